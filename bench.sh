@@ -48,6 +48,9 @@ benchmarks=(
   "loot_table|loot table build / plain loop|ratio printed, no aim set"
   "static_animations|static animation update and render /|ratio printed, no aim set"
   "modal_states|modal update once a round /|ratio printed, no aim set"
+  "area_layers|main-layer re-sort time /|ratio printed, no aim set"
+  "area_burst|area burst /|ratio printed, no aim set"
+  "random_walk|random-walk step /|ratio printed, no aim set"
 )
 
 table=""

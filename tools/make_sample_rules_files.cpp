@@ -671,6 +671,9 @@ int main(int argc, char** argv) {
     cast.m_nLocation = 2;  // a spell button
     cast.m_nMinLevel = 1;
     cast.m_icon = CResourceName("SPWI101C");
+    // Cast at a creature the caster's player clicks.
+    cast.m_nTargetType = 1;
+    cast.m_nTargetCount = 1;
     CEffectBlock burn;
     burn.m_nOpcode = 12;
     burn.m_nDiceCount = 1;

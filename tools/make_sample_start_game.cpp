@@ -1,7 +1,7 @@
 // make_sample_start_game FOLDER: writes what a new game of the sample installation reads into
 // FOLDER: the start game file VASTEL.GAM through the engine's game-file layout (a start clock, no
 // party and no visible area, a few global variables and a familiar block), and the world map
-// WORLDMAP.wmp with the sample's areas, the hall's yard and the ford on the road.
+// WORLDMAP.wmp with the sample's areas, the hall's yard, the ford on the road and the market town.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +11,7 @@
 #include "game/game_file_layout.h"
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
+#include "writers/sample_city.h"
 #include "writers/world_map_writer.h"
 
 namespace {
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
     layout.m_variables = {Variable("SAMPLE_ROAD_OPEN", 1), Variable("SAMPLE_BELL_RUNG", 0), Variable("SAMPLE_VISITS", 3),
                           Variable("Join_Lamplit", 1), Variable("Join_Reedmen", 0),
                           // The game starts in chapter 2, so the first rest dreams the hall's dream (DRMTXT1).
-                          Variable("CHAPTER", 2)};
+                          Variable("CHAPTER", 2),
+                          // The game's end plays the finale movie before the credits.
+                          Variable("End_Movie_1", 3)};
     layout.m_familiars.m_aDefaults[0] = CResourceName("WISPLG");
     layout.m_familiars.m_aDefaults[8] = CResourceName("WISPCE");
     if (!WriteFileBytes(std::string(argv[1]) + "/VASTEL.GAM", WriteGameFile(layout))) return 1;
@@ -84,6 +87,15 @@ int main(int argc, char** argv) {
                                 .m_encounters = {"SMPLFORD"}, .m_nProbability = 150});
     map.m_areas.push_back(yard);
     map.m_areas.push_back(ford);
+    // The market town AR0200 east of the hall, a unit's walk each way and never waylaid; its first
+    // visit plays the city movie.
+    SWorldMapAreaSketch city{.m_name = SampleCity::kAreaName, .m_secondName = SampleCity::kAreaName, .m_nFlags = 0x5,
+                             .m_nX = 470, .m_nY = 300};
+    city.m_nNameRef = city.m_nTooltipRef = SampleCity::kNameStrref;
+    map.m_areas[0].m_groups[1].push_back(
+        {.m_nDestination = uint32_t(map.m_areas.size()), .m_entrance = SampleCity::kEntrance, .m_nTravelTime = 1});
+    city.m_groups[3].push_back({.m_nDestination = 0, .m_entrance = "Entry1", .m_nTravelTime = 1});
+    map.m_areas.push_back(city);
     if (!WriteFileBytes(std::string(argv[1]) + "/WORLDMAP.wmp", WriteWorldMap({map}))) return 1;
     return 0;
 }

@@ -647,3 +647,35 @@ function popup2Yes()
 	Velmora_PopMenu('POPUP_2BUTTON')
 	if type(popup2Accept) == 'function' then popup2Accept(popup2Name) end
 end
+
+-- The journal's own notes: the field's text added at the end of the current chapter; the newest
+-- note (kind 0) edited to the field's text, in the chapter it was written in (an empty text
+-- deletes it), or deleted.
+journalNoteEdit = journalNoteEdit or ''
+function journalNewestNote()
+	local newest, newestTime = nil, nil
+	for reference, entry in pairs(journalEntries) do
+		local time = entry.time or 0
+		-- Notes of one moment: the later reference was written later.
+		if entry.kind == 0 and (newestTime == nil or time > newestTime or (time == newestTime and reference > newest)) then
+			newest, newestTime = reference, time
+		end
+	end
+	return newest
+end
+function journalAddNote()
+	if journalNoteEdit == nil or journalNoteEdit == '' then return end
+	Velmora_OnAddUserEntry(journalNoteEdit)
+	journalNoteEdit = ''
+end
+function journalEditNote()
+	local reference = journalNewestNote()
+	if reference == nil then return end
+	chapter = journalEntries[reference].chapter or chapter
+	Velmora_OnEditUserEntry(reference, journalNoteEdit or '')
+	journalNoteEdit = ''
+end
+function journalDeleteNote()
+	local reference = journalNewestNote()
+	if reference ~= nil then Velmora_OnRemoveUserEntry(reference) end
+end

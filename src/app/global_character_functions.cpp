@@ -11,6 +11,7 @@ extern "C" {
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "screens/base/vastel_engine.h"
+#include "screens/panels/screen_character.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world/screen_world.h"
@@ -162,6 +163,52 @@ int PartyCloseEngine(lua_State*) {
     return 0;
 }
 
+// ---- the character record ----
+
+CScreenCharacter* RecordScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCharacter() : nullptr; }
+
+// The record shown for the member of the party slot, its level-up begun.
+int RecordActivate(lua_State* L) {
+    const int32_t slot = ScriptArgInt(L, 1);
+    const CVelGame* game = PartyGame();
+    CScreenCharacter* record = RecordScreen();
+    CWarp* active = g_pVastelHollin != nullptr ? g_pVastelHollin->GetActiveEngine() : nullptr;
+    if (game == nullptr || record == nullptr || FindCreatureById(game->GetCharacterIdBySlot(slot)) == nullptr) return 0;
+    (active != nullptr ? active : record)->SelectEngine(record);
+    record->OnPortraitLClick(slot);
+    record->OnLevelUpButtonClick();
+    return 0;
+}
+
+int RecordLevelUp(lua_State*) {
+    if (CScreenCharacter* record = RecordScreen()) record->OnLevelUpButtonClick();
+    return 0;
+}
+
+// 0 or 1; nothing at all for a slot without a member.
+int RecordCanLevelUp(lua_State* L) {
+    const int32_t slot = ScriptArgInt(L, 1);
+    const CVelGame* game = PartyGame();
+    const CScreenCharacter* record = RecordScreen();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || record == nullptr) return 0;
+    lua_pushinteger(L, record->CanLevelUp(*member) ? 1 : 0);
+    return 1;
+}
+
+template <void (CScreenCharacter::*Select)(int32_t)>
+int RecordSelect(lua_State* L) {
+    const int32_t index = ScriptArgInt(L, 1);
+    if (CScreenCharacter* record = RecordScreen()) (record->*Select)(index);
+    return 0;
+}
+
+int RecordUpdateExportPanel(lua_State*) {
+    CScreenCharacter* record = RecordScreen();
+    if (record != nullptr && record->GetSelectedMember() != nullptr) record->SetExportCharacter(-1);
+    return 0;
+}
+
 const luaL_Reg kCharacterFunctions[] = {
     {"Velmora_GetNumCharacters", PartyGetNumCharacters},
     {"Velmora_GetPortraitTooltip", PartyGetPortraitTooltip},
@@ -177,6 +224,13 @@ const luaL_Reg kCharacterFunctions[] = {
     {"Velmora_DisplayString", PartyDisplayString},
     {"Velmora_LookAtObjectInWorld", PartyLookAtObjectInWorld},
     {"Velmora_CloseEngine", PartyCloseEngine},
+    {"Velmora_ActivateRecord", RecordActivate},
+    {"Velmora_LevelUp", RecordLevelUp},
+    {"Velmora_CanLevelUp", RecordCanLevelUp},
+    {"Velmora_OnCharacterItemSelect", RecordSelect<&CScreenCharacter::SetExportCharacter>},
+    {"Velmora_UpdateCharacterRecordExportPanel", RecordUpdateExportPanel},
+    {"Velmora_OnScriptItemSelect", RecordSelect<&CScreenCharacter::OnScriptItemSelect>},
+    {"Velmora_OnSoundItemSelect", RecordSelect<&CScreenCharacter::OnSoundItemSelect>},
 };
 
 }  // namespace

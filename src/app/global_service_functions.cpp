@@ -262,22 +262,22 @@ int Velmora_GetTimeString(lua_State* L) {
 
 // (text): a note at the end of the current chapter.
 int Velmora_OnAddUserEntry(lua_State* L) {
-    const char* text = luaL_checkstring(L, 1);
-    if (CVelGame* game = Game()) game->m_questLog.AddUserEntry(CTextString(text), -1, 0);
+    const char* text = ScriptArgText(L, 1);
+    if (CVelGame* game = Game(); game != nullptr && text != nullptr) game->m_questLog.AddUserEntry(CTextString(text), -1, 0);
     return 0;
 }
 
-// (reference, text): the note's new words; empty ones delete it.
+// (reference, text): the note's new words; empty ones delete it. Without a text nothing changes.
 int Velmora_OnEditUserEntry(lua_State* L) {
-    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
-    const char* text = luaL_checkstring(L, 2);
-    if (CVelGame* game = Game()) game->m_questLog.EditUserEntry(reference, CTextString(text));
+    const int32_t reference = ScriptArgInt(L, 1);
+    const char* text = ScriptArgText(L, 2);
+    if (CVelGame* game = Game(); game != nullptr && text != nullptr) game->m_questLog.EditUserEntry(reference, CTextString(text));
     return 0;
 }
 
 // (reference): the entry leaves the journal.
 int Velmora_OnRemoveUserEntry(lua_State* L) {
-    const int32_t reference = int32_t(luaL_checkinteger(L, 1));
+    const int32_t reference = ScriptArgInt(L, 1);
     if (CVelGame* game = Game()) game->m_questLog.RemoveEntry(reference);
     return 0;
 }

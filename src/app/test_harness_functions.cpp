@@ -66,6 +66,9 @@ extern "C" {
 
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
+#include "resources/catalog/resource_catalog.h"
+#include "screens/front_end/vastel_projector.h"
+#include "screens/world/screen_world_map.h"
 
 namespace {
 
@@ -1617,6 +1620,22 @@ int HarnessWizardSlots(lua_State* L) {
     return 1;
 }
 
+// cucumber_learn(slot, spell): the member knows the spell in the book of its type and level, as a
+// scroll's reading would leave it; true when it was added.
+int HarnessLearn(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const char* name = luaL_checkstring(L, 2);
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || !member->AddKnownSpell(CResourceName(name), 0)) return 0;
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+const luaL_Reg kBookHarnessFunctions[] = {
+    {"cucumber_learn", HarnessLearn},
+};
+
 const luaL_Reg kContingencyHarnessFunctions[] = {
     {"cucumber_contingencies", HarnessContingencies},
     {"cucumber_wizard_slots", HarnessWizardSlots},
@@ -1769,6 +1788,51 @@ const luaL_Reg kWanderHarnessFunctions[] = {
     {"cucumber_wander", HarnessWander},
 };
 
+// cucumber_travel(area, entrance): the world map's travel of the party to the area's entrance, as
+// its travel button makes it.
+int HarnessTravel(lua_State* L) {
+    const CResourceName area(luaL_checkstring(L, 1));
+    const CTextString entrance(luaL_checkstring(L, 2));
+    CScreenWorldMap* map = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorldMap() : nullptr;
+    if (map != nullptr) map->TravelToArea(area, entrance, -1, false, 0);
+    return 0;
+}
+
+// cucumber_movie(forget): the movie the projector last started and whether the installation holds
+// it; with forget the projector's record of it is dropped afterwards.
+int HarnessMovie(lua_State* L) {
+    const bool forget = lua_toboolean(L, 1) != 0;
+    CVastelProjector* projector = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineProjector() : nullptr;
+    if (projector == nullptr || !projector->m_lastStarted.IsSet()) return 0;
+    const std::string name(projector->m_lastStarted.View());
+    lua_pushstring(L, name.c_str());
+    constexpr int kMovieType = 1023;
+    lua_pushboolean(L, dimmFindResource(projector->m_lastStarted, kMovieType, false) != nullptr);
+    if (forget) projector->m_lastStarted = CResourceName();
+    return 2;
+}
+
+const luaL_Reg kStoryHarnessFunctions[] = {
+    {"cucumber_travel", HarnessTravel},
+    {"cucumber_movie", HarnessMovie},
+};
+
+// cucumber_clock(hour, minute): the game clock set to that time of the current day, as if it had run
+// there; the new game time.
+int HarnessClock(lua_State* L) {
+    const auto hour = uint32_t(luaL_checkinteger(L, 1)) % 24;
+    const auto minute = uint32_t(luaL_optinteger(L, 2, 0)) % 60;
+    CVelGame* game = Game();
+    if (game == nullptr) return 0;
+    CTimerWorld& clock = game->m_worldTimer;
+    clock.m_gameTime = clock.m_gameTime - clock.GetTimeOfDay() + hour * CTimerWorld::kTicksPerHour +
+                       minute * CTimerWorld::kTicksPerClockMinute;
+    lua_pushinteger(L, lua_Integer(clock.m_gameTime));
+    return 1;
+}
+
+const luaL_Reg kClockHarnessFunctions[] = {
+    {"cucumber_clock", HarnessClock},
 // cucumber_fade(): the display's fade step, whether it is wholly faded out, the game's
 // cutscene-skip flag and its cursor state.
 int HarnessFade(lua_State* L) {
@@ -1820,5 +1884,8 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kBookHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kStoryHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kClockHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneHarnessFunctions) lua_register(L, f.name, f.func);
 }

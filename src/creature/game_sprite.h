@@ -737,6 +737,9 @@ public:
     // launcher, without a refresh per item; keepEffects resets only the looks. Run before the
     // animation is replaced, so the new one takes the items' looks again.
     void UnequipAllItems(bool keepEffects);
+    // A look-alike of the model: its animation of the id (made at the model's facing), its colour
+    // bytes, its name text and name reference, the items' looks taken again.
+    void TakeLooksOf(CGameSprite& model, uint16_t animationId);
     // The slot's item is on: a worn group's slot, the selected weapon or the launcher it fires.
     bool IsSlotWorn(int slot) const;
     // The item of the slot taken off when it is on (a worn slot; the selected weapon gives way to

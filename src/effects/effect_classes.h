@@ -219,7 +219,7 @@ VEL_EFFECT_CLASS_WITH(CEffectExperience, 104, int ApplyEffect(CGameSprite* targe
 VEL_EFFECT_CLASS(CEffectGold, 105)
 VEL_EFFECT_CLASS(CEffectStatistic46, 106)
 VEL_EFFECT_CLASS_WITH(CEffectSetPortrait, 107, void OnRemove(CGameSprite* target) override;)
-VEL_EFFECT_CLASS(CEffectReputation, 108)
+VEL_EFFECT_CLASS_WITH(CEffectReputation, 108, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectSetFlag20ByType, 109)
 VEL_EFFECT_CLASS(CEffectActionOnMismatch, 110)
 VEL_EFFECT_CLASS(CEffectCreateWeapon, 111)

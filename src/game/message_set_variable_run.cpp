@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
+#include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "world/area/game_area.h"
@@ -53,6 +55,7 @@ void CMessageSetVariable::Run() {
         const int32_t now = Apply(*game->m_globalVariables, m_sName, m_nValue, add, existed);
         // The script hears of every global change; a failing handler is only logged.
         UICallScriptFunction("onSetGlobal", {m_sName.c_str(), now});
+        if (g_nEngineMode == 3) CDuskmantle::OnFactionVariableSet(m_sName);
         return;
     }
     if (m_sScope == "LOCALS") {

@@ -149,6 +149,11 @@ void CMultiplayerSettings::SetFromInGame(uint8_t flag) {
     if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendFromInGame(flag);
 }
 
+void CMultiplayerSettings::SetLobbyFlag(uint8_t on) {
+    m_bLobbyFlag = on;
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendLobbyFlag(on);
+}
+
 void CMultiplayerSettings::ReleaseDialogLock() {
     m_bDialogLock = 0;
     m_nDialogLockHolder = 0;
@@ -181,8 +186,7 @@ void CMultiplayerSettings::SetCharacterReady(int character, bool ready, bool bro
 void CMultiplayerSettings::MarshalToBuffer(std::vector<uint8_t>& out) const {
     CByteWriter writer;
     writer.U8(m_bFromInGame);
-    // The lobby flag: the party is in the game whenever these settings travel from it.
-    writer.U8(0);
+    writer.U8(m_bLobbyFlag);
     for (uint8_t permission : m_defaultPermissions.m_permissions) writer.U8(permission);
     for (int slot = 0; slot < kSlots; ++slot) {
         writer.I32(m_playerList[slot]);

@@ -35,6 +35,9 @@ public:
     // The party is called back from the game to set-up; the scripts see the flag as
     // multiplayerFromInGame, inverted. The host tells the other players ("Ml").
     void SetFromInGame(uint8_t flag);
+    // 1 while the party is back in the set-up of the session, 0 in the game; the host tells the
+    // other players ("Ma").
+    void SetLobbyFlag(uint8_t on);
     // Where the party rejoins the game after set-up.
     void SetRejoinPlace(const CResourceName& area, int32_t x, int32_t y);
 
@@ -76,6 +79,7 @@ public:
     // Which characters players may bring in.
     uint8_t m_nImportSetting = 0;
     uint8_t m_bFromInGame = 0;
+    uint8_t m_bLobbyFlag = 0;
     uint8_t m_bListenToJoin = 1;
     // 1 while the host has granted one player's session-wide request: no saving meanwhile.
     uint8_t m_bSessionRequest = 0;

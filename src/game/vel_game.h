@@ -140,12 +140,17 @@ public:
     void StorePartyLocations(bool second);
     // The records replace the first or second stored list.
     void SetPartyLocations(bool second, std::span<const SPartyLocationRecord> records);
-    // Each party member to the stored location of its party slot, within its area or into
-    // another; -1 when done.
-    int16_t ReturnPartyToStoredLocations(bool second);
-    // Every creature registered under a script name that stands in the area from goes to the
-    // area to, at the point (or its own position for (0, 0)).
-    void MoveNamedCreaturesToArea(const CTextString& from, const CTextString& to, const CPosition& point, int32_t actorId);
+    // The way back to a stored list, asked again each time the script action runs: -2 for an
+    // empty list; 0 while the creature's own travel goes on; once it ended (-1 or -2) every
+    // member is ordered to its record (the first record for those past the list), the list is
+    // emptied and the travel's status is the answer.
+    int16_t RestorePartyLocations(CGameSprite* creature, bool second);
+    // The travel prompt's kind that tells the other players where the whole party goes.
+    static constexpr int16_t kPartyTravelPromptKind = 8;
+    // Every registered creature outside the party whose kept area is area goes to destination,
+    // at the point (its own position for (0, 0)); value is the sender of the move.
+    void SendAreaCharactersTo(const CTextString& area, const CTextString& destination, const CPosition& point,
+                              int32_t value);
     // The integer average of the levels in the character list; 1 for an empty list.
     int32_t GetAverageCharacterLevel() const;
     bool IsAreaOwnerId(int32_t playerId) const;
@@ -733,6 +738,11 @@ public:
     // The input state and its value; the pending targets are dropped.
     void SetState(int32_t state, int32_t value) override;
 
+    // ---- the record's voice preview ----
+    // The sound-set entries the letters a to m of the preview stand for: one line of each of
+    // thirteen kinds, in the order the letters play them.
+    static constexpr int kVoicePreviewSlots = 13;
+    static constexpr uint8_t kVoicePreviewEntries[kVoicePreviewSlots] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     // ---- character files (vel_game_characters.cpp) ----
     // The creature of the id as the character file of that name in "home:/characters", with its
     // biography beside it; nothing when the id does not resolve.
@@ -800,8 +810,6 @@ public:
     // engine-mode-3 fade at 31 and, at 1 on a single-player or host machine, the end; ended is
     // set then.
     void UpdateDeathCountdown(bool& ended);
-    // The visible area becomes the active one again.
-    void ResumeVisibleArea();
     // The portrait's creature becomes the only selected one.
     void SelectPortraitCharacter(int slot);
     // The action bar's state chosen again for the selection: outside engine mode 3 0 for none,

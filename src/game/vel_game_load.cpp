@@ -232,6 +232,11 @@ CGameArea* CVelGame::LoadArea(const CResourceName& name, int variant, bool ownPr
     auto* area = new CGameArea(uint8_t(slot));
     m_apAreas[slot] = area;
     area->m_resName = name;
+    // A variant set aside for this area serves its next load, once, over the caller's.
+    if (m_nextAreaVariantName.IsSet() && m_nextAreaVariantName == name) {
+        variant = m_nNextAreaVariant;
+        m_nextAreaVariantName = CResourceName();
+    }
     m_nAreaVariant = uint8_t(variant == 255 ? RandomBelow(m_nAreaVariantCount) : variant);
 
     CMultiplayerNetwork* network = GetApplicationNetwork();

@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kNewGameTotal = 8000000;
 constexpr int kNewGameStep = 156250;
-constexpr int16_t kTravelPromptKind = 8;
 // The reputation before the first party member's alignment chooses it.
 constexpr int16_t kReputationMarker = -10;
 // Area variant 255: the area draws its own.
@@ -166,7 +165,7 @@ void CVelGame::MovePartyToArea(const CResourceName& worldMap, const CResourceNam
         const int32_t id = m_aPortraitIds[place];
         // The other players of a session learn where the party is going.
         if (place == 0 && g_pVastelHollin != nullptr)
-            g_pVastelHollin->GetMultiplayerMessages().SendPacketXP(x, y, kTravelPromptKind, area.GetText(), CTextString());
+            g_pVastelHollin->GetMultiplayerMessages().SendPacketXP(x, y, kPartyTravelPromptKind, area.GetText(), CTextString());
         if (FindCreatureById(id) == nullptr) continue;
         send(new CMessageInsertAction(CScriptAction(kActionEmpty), id, id));
         if (place == 0) send(new CMessageQueueAction(CScriptAction(kActionEnterCutscene), id, id));

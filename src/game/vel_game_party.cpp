@@ -17,6 +17,7 @@
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "platform/engine_log.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
@@ -42,7 +43,8 @@ constexpr int16_t kNoticeGold = 1;
 constexpr int16_t kNoticeExperience = 2;
 constexpr int16_t kNoticeFixed = 3;
 constexpr int16_t kNoticeFixedByMode = 4;
-constexpr int16_t kNoticeNothing = 5;
+constexpr int16_t kNoticeReputation = 5;
+constexpr int32_t kReputationLabel = 0xF00483;
 constexpr int16_t kNoticeTime = 6;
 constexpr int16_t kNoticeTravelTime = 7;
 constexpr int16_t kNoticeCreature = 8;
@@ -362,7 +364,7 @@ void CVelGame::CompactContainerById(int32_t id) {
 }
 
 void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
-    if (kind == kNoticeNothing || (m_options.m_nEffectTextLevel & kNoticeEnabled) == 0) return;
+    if ((m_options.m_nEffectTextLevel & kNoticeEnabled) == 0) return;
     CStringTable* strings = g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable() : nullptr;
     const auto fetch = [strings](int32_t reference) {
         CStringFetchResult fetched;
@@ -393,6 +395,19 @@ void CVelGame::ShowFeedbackFlash(int16_t kind, int32_t value) {
         auto* message = plainText(fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number);
         if (!gold) message->m_bOverObject = 1;
         SendToRouter(message);
+        return;
+    }
+    case kNoticeReputation: {
+        // The change in whole points, signed, behind the record sheet's reputation label, spoken
+        // by the leader: so it also reaches the combat log and stands over the leader in engine
+        // mode 3, where a notice of nobody shows nowhere.
+        if (value == 0) return;
+        const CStringFetchResult fetched = fetch(kReputationLabel);
+        CTextString number;
+        number.Format("%+d", int(value));
+        const int32_t leader = GetLeaderId();
+        SendToRouter(new CMessageDisplayText(CTextString(), fetched.m_text.IsEmpty() ? number : fetched.m_text + ": " + number,
+                                             0, kNoticeColour, -1, leader, leader));
         return;
     }
     case kNoticeFixed:

@@ -8,12 +8,16 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_move_to_area.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_game_state.h"
 #include "core/app/vastel_hollin.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_scripted_object.h"
 
 void CVelGame::StorePartyLocations(bool second) {
     const CGameSprite* leader = FindCreatureById(GetLeaderId());
@@ -56,35 +60,53 @@ void CVelGame::SetPartyLocations(bool second, std::span<const SPartyLocationReco
     }
 }
 
-int16_t CVelGame::ReturnPartyToStoredLocations(bool second) {
-    const CPointerList& list = second ? m_lstPartyLocations2 : m_lstPartyLocations;
-    int slot = 0;
-    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr && slot < kPortraitPlaces; ++slot) {
-        const auto* location = static_cast<const CStoredLocation*>(list.GetNext(p));
-        CGameSprite* member = FindCreatureById(m_aPartyIds[slot]);
-        if (member == nullptr) continue;
-        const CPosition at{int32_t(location->m_nX), int32_t(location->m_nY)};
-        if (member->m_pArea != nullptr && member->m_pArea->m_resName == location->m_area)
-            member->JumpToPosition(at.x, at.y, 0, 0, 0);
-        else
-            member->MoveToArea(location->m_area.GetText(), at, -1, member->m_id, 0);
+int16_t CVelGame::RestorePartyLocations(CGameSprite* creature, bool second) {
+    CPointerList& list = second ? m_lstPartyLocations2 : m_lstPartyLocations;
+    if (list.IsEmpty()) return -2;
+    // The records pair with the portrait places in order; the first stands in past the last.
+    std::vector<const CStoredLocation*> records;
+    for (CPointerList::Position p = list.GetHeadPosition(); p != nullptr;)
+        records.push_back(static_cast<const CStoredLocation*>(list.GetNext(p)));
+    const auto recordOf = [&records](int place) {
+        return size_t(place) < records.size() ? records[size_t(place)] : records.front();
+    };
+    int16_t status = -1;
+    const int place = creature != nullptr ? GetPortraitSlotOfId(creature->m_id) : -1;
+    if (place >= 0) {
+        const CStoredLocation* own = recordOf(place);
+        if (own->m_area.IsSet())
+            status = creature->TravelToArea(own->m_area.GetText(), own->m_nX, own->m_nY, creature->m_nFacing,
+                                            CTextString(), 0);
     }
-    return -1;
+    if (status != -1 && status != -2) return 0;
+
+    std::vector<CStoredLocation> taken;
+    for (int i = 0; i < m_nCharacterCount && i < kPortraitPlaces; ++i) taken.push_back(*recordOf(i));
+    if (!taken.empty() && g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMultiplayerMessages().SendPacketXP(taken.front().m_nX, taken.front().m_nY, kPartyTravelPromptKind,
+                                                               taken.front().m_area.GetText(), CTextString());
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const CGameSprite* member = FindCreatureById(m_aPortraitIds[i]);
+        if (member == nullptr) continue;
+        const CScriptAction travel(CGameScriptedObject::kActionTravel, taken[i].m_area.GetText(), taken[i].m_nX,
+                                   taken[i].m_nY, member->m_nFacing);
+        SendToRouter(new CMessageQueueAction(travel, member->m_id, member->m_id));
+    }
+    list.DeleteAllObjects();
+    return status;
 }
 
-void CVelGame::MoveNamedCreaturesToArea(const CTextString& from, const CTextString& to, const CPosition& point,
-                                        int32_t actorId) {
-    if (m_namedCreatures == nullptr) return;
-    const CResourceName source(from);
-    CTextString destination = to;
-    destination.MakeUpper();
-    for (int i = 0; i < m_namedCreatures->GetSlotCount(); ++i) {
-        const CVariableRecord& record = m_namedCreatures->GetSlot(i);
-        if (record.IsFree()) continue;
-        CGameSprite* creature = FindCreatureById(record.m_nValue);
-        if (creature == nullptr || creature->m_pArea == nullptr || !(creature->m_pArea->m_resName == source)) continue;
+void CVelGame::SendAreaCharactersTo(const CTextString& area, const CTextString& destination, const CPosition& point,
+                                    int32_t value) {
+    if (area.IsEmpty() || destination.IsEmpty()) return;
+    const CResourceName source(area);
+    const CResourceName target(destination);
+    for (CPointerList::Position p = m_lstGlobalCreatures.GetHeadPosition(); p != nullptr;) {
+        const CGameSprite* creature = FindCreatureById(EntryToId(m_lstGlobalCreatures.GetNext(p)));
+        if (creature == nullptr || GetPortraitSlotOfId(creature->m_id) >= 0 || !(creature->m_globalAreaName == source))
+            continue;
         const CPosition at = point.x == 0 && point.y == 0 ? creature->m_pos : point;
-        creature->MoveToArea(destination, at, -1, actorId, 0);
+        SendToRouter(new CMessageMoveToArea(target, at, value, creature->m_id));
     }
 }
 

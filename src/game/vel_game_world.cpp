@@ -65,10 +65,6 @@ uint32_t CVelGame::GetScrollSpeed() {
     return m_options.ScrollSpeed(area != nullptr && area->m_nKeyScrollDirection != 0);
 }
 
-void CVelGame::ResumeVisibleArea() {
-    if (CGameArea* area = GetVisibleArea()) area->OnActivate();
-}
-
 void CVelGame::SelectPortraitCharacter(int slot) {
     CGameArea* visible = GetVisibleArea();
     CGameSprite* member = slot >= 0 && slot < m_nCharacterCount ? FindCreatureById(GetPartyId(slot)) : nullptr;

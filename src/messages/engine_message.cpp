@@ -42,6 +42,8 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_cast_spell.h"
 #include "messages/world/message_game_state.h"
+#include "messages/creature/message_sprite_state.h"
+#include "messages/world/message_play_visual_effect.h"
 #include "messages/display/message_shake_screen.h"
 #include "messages/display/message_view_interface.h"
 #include "messages/world/message_area_music.h"
@@ -331,6 +333,9 @@ constexpr SMaker kMakers[] = {
     {CMessageSetAreaFlags::kSubType, &Make<CMessageSetAreaFlags>},
     {CMessageSetLeaving::kSubType, &Make<CMessageSetLeaving>},
     {CMessageClearLeavingFlag::kSubType, &Make<CMessageClearLeavingFlag>},
+    {CMessageSetFacing::kSubType, &Make<CMessageSetFacing>},
+    {CMessageRefreshColors::kSubType, &Make<CMessageRefreshColors>},
+    {CMessagePlayVisualEffect::kSubType, &Make<CMessagePlayVisualEffect>},
     {CMessageFadeScreen::kSubType, &Make<CMessageFadeScreen>},
     {CMessageShowChapterText::kSubType, &Make<CMessageShowChapterText>},
     {CMessageSetTimeStop::kSubType, &Make<CMessageSetTimeStop>},

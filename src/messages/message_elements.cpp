@@ -6,6 +6,7 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "core/types/text_string.h"
+#include "messages/engine_message.h"
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
@@ -212,4 +213,18 @@ bool ReadItemRecord(CByteReader& reader, std::unique_ptr<CItemInstance>& item) {
 
 bool ReadPayloadEnd(CByteReader& reader) {
     return !reader.Failed() && (reader.Remaining() == 0 || reader.Fail("bytes past the payload's end"));
+}
+
+void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload) {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, targetId)) return;
+    writer.U16(value);
+    payload = writer.Take();
+}
+
+bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value) {
+    CByteReader reader(packet, what);
+    return AcceptRead(reader, reader.Skip(CEngineMessage::kEnvelopeSize) && ReadTargetReference(reader, targetId) &&
+                                  reader.U16(value) && ReadPayloadEnd(reader));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 class CByteReader;
 class CByteWriter;
@@ -68,6 +70,12 @@ bool ReadActionRecord(CByteReader& reader, CScriptAction& action);
 // length + 13 bytes. A read builds a new item, with an empty name when the record has none.
 void WriteItemRecord(CByteWriter& writer, const CItemInstance& item);
 bool ReadItemRecord(CByteReader& reader, std::unique_ptr<CItemInstance>& item);
+
+// The one wire form of the messages whose payload is the target reference and a 16-bit value:
+// nothing when the target is gone. The read takes a whole packet, envelope included, names the
+// message by what in its refusal and refuses bytes beyond the value.
+void MarshalTargetAndValue16(int32_t targetId, uint16_t value, std::vector<uint8_t>& payload);
+bool UnmarshalTargetAndValue16(std::span<const uint8_t> packet, const char* what, int32_t& targetId, uint16_t& value);
 
 // True when the reader stands at the payload's end; otherwise it fails: a message of a fixed
 // form with bytes beyond it came from a peer that does not speak it.

@@ -137,13 +137,3 @@ int32_t CDuskmantle::GetCharacterRace(const CGameSprite& creature) const {
     return TextToInt(m_pRules->m_tabQRMCHAR.GetAt("RACE", creature.m_scriptName));
 }
 
-
-int16_t CDuskmantle::HandleMazeTransition(CGameSprite*, int16_t, const CResourceName&, const CPosition&,
-                                          const CResourceName& destination, const CTextString& entrance,
-                                          const CTextString&, CResourceName& outDestination, CTextString& outEntrance,
-                                          int32_t& gather, int32_t&) {
-    gather = 1;
-    outDestination = destination;
-    outEntrance = entrance;
-    return 2;
-}

@@ -62,18 +62,23 @@ public:
     // "Game_Over", when set, gives the world screen its game-over text and flag. It reads only
     // the game, so it needs no rules object.
     static bool CheckGameOver();
-    // The area's first update: the story's entry movies. Nothing unless the area's script runner
-    // resolves; the movies themselves are the campaign's, which names none yet.
+    // The area's update: the first rule that applies of the city movie ("AR0200", once), the
+    // leader turning at the slab ("AR1203", once) and the guards gone from "AR0201" after a visit.
+    // Nothing unless the area's script runner resolves.
     void PlayAreaEntryMovies(CGameArea& area);
+    // The game end: the leader's actions and the queued messages dropped, time stopped, the movies
+    // the three "End_Movie_" variables choose and the credits queued, the movie screen active.
+    void PlayFinale();
     // The freeze forgotten (records dropped, not restored); the world screen calls it on entry.
     void ResetCinematicState();
     // Whether unlocking magic fails for a caster standing where the object stands: the campaign's
     // rule, and our campaign names no such place, so never.
     bool IsUnlockMagicBlockedAt(const CGameEntity& object) const { return (void)object, false; }
 
-    // Engine mode 3's redirection of a travel region's use (mazes and the like): 2 goes on with
-    // the outputs (the gather value set to 1 first), any other value is the action's result. No
-    // place of ours is redirected: the inputs come back as the outputs.
+    // Engine mode 3's redirection of a travel region's use (the maze, the stronghold and the other
+    // story places): 2 goes on with the outputs (the gather value set to 1 first), -1 the hook
+    // ended the travel itself, -2 refused (not the leader), 0 a movie took the use. A non-zero
+    // action-tick count is the travel already under way; the region's script name is the place.
     int16_t HandleMazeTransition(CGameSprite* creature, int16_t actionTicks, const CResourceName& leaving,
                                  const CPosition& regionPoint, const CResourceName& destination,
                                  const CTextString& entrance, const CTextString& regionScriptName,
@@ -101,6 +106,28 @@ public:
     // The first selected creature is companion 1, 3 or 6, or the protagonist as a thief or with
     // one of its special abilities ready.
     static bool SpecialAbilitiesContextClickable();
+
+    // Whether the story lets the party through the entrance of the area (names without case).
+    static bool IsTravelLinkAllowed(const CResourceName& area, const CTextString& entrance);
+    // A global variable changed: "LAW", "GOOD" and the faction variables refresh the record of the
+    // first party member and check its items again.
+    static void OnFactionVariableSet(const CTextString& name);
+
+    // ---- remarks (duskmantle_remarks.cpp) ----
+    // The first ring's remark of companion 3, once: 0xF0070B or 0xF0070C; else 0.
+    int32_t GetFirstRingRemark(const CGameSprite& creature) const;
+    // A companion's remark on its inventory; empty for indexes without one.
+    static CResourceName PickInventoryRemark(int index);
+    static CResourceName PickCompanionBanter(int index);
+    // The remark of companion 6 in the party slot on the item, played once without position;
+    // answers the sound played, empty when none.
+    CResourceName PlayItemRemark(int slot, const CResourceName& item) const;
+
+    // ---- the debugging keys ----
+    // The creature under the visible area's cursor takes every wizard and priest spell there is.
+    void GrantAllSpells() const;
+    // The companions that exist join the party at the leader's side, while anything is selected.
+    void SummonCompanions() const;
 
     // ---- companions ----
     static int GetCompanionIndex(const char* scriptName);
@@ -143,11 +170,11 @@ public:
     // The record's information text of the creature, section after section, each line ending in
     // a line feed. Returns out.
     const CTextString& BuildPropertyText(CTextString& out, const CGameSprite& creature) const;
-    // The story's hazard tests: the creature stands in one of the group's areas without the
-    // protective item the story gives for it. The story hooks have not landed: never.
-    static bool IsUnprotectedInHazardAreaA(const CGameSprite& creature) { return (void)creature, false; }
-    static bool IsUnprotectedInHazardAreaB(const CGameSprite& creature) { return (void)creature, false; }
-    static bool IsUnprotectedInHazardAreaC(const CGameSprite& creature) { return (void)creature, false; }
+    // The story's hazard tests: the object stands in one of the group's areas and is no creature,
+    // or a creature that carries no item of the group's protective name. False without an area.
+    static bool IsUnprotectedInHazardAreaA(const CGameEntity& object);
+    static bool IsUnprotectedInHazardAreaB(const CGameEntity& object);
+    static bool IsUnprotectedInHazardAreaC(const CGameEntity& object);
 
     // ---- the factions panel and the inventory's pictures (duskmantle_factions.cpp) ----
     // The game's five faction variables, in the order the factions panel reads them.
@@ -240,6 +267,44 @@ private:
 
     const CRuleBook* m_pRules;
 };
+
+// The names of the story's things that are the game's data rather than the engine's: movies,
+// creatures, items, sounds and variables, here those of the sample campaign.
+struct SStoryNames {
+    static constexpr int kRemarkCompanions = 8;
+    // Entry movies.
+    const char* m_pszCityMovie;
+    const char* m_pszCityMovieFlag;
+    const char* m_pszSlabFlag;
+    const char* m_apszAR0201Leavers[2];
+    // The maze and the other travels.
+    const char* m_pszFavourCounter;
+    const char* m_pszQuestStage;
+    const char* m_pszMazeLeft;
+    const char* m_pszSabotage;
+    const char* m_pszSlabMovieFlag;
+    // The stronghold: living members, those on the roof, the deaths, the party count, and one
+    // variable per companion.
+    const char* m_apszFortCounts[4];
+    const char* m_apszFortStays[kRemarkCompanions];
+    const char* m_apszFortItems[3];
+    const char* m_pszFortExchangeFrom;
+    const char* m_pszFortExchangeTo;
+    // The protective items of the hazard groups A, B and C.
+    const char* m_apszHazardItems[3];
+    // Remarks.
+    const char* m_pszRingVariable;
+    int m_anInventoryRemarks[kRemarkCompanions];
+    const char* m_apszInventoryRemarks[kRemarkCompanions][5];
+    int m_anBanter[kRemarkCompanions];
+    const char* m_apszBanter[kRemarkCompanions][10];
+    const char* m_apszRemarkItems[2];
+    const char* m_apszItemRemarks[4];
+    const char* m_apszCompanionItemRemarks[2];
+    // The companions the debugging key summons.
+    const char* m_apszCompanionCreatures[7];
+};
+extern const SStoryNames kStoryNames;
 
 // The rules object of engine mode 3; null in the other modes.
 extern CDuskmantle* g_QRM;

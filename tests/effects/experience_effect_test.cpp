@@ -1,8 +1,10 @@
 // Opcode 104 over its modes and timings: the stored field that counts for the creature, the bonus
-// and derived blocks of the temporary forms, and the leader's bonus from "XPBonus".
+// and derived blocks of the temporary forms, and the leader's bonus from "XPBonus"; opcode 108's
+// creature and party reputation.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
@@ -80,6 +82,30 @@ TEST_F(ExperienceEffect, AProtagonistsClassChoosesTheStoredField) {
         EXPECT_EQ(creature->m_storedStats.m_derivedCopy[1], cls == 1 ? 40u : 0u);
         EXPECT_EQ(creature->m_storedStats.m_derivedCopy[0], cls == 4 ? 40u : 0u);
         EXPECT_EQ(creature->m_storedStats.m_nXP, cls == 2 ? 40u : 0u);
+    }
+}
+
+// The reputation effect: modes 0-2 the creature's own stored reputation within 10..200 (what a
+// party reputation change hands every member, mode 1 permanent), modes 3-5 the party's.
+TEST_F(ExperienceEffect, TheReputationEffectSetsTheCreaturesOrThePartysReputation) {
+    struct SCase {
+        int32_t amount, mode;
+        uint8_t stored;
+        int16_t party;
+    };
+    for (const SCase& c : {SCase{120, 1, 120, 100}, SCase{250, 1, 200, 100}, SCase{30, 0, 80, 100},
+                           SCase{250, 4, 50, 200}, SCase{-3, 3, 50, 70}, SCase{50, 5, 50, 50}, SCase{1, 6, 50, 100}}) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.amount));
+        CGameSprite* creature = NewCreature();
+        creature->m_storedStats.m_nReputation = 50;
+        Game().m_nReputation = 100;
+        CEffectBlock r = Record(108, 1);
+        r.m_nParam1 = c.amount;
+        r.m_nParam2 = c.mode;
+        std::unique_ptr<CActiveEffect> effect(Make(r));
+        EXPECT_EQ(effect->ApplyEffect(creature), 1);
+        EXPECT_EQ(creature->m_storedStats.m_nReputation, c.stored);
+        EXPECT_EQ(Game().m_nReputation, c.party);
     }
 }
 

@@ -23,6 +23,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/game_fixture.h"
+#include "net/multiplayer_network.h"
 #include "screens/world/screen_world.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
@@ -220,6 +221,29 @@ TEST_F(AreaLoadingTest, InASessionEachAreaTakesTheFirstFreeNegativeOwnerId) {
     EXPECT_EQ(Game().m_nRemoteAreaOwner, -3);
 }
 
+// The variant set aside for an area serves its next load, over the caller's, and only once: the
+// load notice to the other players carries the variant taken.
+TEST_F(AreaLoadingTest, TheNextAreaVariantServesTheNextLoadOfThatAreaOnce) {
+    OpenSession(true, 1, -2);
+    Game().m_nAreaVariantCount = 6;
+    const auto variantOfLoad = [&](int i, int variant) {
+        Network().m_queues[1].m_outgoing.clear();
+        EXPECT_NE(Game().LoadArea(CResourceName(Name(i).c_str()), variant), nullptr);
+        for (const CMessageRecord& r : Network().m_queues[1].m_outgoing)
+            if (r.m_data.size() > 7 && r.m_data[1] == 'R' && r.m_data[2] == 'S') return int(r.m_data[7]);
+        return -1;
+    };
+    Game().SetNextAreaVariant(CResourceName("area02"));
+    EXPECT_EQ(Game().m_nNextAreaVariant, 255);
+    EXPECT_EQ(variantOfLoad(1, 9), 9) << "another area keeps the caller's";
+    const int drawn = variantOfLoad(2, 9);
+    EXPECT_GE(drawn, 0);
+    EXPECT_LT(drawn, 6) << "the default variant is drawn below the count";
+    EXPECT_FALSE(Game().m_nextAreaVariantName.IsSet());
+    delete Game().m_apAreas[1];
+    Game().m_apAreas[1] = nullptr;
+    EXPECT_EQ(variantOfLoad(2, 9), 9) << "used once";
+}
 
 // The same installation with a real Lua state holding the UI's start-up functions.
 class GameResetTest : public AreaLoadingTest {
@@ -333,6 +357,11 @@ TEST_F(GameResetTest, ASavedGameLoadsBackIntoTheStoredAreasState) {
     ASSERT_TRUE(leader->AddToArea(area, CPosition{300, 240}, 0, 1));
     area->OnActivate();
     Game().m_globalVariables->SetInt("CHAPTER", 2);
+    // A note of the player's own rides in the game file's journal.
+    ASSERT_TRUE(Game().m_questLog.AddUserEntry(CTextString("Ask the keeper."), -1, 0));
+    std::vector<gamefile::SJournalEntry> notes;
+    Game().m_questLog.WriteEntries(notes);
+    ASSERT_EQ(notes.size(), 1u);
     std::vector<uint8_t> game;
     Game().WriteGam(game, false);
     // The area as the save set keeps it: changed since the installation's copy.
@@ -355,6 +384,12 @@ TEST_F(GameResetTest, ASavedGameLoadsBackIntoTheStoredAreasState) {
     EXPECT_EQ(Game().GetVisibleArea(), back->m_pArea);
     EXPECT_EQ(Global("quests"), 1) << "one reset";
     EXPECT_EQ(Game().m_worldMap.m_resName, CResourceName("WORLDMAP"));
+    std::vector<gamefile::SJournalEntry> kept;
+    Game().m_questLog.WriteEntries(kept);
+    ASSERT_EQ(kept.size(), 1u) << "the note came back";
+    EXPECT_EQ(kept[0].m_nText, notes[0].m_nText);
+    EXPECT_EQ(kept[0].m_nChapter, 2);
+    EXPECT_EQ(kept[0].m_nKind, 0);
 }
 
 TEST_F(GameResetTest, ProgressValueFiveReadsTheExpansionMapAndScript) {
@@ -474,11 +509,11 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     // The world map goes with the save: the read game file added the cove of "XNewArea", the
     // member entered the sample area, the hill is revealed; all of it comes back from the save.
     CTravelMap& map = game.m_worldMap;
-    ASSERT_EQ(map.GetAreaCount(0), 6) << "the sample's five areas and the cove";
-    EXPECT_EQ(map.FindAreaIndex(0, CResourceName("SMPLCOVE")), 5);
+    ASSERT_EQ(map.GetAreaCount(0), 7) << "the sample's six areas and the cove";
+    EXPECT_EQ(map.FindAreaIndex(0, CResourceName("SMPLCOVE")), 6);
     const CTravelMap::SArea* hill = map.GetAreaEntry(0, 1);
     ASSERT_EQ(hill->GroupCount(CTravelMap::kGroupC), 1u) << "the cove's extra link, digit 2";
-    EXPECT_EQ(map.GetLinkEntry(0, int(hill->GroupStart(CTravelMap::kGroupC)))->Destination(), 5u);
+    EXPECT_EQ(map.GetLinkEntry(0, int(hill->GroupStart(CTravelMap::kGroupC)))->Destination(), 6u);
     EXPECT_NE(map.GetAreaEntry(0, 0)->Flags() & CTravelMap::kAreaEntered, 0u);
     ASSERT_TRUE(map.SetAreaRevealed(0, CResourceName("SMPLHILL"), true));
     game.m_sSaveName = "MAPKEEP";
@@ -486,7 +521,7 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     EXPECT_EQ(game.GetSavedWorldMapName(), CResourceName("WORLDMAP"));
     map.Clear();
     ASSERT_TRUE(game.LoadGame(false, false));
-    ASSERT_EQ(map.GetAreaCount(0), 6) << "the cove is added once";
+    ASSERT_EQ(map.GetAreaCount(0), 7) << "the cove is added once";
     EXPECT_EQ(map.GetAreaEntry(0, 0)->Flags() & 0xF, 0xDu) << "entered";
     EXPECT_EQ(map.GetAreaEntry(0, 1)->Flags() & 0xF, 0x3u) << "revealed";
     int index = -1;

@@ -16,6 +16,8 @@
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"
+#include "rules/duskmantle.h"
+#include "screens/front_end/vastel_projector.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
@@ -37,13 +39,18 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         g_nEngineMode = 0;
-        InstallAreas({"HALLA", "YARDB", "FARC"});
+        InstallAreas({"HALLA", "YARDB", "FARC", "AR0200"});
         // An entrance just inside the hall's west wall, facing east: formation points behind it
         // lie beyond the wall.
         CAreaBuilder walled("SAMPLE");
         walled.AddEntrance("Wall", 336, 400, 12);
         const std::vector<uint8_t> bytes = walled.Write();
         Install("override/WALLD.are", std::string(bytes.begin(), bytes.end()));
+        // The maze's way in.
+        CAreaBuilder maze("SAMPLE");
+        maze.AddEntrance("mazeentr", 400, 400, 0);
+        const std::vector<uint8_t> mazeBytes = maze.Write();
+        Install("override/AR1900.are", std::string(mazeBytes.begin(), mazeBytes.end()));
         Start();
         Game().m_options.m_bSmoothAreaTransitions = 0;
     }
@@ -313,6 +320,32 @@ TEST_F(CreatureTravelTest, TheMazeEntranceWithItsGlobalsUnsetPlacesRoundTheCorne
     ASSERT_NE(first->m_pArea, nullptr);
     EXPECT_LE(first->m_pos.x + first->m_pos.y, 200) << first->m_pos.x << "," << first->m_pos.y;
     EXPECT_EQ(first->m_nFacing, 0);
+}
+
+// Engine mode 3's story redirects the travel: with the favour at 50 the link into the maze first
+// plays its movie and holds the travel, and the next tick takes the leader alone into the maze.
+TEST_F(CreatureTravelTest, TheStoryTakesTheLeaderAloneIntoTheMazeAfterItsMovie) {
+    g_nEngineMode = 3;
+    m_app->m_pGameRules = std::make_unique<CDuskmantle>(&Game().GetRuleBook());
+    m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+    CGameArea* town = Area("AR0200");
+    ASSERT_NE(town, nullptr);
+    CGameTrigger* region = Region(town, "AR0301", "to0301", 0x4004, CPosition{600, 560});
+    CGameSprite* leader = Member(0, town, CPosition{610, 566});
+    CGameSprite* second = Member(1, town, CPosition{630, 566});
+    Game().m_globalVariables->SetInt(kStoryNames.m_pszFavourCounter, 50);
+    EXPECT_EQ(Leave(*leader, *region), 0);
+    EXPECT_EQ(std::string(m_app->GetEngineProjector()->m_lastStarted.View()), "MAZE1");
+    EXPECT_EQ(leader->m_pArea, town);
+    // The action's next tick: the travel is under way.
+    leader->SetCurrentAction(CScriptAction(93, region->m_id));
+    leader->m_actionTicks = 1;
+    EXPECT_EQ(leader->LeaveAreaThroughRegion(nullptr), -1);
+    ASSERT_NE(leader->m_pArea, nullptr);
+    EXPECT_EQ(leader->m_pArea->m_resName, CResourceName("AR1900"));
+    EXPECT_EQ(second->m_pArea, town) << "the others stay behind";
+    EXPECT_EQ(Game().GetPortraitSlotOfId(second->m_id), -1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("Maze_Exit_Location", 0), 301);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"
 #include "screens/world/screen_world.h"
+#include "writers/acm_encoder.h"
 #include "writers/area_writer.h"
 #include "writers/sample_area.h"
 
@@ -96,6 +97,22 @@ void GameTest::InstallAreas(std::initializer_list<const char*> names) {
         b.AddEntrance("Gate", 200, 240, 4);
         Install(std::string("override/") + name + ".are", text(b.Write()));
     }
+}
+
+bool GameTest::InstallOneSegmentSongs(std::initializer_list<const char*> stems, CTextStringList& names) {
+    SAcmEncodeOptions options;
+    options.channels = 2;
+    options.rate = 44100;
+    options.rows = 2048;
+    std::vector<uint8_t> segment;
+    if (!AcmEncode(std::vector<int16_t>(8192, 100), options, segment)) return false;
+    for (const char* stem : stems) {
+        const std::string song(stem);
+        Install("music/" + song + ".mus", song + "\n1\none\n");
+        Install("music/" + song + "/" + song + "one.acm", std::string(segment.begin(), segment.end()));
+        names.AddTailText((song + ".mus").c_str());
+    }
+    return true;
 }
 
 }  // namespace test

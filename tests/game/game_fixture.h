@@ -8,6 +8,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
+#include "core/types/text_string_list.h"
 #include "net/multiplayer_network.h"
 #include "world/area/game_area.h"
 
@@ -34,6 +35,9 @@ protected:
     // Area files of those names over the sample area's maps, each with the entrance "Gate" at
     // (200, 240) facing 4, for the game's area loading to find (before Start()).
     void InstallAreas(std::initializer_list<const char*> names);
+    // Songs of one short stereo segment each, "music/<stem>.mus" (before Start()); their playlist
+    // names are appended to names, in order. False when the segment cannot be encoded.
+    bool InstallOneSegmentSongs(std::initializer_list<const char*> stems, CTextStringList& names);
 
     std::unique_ptr<CVastelHollin> m_app;
     int m_nOldEngineMode = 3;

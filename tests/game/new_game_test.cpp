@@ -960,8 +960,8 @@ TEST_F(SampleNewGameTest, TheSamplesStartFileHoldsAClockVariablesAndNoPartyForAn
     if (std::system("python3 -c '' 2>/dev/null") != 0) GTEST_SKIP() << "no python3";
     std::string report;
     ASSERT_EQ(test::RunCommand("python3 " + test::SourcePath("/tests/game/game_file.py dump override/VASTEL.GAM"), report), 0);
-    for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=6\n",
-                             "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,", "variable5=CHAPTER,"})
+    for (const char* line : {"header.game_seconds=2400\n", "header.party_count=0\n", "header.variable_count=7\n",
+                             "header.visible_area=\n", "variable0=SAMPLE_ROAD_OPEN,", "variable5=CHAPTER,", "variable6=End_Movie_1,"})
         EXPECT_NE(report.find(line), std::string::npos) << line;
 }
 

@@ -13,6 +13,7 @@
 #include "world/paths/path_grid.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_party_gold.h"
+#include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
 #include "messages/world/message_script_state.h"
 #include "creature/casting/creature_spells.h"
@@ -291,6 +292,30 @@ TEST_F(PartyRosterTest, ReputationStaysWithinTenAndTwoHundredAndAReceivedChangeI
     CMessageChangeReputation(-30, -1, -1).Run();
     EXPECT_EQ(Game().m_nReputation, 70);
     EXPECT_FALSE(CMessageChangeReputation::IsApplying());
+}
+
+// The notice shows the change in whole points, signed; less than a point, or a client, shows none.
+TEST_F(PartyRosterTest, AReputationChangeShowsItsNoticeInWholePoints) {
+    struct Case {
+        int32_t change;
+        bool client;
+        const char* shown;
+    };
+    CMessageRouter& router = m_app->GetMessageRouter();
+    Game().m_options.m_nEffectTextLevel = 0x10;
+    for (const Case& c : {Case{30, false, "+3"}, Case{-25, false, "-2"}, Case{5, false, ""}, Case{-30, true, ""}}) {
+        Game().m_nReputation = 100;
+        Network().m_bSessionActive = c.client ? 1 : 0;
+        Network().m_bHosting = 0;
+        router.DeleteQueuedMessages();
+        Game().ChangeReputation(c.change, false);
+        std::string shown;
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* text = dynamic_cast<const CMessageDisplayText*>(router.GetQueued(i)))
+                shown += text->m_text.c_str();
+        EXPECT_EQ(shown, c.shown) << c.change;
+    }
+    Network().m_bSessionActive = 0;
 }
 
 // Each member gets its cell of the happiness table (row reputation / 10 - 1, column by the moral

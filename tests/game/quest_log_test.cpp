@@ -201,6 +201,32 @@ TEST_F(QuestLogTest, ANoteGoesToTheEndOfTheChapterUnsortedAndAnEmptyEditDeletesI
     EXPECT_EQ(Log().FindVisibleIndex(2, 0xFF, 500), -1);
 }
 
+// The journal menu's field and buttons: Add files the typed note, Edit and Delete act on the
+// newest note (of one moment, the later reference) in the chapter it was written in.
+TEST_F(QuestLogTest, TheJournalsButtonsAddEditAndDeleteTheNewestNote) {
+    SetChapter(2);
+    Script("chapter = 0 journalNoteEdit = 'First thought.' journalAddNote()"
+           " journalNoteEdit = 'Second thought.' journalAddNote()");
+    EXPECT_EQ(Eval("journalNoteEdit"), "") << "the field empties";
+    const CPointerList& chapter = Log().GetChapter(2);
+    ASSERT_EQ(chapter.GetCount(), 2);
+    const int32_t first = int32_t(static_cast<const CQuestEntry*>(chapter.GetHead())->m_nText);
+    const int32_t second = int32_t(static_cast<const CQuestEntry*>(chapter.GetTail())->m_nText);
+    EXPECT_EQ(Eval("journalNewestNote()"), std::to_string(second));
+    Script("journalNoteEdit = 'Second, reworded.' journalEditNote()");
+    CTextString text;
+    ASSERT_TRUE(m_app->GetStringTable().GetOverrides().Get(second, text));
+    EXPECT_STREQ(text.c_str(), "Second, reworded.") << "edited in its own chapter, not the page's 0";
+    Script("journalDeleteNote()");
+    ASSERT_EQ(chapter.GetCount(), 1);
+    EXPECT_EQ(Eval("journalNewestNote()"), std::to_string(first));
+    Script("journalNoteEdit = '' journalEditNote()");
+    EXPECT_EQ(chapter.GetCount(), 0) << "an empty edit deletes";
+    EXPECT_EQ(Eval("journalNewestNote()"), "nil");
+    Script("journalNoteEdit = '' journalAddNote() journalDeleteNote()");
+    EXPECT_EQ(chapter.GetCount(), 0) << "nothing to add, nothing to delete";
+}
+
 // Written and read back, the records give the same chapters, notes and kinds.
 TEST_F(QuestLogTest, RecordsWrittenAndReadBackGiveTheSameChapters) {
     SetChapter(29);

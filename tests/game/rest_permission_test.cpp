@@ -433,6 +433,20 @@ TEST_F(RestPermissionTest, StatusTextsStandOverTheCreaturesThePartySeesInTheView
     const auto* text = dynamic_cast<const CGameFloatingText*>(FindObjectById(first.at(made[0]->m_id)));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text->m_sText.c_str()).substr(0, 4), "seen");
+
+    // The area's tick shows them while the world screen's highlight is held over the view.
+    for (const auto& [creature, textId] : first)
+        if (CGameEntity* shown = FindObjectById(textId)) shown->RemoveFromArea();
+    Game().m_statusTextIds.clear();
+    Game().m_nVisibleArea = uint8_t(Game().GetAreaSlotOf(m_area));
+    m_area->m_ptCursor = CPosition{320, 240};
+    m_area->m_bDormant = 0;
+    m_area->AIUpdate();
+    EXPECT_EQ(Game().m_statusTextIds.count(made[0]->m_id), 0u) << "no highlight held";
+    m_app->GetEngineWorld()->SetHighlightEnabled(true);
+    m_area->AIUpdate();
+    EXPECT_EQ(Game().m_statusTextIds.count(made[0]->m_id), 1u);
+    m_app->GetEngineWorld()->SetHighlightEnabled(false);
 }
 
 // Before the rest heals, a member's healing spell lands on a hurt member and its copy is spent;

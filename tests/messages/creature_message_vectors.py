@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Independent encoder of the payloads of the creature-look, colour-list, creature-field, item-removal, effect-expiry and
+"""Independent encoder of the payloads of the creature-look, facing, colour-list, visual-effect, creature-field, item-removal, effect-expiry and
 equipment messages, of the dialogue interrupt and of the projectile launch, written from their wire tables
 with the element encoder beside it.
 
@@ -46,9 +46,23 @@ VECTORS = [
     ('color_overrides_empty', 11, TARGET + struct.pack('<ii', 0, 0)),
     # The area as an 8-byte name field, then the point.
     ('move_to_area', 72, TARGET + resname_field(b'SMPLYARD') + struct.pack('<ii', 608, 96)),
+    # The facing shares the animation's form: the reference and a 16-bit value.
+    ('set_facing', 4, TARGET + struct.pack('<h', 11)),
+    ('refresh_colors', 10, TARGET),
+    # Two overrides of one range: the later one is the colour the range keeps.
+    ('color_overrides_same_range', 11, TARGET + struct.pack('<i', 4) + bytes([3, 12, 3, 40]) + struct.pack('<i', 0)),
+    # The effect and area names as short texts, the point, the second point, the options.
+    ('play_visual_effect', 86, TARGET + short_text(b'SPDIMNDR') + short_text(b'SAMPLE')
+     + struct.pack('<iiiih', 400, 300, 400, 300, 0)),
+    # A target that is gone travels as no object; the effect still plays.
+    ('play_visual_effect_gone', 86, NO_OBJECT + short_text(b'SPGFLSH1') + short_text(b'SMPLYARD')
+     + struct.pack('<iiiih', 608, -96, -1, -1, 32)),
 ]
 
 assert len(dict((n, p) for n, _, p in VECTORS)['color_overrides_empty']) == 16
+assert len(dict((n, p) for n, _, p in VECTORS)['refresh_colors']) == 8
+assert len(dict((n, p) for n, _, p in VECTORS)['set_facing']) == 10
+assert len(dict((n, p) for n, _, p in VECTORS)['play_visual_effect']) == 28 + 8 + 6
 assert len(dict((n, p) for n, _, p in VECTORS)['move_to_area']) == 24
 
 assert len(dict((n, p) for n, _, p in VECTORS)['remove_slot_item']) == 10

@@ -234,11 +234,11 @@ void CDriver::Report() {
             continue;
         }
         std::string payload(data.begin() + 3, data.end());
-        // The payloads of the give-item, container-items, container-trap, sound-set, start-dialog, display-text
-        // and set-variable messages, the dialogue request, the item request and reply, the settings block and the
-        // game-option flags are numbers, not text: written out in hexadecimal.
+        // The payloads of the give-item, container-items, container-trap, sound-set, start-dialog, display-text,
+        // set-variable, set-animation, set-colours and visual-effect messages, the dialogue request, the item request
+        // and reply, the settings block and the game-option flags are numbers, not text: written out in hexadecimal.
         if ((data[1] == 'C' && (data[2] == 2 || data[2] == 13 || data[2] == 14 || data[2] == 32 || data[2] == 93 ||
-                                data[2] == 0x10 || data[2] == 0x35)) ||
+                                data[2] == 0x10 || data[2] == 0x35 || data[2] == 3 || data[2] == 9 || data[2] == 86)) ||
             (data[1] == 'D' && data[2] == 'R') || (data[1] == 'I' && (data[2] == 'r' || data[2] == 'R')) ||
             (data[1] == 'M' && (data[2] == 'S' || data[2] == 'N'))) {
             payload = "hex";

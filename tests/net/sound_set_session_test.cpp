@@ -1,7 +1,9 @@
 // A conversation's start line in a session between real ENet peers on 127.0.0.1: this process
 // hosts with the application's own network object and its game, a network driver joins; the
 // opener's start line goes out as the sound-set message whatever its attitude, with the listener's
-// reference, the kind and the two flags, and is said here as well.
+// reference, the kind and the two flags, and is said here as well. A look-alike a script makes
+// here reaches the other player as its new animation and the model's colours, and the arrival
+// flash as the effect in the same area at the same point.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,11 +16,14 @@
 
 #include "core/process_runner.h"
 #include "game/game_options.h"
+#include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "support/test_paths.h"
+#include "world/objects/game_scripted_object.h"
+#include "writers/creature_writer.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -52,6 +57,10 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
+        SCreatureFile called;
+        called.HitPoints(5, 5).Animation(0x7F01);
+        const std::vector<uint8_t> bytes = WriteCreatureFileImage(called);
+        Install("override/SPCALLED.cre", std::string(bytes.begin(), bytes.end()));
         Start();
     }
     void TearDown() override {
@@ -144,6 +153,55 @@ TEST_F(FixedPortSoundSetSession, TheStartLineTravelsToTheOtherPlayerWithItsFlags
     m_app->GetMessageRouter().ProcessMessages();
     EXPECT_TRUE(FramesUntil("@ MESSAGE 0 1 M78 hex02\n")) << m_client->Output();
     EXPECT_TRUE(FramesUntil(TextHex("label DIFFICULTY_LABEL_STORYMODE_MIXED") + "d7d7be00")) << m_client->Output();
+}
+
+TEST_F(FixedPortSoundSetSession, ALookAlikeAndItsFlashReachTheOtherPlayer) {
+    ASSERT_TRUE(Host());
+    m_client = std::make_unique<test::ChildProcess>();
+    ASSERT_TRUE(m_client->Start(kSessionNetworkDriver, {"join", "127.0.0.1", "Wren"}, m_install.path(), {}));
+    ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
+    ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerIds[1] == 2 && Network().m_playerConnected[1] != 0; }));
+
+    CGameArea* area = NewArea(0, "SMPLHALL");
+    CGameSprite* caller = NewCreature();
+    CGameSprite* model = NewCreature();
+    caller->AddToArea(area, CPosition{600, 400}, 0, 0);
+    model->AddToArea(area, CPosition{640, 420}, 0, 0);
+    const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
+    std::copy(std::begin(colors), std::end(colors), model->m_colors);
+    model->m_storedStats.m_nAnimationId = 0x7F3E;
+
+    CObjectSpecifier who;
+    who.m_instanceID = model->m_id;
+    CScriptAction alike(CGameScriptedObject::kActionSpawnLookAlike, who, 0, 0, 0);
+    alike.m_text1 = CTextString("SPCALLED");
+    caller->SetCurrentAction(alike);
+    ASSERT_EQ(caller->ExecuteAction(), -1);
+    CScriptAction flash(CGameScriptedObject::kActionSpawnCreatureWithFlash, CObjectSpecifier(), 0, 0, 0);
+    flash.m_text1 = CTextString("SPCALLED");
+    flash.m_point = CPosition{700, 480};
+    caller->SetCurrentAction(flash);
+    ASSERT_EQ(caller->ExecuteAction(), -1);
+    m_app->GetMessageRouter().ProcessMessages();
+
+    // Both to the look-alike, as this player's object: the model's animation id, then its seven
+    // colours and the apply flag.
+    const std::string own = Hex(uint32_t(Network().m_nOwnPlayerId));
+    const std::string animation = "@ MESSAGE 0 1 C3 hex" + own;
+    EXPECT_TRUE(FramesUntil(animation)) << m_client->Output();
+    const std::string out = m_client->Output();
+    const size_t at = out.find(animation);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string newId = out.substr(at + animation.size(), 8);
+    EXPECT_EQ(out.substr(at + animation.size() + 8, 5), "3e7f\n") << out;
+    EXPECT_TRUE(FramesUntil("@ MESSAGE 0 1 C9 hex" + own + newId + "292a2b2c2d2e2f01\n")) << m_client->Output();
+
+    // The flash: the caller's reference, "SPDIMNDR" and the area's name as short texts, the point
+    // twice and options 0.
+    const std::string texts = "08" + std::string("5350") + "44494d4e4452" + "08" + "534d504c48414c4c";
+    const std::string points = Hex(700) + Hex(480) + Hex(700) + Hex(480) + "0000";
+    EXPECT_TRUE(FramesUntil("@ MESSAGE 0 1 C86 hex" + own + Hex(uint32_t(caller->m_id)) + texts + points + "\n"))
+        << m_client->Output();
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
 local stages = player.stages
+-- The member is a mage, so that its book memorises at the end of the road.
+for _, press in ipairs(player.presses) do
+    if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice1' end
+end
 local wait = 0
 local lamp = 'Lamplighter'
 
@@ -501,9 +505,126 @@ function stages.mapClosed()
     end
     if active(worldScreen) and Velmora_IsMenuOnStack('AREA_MAP') == nil then
         print('PLAYER: back in the world from the area map')
-        return 'finish'
+        wait = 0
+        return 'journalOpen'
     end
     if wait > 60 then return finish('gave up: the area map did not close') end
+end
+
+-- The journal by its key: a note of the player's own typed into its field and added with the Add
+-- button shows on the page; then, the journal closed, the book by its key, where a click on a known
+-- spell memorises it into a free slot.
+local noteWord = 'Ledgers'
+local function noteEntry()
+    for reference, entry in pairs(journalEntries) do
+        if entry.kind == 0 and Velmora_FetchString(reference):find(noteWord, 1, true) then return reference, entry end
+    end
+end
+local function clickNamed(name, what)
+    local x, y = player.itemPoint(name)
+    if x == nil then return false end
+    ask('click %d %d %s', x, y, what)
+    return true
+end
+
+function stages.journalOpen()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        ask('key j')
+        return
+    end
+    if active(journalScreen) and Velmora_IsMenuOnStack('JOURNAL') ~= nil then
+        wait = 0
+        if not clickNamed('journalNoteEditArea', 'notefield') then return finish('gave up: no note field in the journal') end
+        return 'journalType'
+    end
+    if wait > 120 then return finish('gave up: the journal did not open') end
+end
+
+function stages.journalType()
+    if not done() then return end
+    ask('type %s', noteWord)
+    return 'journalAdd'
+end
+
+function stages.journalAdd()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        print('PLAYER: the journal field holds ' .. tostring(journalNoteEdit):gsub('%s+$', ''))
+        if not clickNamed('journalNoteAdd', 'addnote') then return finish('gave up: no Add button in the journal') end
+        return
+    end
+    local reference, entry = noteEntry()
+    if reference ~= nil then
+        print(string.format('PLAYER: the journal keeps the note %s in chapter %d, on the page %s',
+                            Velmora_FetchString(reference):gsub('%s+$', ''), entry.chapter or -1,
+                            tostring(journalText():find(noteWord, 1, true) ~= nil)))
+        ask('shot journal')
+        wait = 0
+        return 'journalClose'
+    end
+    if wait > 60 then return finish('gave up: the added note is not in the journal') end
+end
+
+-- Closed by its button: the note field no longer takes the keys.
+function stages.journalClose()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        if not clickNamed('journalClose', 'journalclose') then return finish('gave up: no Close button in the journal') end
+        return
+    end
+    if active(worldScreen) then
+        wait = 0
+        return 'bookOpen'
+    end
+    if wait > 120 then return finish('gave up: the journal did not close') end
+end
+
+local function dartCopies()
+    for _, entry in ipairs(spellBookMemorised()) do
+        if entry.resref == 'SPWI101' then return entry.memorizedCount end
+    end
+    return 0
+end
+local copiesBefore
+function stages.bookOpen()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        -- The dart known and room for it, as a scroll and the rules' slot table would give them.
+        cucumber_learn(0, 'SPWI101')
+        cucumber_wizard_slots(0, 1, 4)
+        ask('key w')
+        return
+    end
+    if active(mageScreen) and Velmora_IsMenuOnStack('SPELLS') ~= nil then
+        for row, entry in ipairs(spellBookKnown()) do
+            if entry.resref == 'SPWI101' then
+                copiesBefore = dartCopies()
+                local x, y, w = Velmora_GetAreaScreen('spellKnown')
+                local px, py = cucumber_window_point(x + math.floor(w / 2), y + math.floor((row - 0.5) * 28))
+                ask('click %d %d the dart', px, py)
+                wait = 0
+                return 'bookMemorised'
+            end
+        end
+        return finish('gave up: the book does not list the dart')
+    end
+    if wait > 120 then return finish('gave up: the book did not open') end
+end
+
+function stages.bookMemorised()
+    if not done() then return end
+    wait = wait + 1
+    if dartCopies() > copiesBefore then
+        print(string.format('PLAYER: the book memorised the dart, copies %d to %d', copiesBefore, dartCopies()))
+        ask('shot memorised')
+        return 'finish'
+    end
+    if wait > 60 then return finish('gave up: the click memorised nothing') end
 end
 
 player.run(30000)

@@ -536,14 +536,20 @@ function stages.strongboxOpen()
     end
     if wait > 1500 then return finish('gave up: the strongbox never opened') end
 end
+-- The first closing waits for the trap's text and for it to fade (at most 200 frames); the second
+-- as long as the text took to come and 60 frames more, time enough for a trap that had reset.
+local boxSprangAt
 function stages.strongboxClosed()
     wait = wait + 1
     if wait == 1 then boxSeen = 'none' end
     if boxSeen == 'none' and memberFloating() ~= 'none' then
         boxSeen = memberFloating()
         cucumber_screenshot()
+        if boxOpenings == 1 then boxSprangAt = wait end
     end
-    if wait == 200 then
+    local enough = boxOpenings == 1 and boxSprangAt ~= nil and wait > boxSprangAt + 5 and memberFloating() == 'none'
+    if boxOpenings > 1 and boxSprangAt ~= nil and wait == boxSprangAt + 60 then enough = true end
+    if enough or wait == 200 then
         print('ROAD: strongbox after ' .. boxOpenings .. ' sprung ' .. sprung() .. ' floating ' .. boxSeen)
         wait = 0
         if boxOpenings == 1 then

@@ -5,7 +5,8 @@
 // the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack; the
 // action bar shows the gold and the clock, its AI toggle flips and the options panel's music slider
 // sets the mixer's music volume; the action bar's map button opens the area map with the hall's
-// stored note, and New Note, a click and typed text pin another. The harness script
+// stored note, and New Note, a click and typed text pin another; the journal keeps a typed note of
+// the player's own and the book memorises a known spell at a click. The harness script
 // (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -77,9 +78,16 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the pin tip The well by the gate is dry."), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the new note Cellarstair pinned\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: back in the world from the area map\n"), std::string::npos) << out;
+    // The journal's field and Add button keep the player's note on the page; a click on the known
+    // dart in the book memorises a copy.
+    EXPECT_NE(out.find("PLAYER: the journal field holds Ledgers\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the journal keeps the note Ledgers in chapter "), std::string::npos) << out;
+    EXPECT_NE(out.find(", on the page true\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options", "areamap", "note"};
+    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options", "areamap", "note", "journal",
+                           "memorised"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

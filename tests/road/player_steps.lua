@@ -16,7 +16,7 @@ local function answered()
 end
 
 -- Frames to let the answered input take effect once its releases have arrived.
-local settle = 6
+local settle = 3
 local pending = nil
 function player.ask(fmt, ...)
     asked = asked + 1

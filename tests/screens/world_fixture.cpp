@@ -4,6 +4,7 @@
 
 #include "core/app/frame_rate.h"
 #include "core/settings/script_state.h"
+#include "media/sound/sound_mixer.h"
 #include "game/object_id_table.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -133,6 +134,18 @@ std::string WorldTest::Stack() {
     std::string names;
     for (int32_t i = 0; const CUIMenu* menu = UIGetStackMenu(i); ++i) names += (i ? "," : "") + std::string(menu->m_szName);
     return names;
+}
+
+bool WorldTest::OpenFullVolumeMixer() {
+    CSoundMixer& mixer = *m_app->GetSoundMixer();
+    mixer.Init(12, 21);
+    if (!mixer.IsEnabled()) return false;
+    // Without a "SNDCHANN" table the channels' base volumes are 0.
+    for (int channel = 0; channel <= 20; ++channel) {
+        mixer.SetChannelBaseVolume(channel, 100);
+        mixer.SetChannelVolume(channel, 100);
+    }
+    return true;
 }
 
 }  // namespace test

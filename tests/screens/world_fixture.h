@@ -47,6 +47,9 @@ protected:
     }
     // The stacked menus' names, bottom first, joined by commas.
     static std::string Stack();
+    // The application's mixer opened (12 voices, channels 0..21) with every channel at full volume,
+    // as the sample's channel table would set them; false when no device opened.
+    bool OpenFullVolumeMixer();
 
     lua_State* L = nullptr;
     unsigned m_nOldFrameRate = 0;

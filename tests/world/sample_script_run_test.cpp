@@ -21,6 +21,8 @@
 #include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"
+#include "creature/game_sprite.h"
+#include "game/timer_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
 #include "world/objects/game_spawn_point.h"
@@ -253,6 +255,52 @@ TEST_F(SampleScriptRun, TheGladeSpeaksOnceANightAndForgetsByDay) {
     }
     EXPECT_EQ(told(), 0) << "the day puts the night's variable back";
     EXPECT_EQ(torch->GetFlags() & CGameStaticAnimation::kFlagFrozen, 0u) << "the morning lights the torch";
+}
+
+// The glade calls its wisp with the arrival flash at ten at night and only then: not at the
+// midnight a second rest reaches, nor at the hours the world map's travels and rests reach.
+TEST_F(SampleScriptRun, TheGladeCallsItsWispOnceAtTenAtNightOnly) {
+    m_runner = CScriptRunner::CScriptRunnerForArea();
+    ASSERT_NE(m_runner, nullptr);
+    m_runner->SetScript(7, CCompiledScript::CCompiledScriptFromResource(CResourceName("VMGLADE")).release());
+    ASSERT_TRUE(m_runner->AddToArea(m_area.get(), CPosition{1, 1}, 0, 0));
+    m_area->UpdateObjectLists();
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    constexpr uint32_t kHour = CTimerWorld::kTicksPerHour, kDay = CTimerWorld::kTicksPerDay;
+    auto wisps = [&] {
+        int count = 0;
+        for (CPointerList* lists : {m_area->m_lPendingAdd, m_area->m_lLayer})
+            for (int layer = 0; layer < 4; ++layer)
+                for (CPointerList::Position p = lists[layer].GetHeadPosition(); p != nullptr;) {
+                    const auto* c = dynamic_cast<const CGameSprite*>(FindObjectById(LayerId(lists[layer].GetNext(p))));
+                    if (c != nullptr && c->m_resRef == CResourceName("SMPLWISP")) ++count;
+                }
+        return count;
+    };
+    struct Case {
+        uint32_t time;
+        int wisps;
+    };
+    // Midnight, four, eight, noon, four and eight in the evening: no wisp; ten at night: one, once.
+    const Case cases[] = {{kDay + 4, 0},          {kDay + 4 * kHour + 4, 0},  {kDay + 8 * kHour + 4, 0},
+                          {kDay + 12 * kHour + 4, 0}, {kDay + 20 * kHour + 4, 0}, {22 * kHour + 304, 1},
+                          {22 * kHour + 1304, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        m_app->GetGame()->m_worldTimer.m_gameTime = c.time;
+        for (int tick = 1; tick <= 60; ++tick) {
+            m_runner->ProcessScripts();
+            m_app->GetMessageRouter().ProcessMessages();
+        }
+        EXPECT_EQ(wisps(), c.wisps);
+    }
+    const int32_t id = m_area->m_cObjectNames.GetInt("SampleWisp", -1);
+    auto* wisp = dynamic_cast<CGameSprite*>(FindObjectById(id));
+    ASSERT_NE(wisp, nullptr) << "the wisp's script name finds it";
+    EXPECT_NEAR(wisp->m_pos.x, 608, 32);
+    EXPECT_NEAR(wisp->m_pos.y, 420, 24);
+    EXPECT_EQ(std::string(wisp->GetName().c_str()), "Glade Wisp");
+    wisp->RemoveFromArea();
 }
 
 }  // namespace

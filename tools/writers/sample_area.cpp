@@ -11,6 +11,7 @@
 #include "writers/sample_scenery_looks.h"
 #include "writers/sample_speech.h"
 #include "writers/sample_yard.h"
+#include "writers/sample_monster_cells.h"
 #include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
 #include "world/objects/game_ambient_sound.h"
@@ -778,3 +779,31 @@ SSampleArea MakeSampleArea() {
     s.m_area = SampleArea::AreaFile();
     return s;
 }
+
+namespace SampleArea {
+
+SCreatureFile Wisp() {
+    // The hound's look, bite and slot table; weaker, and its own name, colours and script.
+    SCreatureFile wisp = Hound();
+    wisp.Name(kWispName).HitPoints(5, 5);
+    CCreatureBaseStats& stats = wisp.m_header.m_storedStats;
+    stats.m_nXPValue = 20;
+    stats.m_nTHAC0 = 19;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 6;
+    wisp.m_header.SetScriptName(kWispScriptName);
+    // Pale rows of the gradient bitmap, so that the wisp stands apart from the hound's coat.
+    const uint8_t wispColors[7] = {100, 8, 0, 0, 0, 0, 0};
+    std::copy(std::begin(wispColors), std::end(wispColors), stats.m_colors);
+    wisp.Scripts("VMWISP", nullptr, nullptr, nullptr, nullptr);
+    // Its keening battle cry.
+    stats.m_soundSet[10] = kWispCry;
+    return wisp;
+}
+
+SCreatureFile KeeperEcho() {
+    SCreatureFile echo = SceneryCreature(kWispName, SampleMonsterCells::kHoundAnimation, kKeeperEchoScriptName);
+    echo.Identity(128, 1, 1, 0, 0, 2, 0x22);
+    return echo;
+}
+
+}  // namespace SampleArea

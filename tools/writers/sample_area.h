@@ -196,6 +196,18 @@ inline constexpr const char* kEastLeverScript = "VMLEVER";
 inline constexpr int kEastLeverLeft = 932, kEastLeverTop = 340, kEastLeverRight = 955, kEastLeverBottom = 372;
 inline constexpr int kEastLeverUseX = 912, kEastLeverUseY = 392;
 inline constexpr int kEastLeverCursor = 22;
+// The glade wisp (SMPLWISP), a small hostile creature of the monster look that the glade's script
+// calls with its arrival flash into the middle of the hall, once, at ten at night; it shouts on
+// sight of the party, which the warden and the keeper answer.
+inline constexpr uint32_t kWispName = 3510;
+inline constexpr uint32_t kWispCry = 3511;
+inline constexpr const char* kWispScriptName = "SampleWisp";
+inline constexpr int kWispX = 608, kWispY = 420;
+SCreatureFile Wisp();
+// What the keeper calls up when she hears that shout (SMPLECHO): a creature that takes her look,
+// colours and name beside her.
+inline constexpr const char* kKeeperEchoScriptName = "KeeperEcho";
+SCreatureFile KeeperEcho();
 }  // namespace SampleArea
 
 struct SSampleArea {

@@ -83,6 +83,16 @@ double Spin(double dx, double dy, int sequence, int frame) {
     return ring * (0.6 + 0.4 * std::cos(3.0 * a)) * grow;
 }
 
+// The arrival flash of a creature that a script calls: a bright disc that swells in a ring and
+// fades, over ten frames.
+double Shimmer(double dx, double dy, int, int frame) {
+    const double r = std::sqrt(dx * dx + dy * dy);
+    const double edge = 6.0 + 2.6 * frame;
+    const double ring = std::exp(-(r - edge) * (r - edge) / 10.0);
+    const double core = std::exp(-r * r / (2.0 * (10.0 + frame) * (10.0 + frame)));
+    return (ring + core) * (1.0 - frame / 12.0);
+}
+
 // A cloud of dust that billows out from the ground and thins away.
 double Dust(double dx, double dy, int, int frame) {
     const double spread = 6.0 + 2.5 * frame;
@@ -99,7 +109,8 @@ bool PutSampleVisualEffects(const std::string& folder) {
               Write(at + "VMSPARK.bam", Cells(Ramp(255, 230, 120), 40, 1, 6, Spark)) &&
               Write(at + "VMSHADW.bam", Cells(Ramp(0, 0, 0), 32, 1, 1, Shadow)) &&
               Write(at + "A010SPIN.bam", Cells(Ramp(120, 170, 255), 40, 3, 6, Spin)) &&
-              Write(at + "E001PAUS.bam", Cells(Ramp(200, 200, 255), 32, 1, 6, Glow));
+              Write(at + "E001PAUS.bam", Cells(Ramp(200, 200, 255), 32, 1, 6, Glow)) &&
+              Write(at + "SPDIMNDR.bam", Cells(Ramp(235, 215, 255), 64, 1, 10, Shimmer));
     // The dust a door raises when it is forced open in the lever's scene.
     ok = ok && Write(at + "VMDUST.bam", Cells(Ramp(170, 150, 120), 48, 1, 8, Dust));
     // The glow: rising, one pass steady, fading, with its shadow and a light spot, a start and an

@@ -123,25 +123,25 @@ int PriestSetSpellLevel(lua_State* L) { return BookSetLevel<CScreenPriestSpell>(
 int PriestGetSpellLevel(lua_State* L) { return BookGetLevel<CScreenPriestSpell>(L, kPriestClass); }
 
 constexpr SBindFunction kWizFunctions[] = {
-    {"MemorizeSpell", WizMemorizeSpell},
-    {"UnmemorizeSpell", WizUnmemorizeSpell},
-    {"EraseKnownSpell", WizEraseKnownSpell},
-    {"SetSpellLevel", WizSetSpellLevel},
-    {"GetSpellLevel", WizGetSpellLevel},
-    {"SequenceSpell", WizSequenceSpell},
-    {"UnSequenceSpell", WizUnSequenceSpell},
     {"CancelSequencingSpells", WizCancelSequencingSpells},
     {"DoneSequencingSpells", WizDoneSequencingSpells},
-    {"SpellAllowedForContingency", WizSpellAllowedForContingency},
+    {"EraseKnownSpell", WizEraseKnownSpell},
+    {"GetSpellLevel", WizGetSpellLevel},
+    {"MemorizeSpell", WizMemorizeSpell},
     {"OnDispellButtonClick", WizOnDispellButtonClick},
+    {"SequenceSpell", WizSequenceSpell},
+    {"SetSpellLevel", WizSetSpellLevel},
+    {"SpellAllowedForContingency", WizSpellAllowedForContingency},
+    {"UnSequenceSpell", WizUnSequenceSpell},
+    {"UnmemorizeSpell", WizUnmemorizeSpell},
 };
 static_assert(std::size(kWizFunctions) == 11);
 
 constexpr SBindFunction kPriestFunctions[] = {
-    {"MemorizeSpell", PriestMemorizeSpell},
-    {"UnmemorizeSpell", PriestUnmemorizeSpell},
-    {"SetSpellLevel", PriestSetSpellLevel},
     {"GetSpellLevel", PriestGetSpellLevel},
+    {"MemorizeSpell", PriestMemorizeSpell},
+    {"SetSpellLevel", PriestSetSpellLevel},
+    {"UnmemorizeSpell", PriestUnmemorizeSpell},
 };
 static_assert(std::size(kPriestFunctions) == 4);
 

@@ -1,4 +1,4 @@
-// The world map screen as the script class CScreenWorldMap.
+// The world map screen as the script class CScreenWorldMap: the class's one registration.
 #include <iterator>
 
 extern "C" {
@@ -13,15 +13,16 @@ namespace {
 
 constexpr const char* kWorldMapClass = "CScreenWorldMap";
 
+// A script's world map never allows travel: start-position kind 8, travel not allowed.
+constexpr int kScriptStartKind = 8;
+
 int WorldMapStartWorldMap(lua_State* L) {
     CBindCall call(L, "StartWorldMap");
     CScreenWorldMap* self = call.Self<CScreenWorldMap>(kWorldMapClass);
     const int32_t mode = call.Integer();
-    const int32_t direction = call.Integer();
-    const bool allowed = call.Boolean();
     call.End();
     call.RequireSelf(self);
-    self->StartWorldMap(mode, direction, allowed);
+    self->StartWorldMap(mode, kScriptStartKind, false);
     return 0;
 }
 int WorldMapStopWorldMap(lua_State* L) {
@@ -68,14 +69,14 @@ int WorldMapOnCancelButtonClick(lua_State* L) {
 }
 
 constexpr SBindFunction kWorldMapFunctions[] = {
-    {"StartWorldMap", WorldMapStartWorldMap},
-    {"StopWorldMap", WorldMapStopWorldMap},
+    {"IsTravelButtonClickable", WorldMapIsTravelButtonClickable},
+    {"IsTravelButtonVisible", WorldMapIsTravelButtonVisible},
+    {"OnCancelButtonClick", WorldMapOnCancelButtonClick},
     {"OnMapMouseDown", WorldMapOnMapMouseDown},
     {"OnMapMouseMove", WorldMapOnMapMouseMove},
+    {"StartWorldMap", WorldMapStartWorldMap},
+    {"StopWorldMap", WorldMapStopWorldMap},
     {"TravelToSelected", WorldMapTravelToSelected},
-    {"IsTravelButtonVisible", WorldMapIsTravelButtonVisible},
-    {"IsTravelButtonClickable", WorldMapIsTravelButtonClickable},
-    {"OnCancelButtonClick", WorldMapOnCancelButtonClick},
 };
 static_assert(std::size(kWorldMapFunctions) == 8);
 

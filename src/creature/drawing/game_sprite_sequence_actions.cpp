@@ -204,23 +204,28 @@ int16_t CGameSprite::CosmeticAttackAction(CGameEntity*) {
     }
 }
 
+void CGameSprite::TakeLooksOf(CGameSprite& model, uint16_t animationId) {
+    UnequipAllItems(true);
+    m_storedStats.m_nAnimationId = animationId;
+    std::copy(std::begin(model.m_colors), std::end(model.m_colors), std::begin(m_colors));
+    std::copy(std::begin(model.m_colors), std::end(model.m_colors), std::begin(m_storedStats.m_colors));
+    // The new animation faces as the model does; the creature keeps its own facing.
+    const int16_t facing = m_nFacing;
+    m_nFacing = model.m_nFacing;
+    ReplaceAnimation(animationId);
+    m_nFacing = facing;
+    m_name = model.GetName();
+    m_storedStats.m_nNameStrRef = model.m_storedStats.m_nNameStrRef;
+    m_storedStats.m_nTooltipStrRef = model.m_storedStats.m_nNameStrRef;
+    UpdateEquippedAppearance(true);
+}
+
 int16_t CGameSprite::CopyAppearanceAction(CGameEntity* target) {
     CGameSprite* model = AsCreature(target);
     if (model == nullptr) return -2;
-    UnequipAllItems(true);
     const uint16_t id = m_currentAction.m_actionID == sequence_actions::kActionCopyStored ? uint16_t(model->GetStoredAnimationId())
                                                                         : model->GetAnimationId();
-    m_storedStats.m_nAnimationId = id;
-    std::copy(std::begin(model->m_colors), std::end(model->m_colors), std::begin(m_colors));
-    std::copy(std::begin(model->m_colors), std::end(model->m_colors), std::begin(m_storedStats.m_colors));
-    const int16_t facing = m_nFacing;
-    m_nFacing = model->m_nFacing;
-    ReplaceAnimation(id);
-    m_nFacing = facing;
-    m_name = model->GetName();
-    m_storedStats.m_nNameStrRef = model->m_storedStats.m_nNameStrRef;
-    m_storedStats.m_nTooltipStrRef = model->m_storedStats.m_nNameStrRef;
-    UpdateEquippedAppearance(true);
+    TakeLooksOf(*model, id);
     sprite_actions::SendToSelf(*this, new CMessageSetAnimation(id, m_id, m_id));
     sprite_actions::SendToSelf(*this, new CMessageSetColors(m_colors, true, m_id, m_id));
     return -1;

@@ -25,6 +25,10 @@ void CMessageSetAnimation::Run() {
     creature->JumpToPosition(creature->m_pos);
 }
 
+void CMessageSetFacing::Run() {
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->TurnToward(m_nFacing);
+}
+
 void CMessageSetColors::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr) return;

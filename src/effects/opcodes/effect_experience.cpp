@@ -1,9 +1,12 @@
-// Opcode 104: experience, with the leader's wisdom bonus on the add.
+// Opcode 104: experience, with the leader's wisdom bonus on the add; opcode 108: the creature's or
+// the party's reputation.
+#include <algorithm>
 #include <cstdio>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
+#include "effects/effect_rules.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int32_t kBonusStatistic = 39;
 constexpr int kBonusRow = 3;
+constexpr int32_t kStatReputation = 48;
 
 // The party leader's bonus percentage: the table's cell at row 3 and the column of the statistic,
 // its default outside the table; 0 for anyone else.
@@ -55,5 +59,21 @@ int CEffectExperience::ApplyEffect(CGameSprite* target) {
     } else {
         m_bDone = 0;
     }
+    return 1;
+}
+
+// Modes 0-2 the creature's own, within 10..200; modes 3-5 the party's, in whole points within 1..20.
+int CEffectReputation::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    const int32_t mode = m_body.m_nParam2;
+    if (mode <= 2) return EffectApplyModifier(*this, *target, kStatReputation, 10, 200);
+    CVelGame* game = Game();
+    if (mode > 5 || game == nullptr) return 1;
+    const int32_t base = game->m_nReputation / 10;
+    const int32_t amount = m_body.m_nParam1;
+    const int32_t value = mode == 3 ? base + amount : mode == 4 ? amount : base * amount / 100;
+    game->SetReputation(std::clamp(value, 1, 20), true);
+    m_bRerun = 1;
+    m_bDone = 1;
     return 1;
 }

@@ -1,6 +1,7 @@
 // The end of the game, as the leader's global variable "Game_Over" tells it.
 #include "core/app/vastel_hollin.h"
 #include "game/object_id_table.h"
+#include "media/sound/sound_mixer.h"
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
@@ -9,6 +10,11 @@
 #include "world/objects/game_scripted_object.h"
 
 namespace {
+
+// The area's game-over song kind, the mixer's song without an area, and the short fade to it.
+constexpr uint16_t kGameOverSong = 11;
+constexpr int kGameOverMixerSong = 34;
+constexpr int kGameOverFade = 5;
 
 // The game-over texts by the variable's value; 0 where a value has none.
 int32_t GameOverText(int32_t value) {
@@ -30,8 +36,9 @@ bool CDuskmantle::CheckGameOver() {
     if (game == nullptr || game->m_globalVariables == nullptr || FindObjectById(game->GetLeaderId()) == nullptr)
         return false;
     const CVariableRecord* variable = game->m_globalVariables->Find("Game_Over");
-    if (variable == nullptr || variable->m_nInteger == 0) return false;
-    const int32_t value = variable->m_nInteger;
+    // The value the set-variable message and the scripts write.
+    if (variable == nullptr || variable->m_nValue == 0) return false;
+    const int32_t value = variable->m_nValue;
     CGameArea* area = game->GetVisibleArea();
     if (area != nullptr)
         if (CGameEntity* runner = FindObjectById(area->m_iAreaScript); runner != nullptr && runner->IsScripted())
@@ -42,9 +49,17 @@ bool CDuskmantle::CheckGameOver() {
         world->m_bGameOverSilent = 1;
         return true;
     }
-    if (const int32_t text = GameOverText(value); text != 0) {
-        world->m_nDeathStrref = text;
-        world->m_bGameOver = 1;
+    // A value without a text changes neither the screen nor the song.
+    const int32_t text = GameOverText(value);
+    if (text == 0) return true;
+    world->m_nDeathStrref = text;
+    world->m_bGameOver = 1;
+    if (area != nullptr) {
+        area->m_nBattleTimer = 0;
+        area->m_nSongType = CGameArea::kSongNone;
+        area->PlaySong(kGameOverSong, kGameOverFade, 0);
+    } else if (CSoundMixer* mixer = g_pVastelHollin->GetSoundMixer()) {
+        mixer->StartSong(kGameOverMixerSong, kGameOverFade, true);
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include "media/image/tile_image.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/settings/options_store.h"
 #include "media/image/draw_flags.h"
 #include "media/video/render.h"
@@ -47,11 +50,15 @@ void CTileImage::DecodeMaskedTile(const uint8_t* indexes, const uint8_t* maskInd
     }
 }
 
-uint8_t* CTileImage::Prepare(const uint8_t* tile, int slot, uint32_t flags, int alpha, int& pitch) {
+void CTileImage::ResolvePalette(const uint8_t* tile, uint32_t flags, int alpha) {
     m_nFlags = flags;
     // The palette bytes belong to the tile set's data; the palette only reads them.
     m_palette.SetTable(const_cast<uint8_t*>(tile), kPaletteSize, kPaletteBorrowed);
     m_palette.Resolve(g_resolvedPalette, flags | kDrawTilePalette, *this, alpha);
+}
+
+uint8_t* CTileImage::Prepare(const uint8_t* tile, int slot, uint32_t flags, int alpha, int& pitch) {
+    ResolvePalette(tile, flags, alpha);
     RenderEnable(kRenderTexture2D);
     if (slot == -1) {
         pitch = RenderGetScratchPitch();
@@ -86,6 +93,30 @@ bool CTileImage::UploadTileBlended(int slot, const CTileRef* mask, uint32_t flag
     if (!out) return false;
     DecodeMaskedTile(tile + kPaletteBytes, maskTile + kPaletteBytes, out, pitch, flags, alpha);
     Finish(slot);
+    return true;
+}
+
+bool CTileImage::DecodeInto(uint32_t* out, const CTileRef* mask, uint32_t flags, int alpha) {
+    const uint8_t* tile = PaletteTile(m_pTile);
+    const uint8_t* maskTile = mask != nullptr ? PaletteTile(mask) : nullptr;
+    if (!tile || (mask != nullptr && !maskTile)) return false;
+    ResolvePalette(tile, flags, alpha);
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
+    if (maskTile)
+        DecodeMaskedTile(tile + kPaletteBytes, maskTile + kPaletteBytes, bytes, kTilePitch, flags, alpha);
+    else
+        DecodeTile(tile + kPaletteBytes, bytes, kTilePitch, flags);
+    return true;
+}
+
+bool CTileImage::UploadDecoded(const uint32_t* pixels, uint32_t flags) {
+    m_nFlags = flags;
+    RenderEnable(kRenderTexture2D);
+    const int pitch = RenderGetScratchPitch();
+    uint8_t* out = RenderAllocScratch(kTileEdge, kTileEdge, (flags & kDrawNearest) ? kRenderNearest : kRenderLinear);
+    if (!out) return false;
+    for (int y = 0; y < kTileEdge; ++y)
+        std::memcpy(out + ptrdiff_t(y) * pitch, pixels + ptrdiff_t(y) * kTileEdge, size_t(kTilePitch));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/app/hollin.h"
@@ -82,6 +83,7 @@ public:
         m_nPriority = sound->GetPriority();
         m_source = sound->GetSource();
         m_bLooping = sound->IsLooping();
+        m_name = sound->GetResourceName().GetText().c_str();
     }
     int GetChannel() const { return m_pSound ? m_pSound->GetChannel() : m_nChannel; }
     int GetPriority() const { return m_pSound ? m_pSound->GetPriority() : m_nPriority; }
@@ -102,6 +104,8 @@ public:
     int m_nPriority = INT_MAX;
     bool m_bDucks = false;
     bool m_bLooping = false;
+    // Kept past the sound object, so an orphaned voice still says what it plays.
+    std::string m_name;
 };
 
 }  // namespace
@@ -618,6 +622,11 @@ void CSoundMixer::UpdateDucking() {
 bool CSoundMixer::SetEnvironmentByName(const char*) { return false; }
 
 int CSoundMixer::GetPlayingVoiceCount() const { return int(m_pState->voices.size()); }
+std::vector<CSoundMixer::SVoiceRecord> CSoundMixer::GetVoiceRecords() const {
+    std::vector<SVoiceRecord> records;
+    for (const auto& v : m_pState->voices) records.push_back({v->m_name, v->GetChannel()});
+    return records;
+}
 int CSoundMixer::GetSuspendedCount() const { return int(m_pState->suspended.size()); }
 int CSoundMixer::GetLoopingCount() const { return int(m_pState->looping.size()); }
 

@@ -3,6 +3,8 @@
 #include <AL/alc.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CSoundSample;
 class CTextStringList;
@@ -106,6 +108,12 @@ public:
     void UpdateDucking();
     bool SetEnvironmentByName(const char* name);
     int GetPlayingVoiceCount() const;
+    // The voices in order of start: the sound resource each plays and its channel.
+    struct SVoiceRecord {
+        std::string m_name;
+        int m_nChannel = -1;
+    };
+    std::vector<SVoiceRecord> GetVoiceRecords() const;
     int GetSuspendedCount() const;
     int GetLoopingCount() const;
 

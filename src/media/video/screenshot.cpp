@@ -129,7 +129,8 @@ bool CDisplayMode::TakeScreenshot() {
     std::vector<uint8_t> encoded;
     // One filter for every row: trying all five on each row costs more than it saves in size.
     stbi_write_force_png_filter = 4;
-    stbi_write_png_compression_level = 6;
+    // The fastest deflate: the picture is taken inside a frame, and its size matters less.
+    stbi_write_png_compression_level = 1;
     if (stbi_write_png_to_func(AppendStb, &encoded, w, h, 4, pixels.get(), int(rowBytes)) == 0) return false;
     pixels.reset();
     CByteWriter png;

@@ -7,20 +7,39 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
+#include "messages/creature/message_sprite_state.h"
 #include "messages/message_elements.h"
 #include "rules/creature_stats.h"
 
 void CMessageSetAnimation::Marshal(std::vector<uint8_t>& payload) const {
-    payload.clear();
-    CByteWriter writer;
-    if (!WriteTargetReference(writer, m_targetId)) return;
-    writer.U16(m_nAnimationId);
-    payload = writer.Take();
+    MarshalTargetAndValue16(m_targetId, m_nAnimationId, payload);
 }
 
 bool CMessageSetAnimation::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "set-animation message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.U16(m_nAnimationId);
+    return UnmarshalTargetAndValue16(packet, "set-animation message", m_targetId, m_nAnimationId);
+}
+
+void CMessageSetFacing::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTargetAndValue16(m_targetId, uint16_t(m_nFacing), payload);
+}
+
+bool CMessageSetFacing::Unmarshal(std::span<const uint8_t> packet) {
+    uint16_t facing = 0;
+    const bool read = UnmarshalTargetAndValue16(packet, "set-facing message", m_targetId, facing);
+    m_nFacing = int16_t(facing);
+    return read;
+}
+
+// The refresh names only its creature.
+void CMessageRefreshColors::Marshal(std::vector<uint8_t>& payload) const {
+    payload.clear();
+    CByteWriter writer;
+    if (WriteTargetReference(writer, m_targetId)) payload = writer.Take();
+}
+
+bool CMessageRefreshColors::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "refresh-colors message");
+    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && ReadPayloadEnd(reader);
 }
 
 CMessageSetColors::CMessageSetColors(const uint8_t* colors, bool apply, int32_t sourceId, int32_t targetId)
@@ -67,27 +86,28 @@ void CMessageColorOverrides::Marshal(std::vector<uint8_t>& payload) const {
 
 namespace {
 
-// One list's byte length and records; the reader fails at the length when it does not fit.
+// One list's byte length and its length / record-size records, the bytes beyond the last whole
+// record skipped; the reader fails at the length when it is negative or runs past the packet.
 template <typename TRecord>
 bool ReadColorList(CByteReader& reader, CStatRecordList<TRecord>& list) {
     const size_t at = reader.Offset();
     int32_t length = 0;
     std::span<const uint8_t> bytes;
     if (!reader.I32(length)) return false;
-    if (length < 0 || size_t(length) % TRecord::kSize != 0 || size_t(length) > reader.Remaining()) {
+    if (length < 0 || size_t(length) > reader.Remaining()) {
         reader.Seek(at);
-        char what[96];
-        std::snprintf(what, sizeof what, "list length %d is not a whole number of %zu-byte records within the packet",
-                      int(length), TRecord::kSize);
+        char what[80];
+        std::snprintf(what, sizeof what, "list length %d is negative or runs past the packet", int(length));
         return reader.Fail(what);
     }
-    return reader.View(size_t(length), bytes) && ColorListFromBytes(list, bytes);
+    return reader.View(size_t(length), bytes) &&
+           ColorListFromBytes(list, bytes.first(bytes.size() / TRecord::kSize * TRecord::kSize));
 }
 
 }  // namespace
 
 bool CMessageColorOverrides::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "CMessageColorOverrides");
+    CByteReader reader(packet, "CMessageColorOverrides (subtype 11)");
     m_overrides.DeleteAll();
     m_effects.DeleteAll();
     if (!reader.Skip(kEnvelopeSize) || !ReadTargetReference(reader, m_targetId)) return AcceptRead(reader, false);

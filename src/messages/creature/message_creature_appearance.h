@@ -30,6 +30,24 @@ public:
     uint16_t m_nAnimationId = 0;
 };
 
+// The creature turns toward the facing (0 to 15) step by step along the shorter way round, on
+// every machine.
+class CMessageSetFacing : public CEngineMessage {
+public:
+    static constexpr uint8_t kSubType = 0x04;
+    CMessageSetFacing() = default;
+    CMessageSetFacing(int16_t facing, int32_t sourceId, int32_t targetId)
+        : CEngineMessage(sourceId, targetId), m_nFacing(facing) {}
+    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
+    uint8_t GetType() const override { return kTypeEngine; }
+    uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
+    void Run() override;
+
+    int16_t m_nFacing = 0;
+};
+
 // The creature's seven colour bytes as its owner set them; with the apply flag the animation's
 // colour ranges take them too (the flag is clear where a colour override holds the range).
 class CMessageSetColors : public CEngineMessage {
@@ -64,8 +82,8 @@ public:
     uint8_t GetSubType() const override { return kSubType; }
     // The target reference, then each list as its byte length (32-bit) and its records.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // A length that is negative, not a whole number of records or beyond the packet is refused
-    // with the offset of the length, and nothing of that list is taken.
+    // Each list takes length / record size records; a length that is negative or beyond the packet
+    // is refused with the offset of the length, and nothing of either list is taken.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     // The seven base colours and the ranges on the animation, then the colour effects; the
     // creature's own lists stay as they are.

@@ -6,16 +6,14 @@
 #include "messages/message_elements.h"
 
 void CMessageSetCurrentActionId::Marshal(std::vector<uint8_t>& payload) const {
-    CByteWriter writer;
-    payload.clear();
-    if (!WriteTargetReference(writer, m_targetId)) return;
-    writer.I16(m_nActionId);
-    payload = writer.Take();
+    MarshalTargetAndValue16(m_targetId, uint16_t(m_nActionId), payload);
 }
 
 bool CMessageSetCurrentActionId::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "reported action message");
-    return reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) && reader.I16(m_nActionId);
+    uint16_t id = 0;
+    const bool read = UnmarshalTargetAndValue16(packet, "reported action message", m_targetId, id);
+    m_nActionId = int16_t(id);
+    return read;
 }
 
 void CMessageSetSequence::Marshal(std::vector<uint8_t>& payload) const {

@@ -44,10 +44,14 @@ public:
 class CMessageRefreshColors : public CEngineMessage {
 public:
     static constexpr uint8_t kSubType = 0x0A;
+    CMessageRefreshColors() = default;
     CMessageRefreshColors(int32_t sourceId, int32_t targetId) : CEngineMessage(sourceId, targetId) {}
     int16_t GetRoute() const override { return kRouteOwnerAnnouncesOthersRun; }
     uint8_t GetType() const override { return kTypeEngine; }
     uint8_t GetSubType() const override { return kSubType; }
+    // The target reference alone (message_creature_appearance.cpp); nothing when it is gone.
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     void Run() override;
 };
 

@@ -1,5 +1,6 @@
 #include "messages/session/multiplayer_messages.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/app/hollin.h"
@@ -192,6 +193,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
         {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
         {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
+        {"Oc", &CMultiplayerMessages::OnObjectOwnerChange},
+        {"Ma", &CMultiplayerMessages::OnLobbyFlag},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {
@@ -450,6 +453,63 @@ bool CMultiplayerMessages::OnRemoteIdsAdded(int slot, std::span<const uint8_t> p
     if (!InSession(false) || game == nullptr || !IsFromHost(slot)) return false;
     CByteReader reader(packet, "remote-id additions");
     return reader.Skip(3) && game->m_remoteIds.ApplyAdditions(reader);
+}
+
+bool CMultiplayerMessages::SendObjectOwnerChange(int32_t objectId) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || game == nullptr) return false;
+    const CGameEntity* object = FindObjectById(objectId);
+    const int32_t self = network->m_nOwnPlayerId;
+    if (object == nullptr || object->m_ownerPlayerId == self) return false;
+    if (network->IsHost()) return game->m_remoteIds.Remap(object->m_ownerPlayerId, object->m_ownerObjectId, self, objectId, 0) != 0;
+    CByteWriter writer;
+    writer.U32(uint32_t(object->m_ownerPlayerId));
+    writer.I32(object->m_ownerObjectId);
+    writer.U32(uint32_t(self));
+    writer.I32(objectId);
+    return SendToHost('O', 'c', writer.Data());
+}
+
+bool CMultiplayerMessages::OnObjectOwnerChange(int slot, std::span<const uint8_t> packet) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CVelGame* game = Game();
+    if (!InSession(true) || game == nullptr || slot < 0) return false;
+    constexpr size_t kRecord = 16;
+    if (packet.size() != kEnvelopeSize + kRecord) {
+        EngineLog("Oc: %zu bytes after the envelope, not %zu; dropped", packet.size() - std::min(packet.size(), kEnvelopeSize), kRecord);
+        return false;
+    }
+    CByteReader reader(packet, "Oc");
+    uint32_t owner = 0, newOwner = 0;
+    int32_t remoteId = 0, newRemoteId = 0;
+    if (!reader.Skip(kEnvelopeSize) || !reader.U32(owner) || !reader.I32(remoteId) || !reader.U32(newOwner) ||
+        !reader.I32(newRemoteId))
+        return false;
+    // Anyone else's name in the new owner's field would take the object from its owner.
+    if (int32_t(newOwner) != network->GetPlayerIdOfSlot(slot)) {
+        EngineLog("Oc: the new owner at offset %zu is not the sender; dropped", kEnvelopeSize + 8);
+        return false;
+    }
+    return game->m_remoteIds.Remap(int32_t(owner), remoteId, int32_t(newOwner), newRemoteId, 0) != 0;
+}
+
+bool CMultiplayerMessages::SendObjectsPurged() {
+    return InSession(true) && SendToAll('O', 'P', std::span<const uint8_t>());
+}
+
+bool CMultiplayerMessages::SendLobbyFlag(uint8_t on) {
+    if (!InSession(true)) return false;
+    const uint8_t payload[] = {on};
+    return SendToAll('M', 'a', payload);
+}
+
+bool CMultiplayerMessages::OnLobbyFlag(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    uint8_t value = 0;
+    if (!InSession(false) || game == nullptr || !IsFromHost(slot) || !ReadValueByte(packet, value)) return false;
+    game->m_multiplayerSettings.m_bLobbyFlag = value;
+    return true;
 }
 
 bool CMultiplayerMessages::OnObjectsDestroyed(int slot, std::span<const uint8_t> packet) {

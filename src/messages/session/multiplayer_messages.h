@@ -101,6 +101,17 @@ public:
     // Client, from the host only.
     bool OnRemoteIdsAdded(int slot, std::span<const uint8_t> packet);
     bool OnObjectsDestroyed(int slot, std::span<const uint8_t> packet);
+    // This machine takes an object another player owns: the host re-maps it at once, a client
+    // asks the host ("Oc": old owner, remote id, new owner, the object's id here). False for an
+    // object owned here or unknown, and outside a session.
+    bool SendObjectOwnerChange(int32_t objectId);
+    // Host: exactly the 16 bytes, and only the new owner may ask for its object.
+    bool OnObjectOwnerChange(int slot, std::span<const uint8_t> packet);
+    // Host, as a saved game is loaded: "OP" to all, so that no object of the old game remains.
+    bool SendObjectsPurged();
+    // Host: the lobby flag to the other players ("Ma"); a client takes it from the host only.
+    bool SendLobbyFlag(uint8_t on);
+    bool OnLobbyFlag(int slot, std::span<const uint8_t> packet);
 
     // The decoded player-slot packet of one sender's slot. The slot comes from a peer: a slot
     // outside 0..5 is refused (false) and nothing is stored. The local player's slot also takes

@@ -1,5 +1,607 @@
 #include "screens/panels/screen_character.h"
 
-CScreenCharacter::CScreenCharacter() { InitDefaultKeyBindings(m_keyTable.m_keys); }
+#include <SDL.h>
 
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "core/types/text_string_list.h"
+#include "creature/game_sprite.h"
+#include "effects/effect_list.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "media/sound/sound_mixer.h"
+#include "media/sound/sound_sample.h"
+#include "messages/creature/message_creature_stop.h"
+#include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
+#include "net/multiplayer_network.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
+#include "rules/rule_book.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/world/screen_world.h"
+#include "script/compiled_script.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/script_calls/chargen_script_calls.h"
+#include "ui/script_calls/game_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
+#include "ui/script_calls/world_script_calls.h"
+#include "world/area/game_area.h"
+
+namespace {
+
+constexpr int kSoundType = 4;
+constexpr int kStepPortraits = 1;
+constexpr int kStepDualClass = 24;
+constexpr int kStepLevelUp = 28;
+constexpr int kAiScriptSlot = 4;
+constexpr int kOpcodeLevelDrain = 216;
+constexpr int kPermissionReform = 6;
+constexpr int kPermissionModify = 3;
+// The area flags under which the party cannot be formed anew.
+constexpr uint32_t kAreaNoReform = 0x3;
+// Text of the script panel for a character that has no script of its own.
+constexpr int32_t kNoScriptText = 0xF00486;
+
+// One setting: the character variable and the value that makes it true. A variable of the
+// disabling kind is 0 when its setting is on and 1 when off; a mode variable takes its value.
+struct SAiOption {
+    const char* m_szVariable;
+    int32_t m_nValue;
+    bool m_bDisabling;
+};
+constexpr SAiOption kAiOptionTable[CScreenCharacter::kAiOptions + 1] = {
+    {nullptr, 0, false},
+    {"QFAI_DISABLE_ATTACK", 0, true},    {"QFAI_ATTACK_MODE", 1, false},       {"QFAI_ATTACK_MODE", 2, false},
+    {"QFAI_DISABLE_ITEMS", 0, true},     {"QFAI_DISABLE_SPECIAL", 0, true},    {"QFAI_DISABLE_OFFENSIVE", 0, true},
+    {"QFAI_DISABLE_DEFENSIVE", 0, true}, {"QFAI_SKILL_MODE", 1, false},        {"QFAI_SKILL_MODE", 2, false},
+    {"QFAI_SKILL_MODE", 3, false},       {"QFAI_SKILL_MODE", 4, false},
+};
+
+// The character's script variables, made as a new creature has them when it has none yet.
+CVariableHash& Locals(CGameSprite& member) {
+    constexpr int kLocalSlots = 16;
+    if (member.m_localVariables == nullptr) member.m_localVariables = std::make_unique<CVariableHash>(kLocalSlots);
+    return *member.m_localVariables;
+}
+
+CVelGame* RecordGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
+
+CScreenCreateChar* CreateCharScreen() {
+    return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCreateChar() : nullptr;
+}
+
+bool SessionActive() { return g_pVastelHollin != nullptr && g_pVastelHollin->GetNetwork().IsSessionActive(); }
+
+bool HasOpcode(const CGameSprite& member, int opcode) {
+    return member.m_timedEffects.ContainsOpcode(opcode) || member.m_equippedEffects.ContainsOpcode(opcode);
+}
+
+// The list's entries as the scripts' 1-based table, the first entry `first` when given.
+void PublishList(const char* global, const CTextStringList* list, const char* first) {
+    std::vector<CTextString> texts;
+    if (first != nullptr) texts.emplace_back(first);
+    if (list != nullptr)
+        for (CTextStringList::Position p = list->GetHeadPosition(); p != nullptr;) texts.push_back(list->GetNext(p));
+    UISetScriptTextList(global, texts);
+}
+
+const CTextString* ListEntry(const CTextStringList* list, int32_t index) {
+    if (list == nullptr || index < 0) return nullptr;
+    CTextStringList::Position p = list->FindIndex(index);
+    return p != nullptr ? &list->GetAt(p) : nullptr;
+}
+
+// The sound of that resource name played once on the interface channel, let go as it plays.
+void PlayOnce(const CResourceName& name) {
+    auto* sample = new CSoundSample();
+    sample->SetResource(name);
+    sample->SetChannel(0, nullptr);
+    if (sample->IsLooping() || !sample->SetFireAndForget(true)) {
+        delete sample;
+        return;
+    }
+    sample->Play(false);
+    delete sample;
+}
+
+void StopSounds() {
+    if (CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr) mixer->StopAllSounds();
+}
+
+void DimMusic(bool on) {
+    if (CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr) mixer->DimMusic(on);
+}
+
+char NextSoundLetter(char letter) {
+    return char((letter - CScreenCharacter::kFirstSoundLetter + 1) % CScreenCharacter::kSoundLetters +
+                CScreenCharacter::kFirstSoundLetter);
+}
+
+}  // namespace
+
+CScreenCharacter::CScreenCharacter() { InitDefaultKeyBindings(m_keyTable.m_keys); }
 CScreenCharacter::~CScreenCharacter() = default;
+
+void CScreenCharacter::OnGameStarted() {
+    m_pScriptList.reset();
+    m_pExportList.reset();
+    m_pSoundList.reset();
+    m_nScriptChoice = m_nExportChoice = m_nSoundChoice = -1;
+    m_nErrorState = kErrorNone;
+    m_nSelectedCharacter = 0;
+}
+
+void CScreenCharacter::OnPortraitLClick(int index) {
+    const CVelGame* game = RecordGame();
+    SetSelectedCharacter(game != nullptr && index >= 0 && index < game->GetPartyCount() ? index : 0);
+    UpdateModifiable();
+    // The record's menus name the member shown by this global.
+    const CGameSprite* member = GetSelectedMember();
+    UISetScriptInt("currentID", member != nullptr ? member->m_id : -1);
+}
+
+CGameSprite* CScreenCharacter::GetSelectedMember() const {
+    const CVelGame* game = RecordGame();
+    return game != nullptr ? FindCreatureById(game->GetCharacterListId(m_nSelectedCharacter)) : nullptr;
+}
+
+void CScreenCharacter::UpdateModifiable() {
+    m_bCanModify = m_bCanTakeOrders = 0;
+    CGameSprite* member = GetSelectedMember();
+    const CVelGame* game = RecordGame();
+    if (member == nullptr || game == nullptr) return;
+    m_bCanTakeOrders = member->CanReceiveOrders(false) ? 1 : 0;
+    m_bCanModify = 1;
+    if (!SessionActive() || member->IsOwnedLocally()) return;
+    const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
+    const CMultiplayerSettings& settings = game->m_multiplayerSettings;
+    m_bCanModify = (network.IsHost() || settings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0 ||
+                    settings.GetPermission(network.m_nOwnSlot, kPermissionModify) != 0) &&
+                           game->m_bArenaMode == 0
+                       ? 1
+                       : 0;
+}
+
+// ---- tests ----
+
+bool CScreenCharacter::IsInGame() const {
+    return !UIIsMenuOnStack("IMPORTPARTY") && !UIIsMenuOnStack("CHARGEN") && !UIIsMenuOnStack("MULTIPLAYER");
+}
+
+bool CScreenCharacter::CanLevelUp(const CGameSprite& member) const {
+    const CVelGame* game = RecordGame();
+    if (game == nullptr || m_bCanModify == 0 || (SessionActive() && !member.IsOwnedLocally())) return false;
+    const CCreatureStats& stats = member.GetActiveStats();
+    CCreatureStats levels;
+    levels.Assign(stats);
+    game->GetRuleBook().SetLevelsFromExperience(member.m_objectSpecifier, levels);
+    if (levels.m_nLevel1 == stats.m_nLevel1 && levels.m_nLevel2 == stats.m_nLevel2 && levels.m_nLevel3 == stats.m_nLevel3)
+        return false;
+    if ((stats.m_dwStateFlags & CGameSprite::kStateDead) != 0 || HasOpcode(member, kOpcodeLevelDrain)) return false;
+    if (g_nEngineMode == 3 && (stats.m_nLevel1 >= 127 || stats.m_nLevel2 >= 127 || stats.m_nLevel3 >= 127)) return false;
+    return true;
+}
+
+bool CScreenCharacter::IsLevelUpButtonClickable() const {
+    const CGameSprite* member = GetSelectedMember();
+    return member != nullptr && CanLevelUp(*member);
+}
+
+bool CScreenCharacter::IsDualClassButtonClickable() const {
+    const CGameSprite* member = GetSelectedMember();
+    const CVelGame* game = RecordGame();
+    if (member == nullptr || game == nullptr || m_bCanModify == 0 || (SessionActive() && !member->IsOwnedLocally()))
+        return false;
+    const CRuleBook& rules = game->GetRuleBook();
+    const CCreatureStats& stats = member->GetActiveStats();
+    const int classId = member->m_objectSpecifier.m_class;
+    const int raceId = member->m_objectSpecifier.m_race;
+    const CTextString raceCell =
+        rules.m_tabCLSRCREQ.GetAt(CRuleBook::GetRaceRowName(raceId), CTextString("DUALCLASS"));
+    if (raceCell == "0" || stats.m_nLevel1 <= 1 || !rules.IsDualClassAllowed(classId, classId, member->m_nKit[1]))
+        return false;
+    if (HasOpcode(*member, kOpcodeLevelDrain)) return false;
+    const CCreatureBaseStats& base = member->m_storedStats;
+    const uint8_t abilities[6] = {base.m_nSTR, base.m_nDEX, base.m_nCON, base.m_nINT, base.m_nWIS, base.m_nCHR};
+    const auto reaches = [&](const uint8_t minimums[6]) {
+        for (int k = 0; k < 6; ++k)
+            if (abilities[k] < minimums[k]) return false;
+        return true;
+    };
+    uint8_t source[6] = {};
+    rules.GetDualClassSourceMinimums(classId, member->m_nKit[1], source);
+    if (!reaches(source)) return false;
+    for (const char* name : {"FIGHTER", "CLERIC", "MAGE", "THIEF", "DRUID", "RANGER"}) {
+        const int target = int(std::strtol(rules.m_tabCLASTEXT.GetAt(CTextString("CLASSID"), CTextString(name)).c_str(), nullptr, 10));
+        if (target == classId || !rules.IsDualClassAllowed(classId, target, member->m_nKit[1])) continue;
+        if (rules.GetAlignmentAllowed(target, member->m_objectSpecifier.m_alignment, CRuleBook::kNoKit) == 0) continue;
+        if (!rules.IsClassAllowedForRace(target, raceId)) continue;
+        uint8_t minimums[6] = {};
+        rules.GetDualClassTargetMinimums(target, CRuleBook::kNoKit, minimums);
+        if (reaches(minimums)) return true;
+    }
+    return false;
+}
+
+bool CScreenCharacter::IsAppearanceButtonClickable() const {
+    const CGameSprite* member = GetSelectedMember();
+    return member != nullptr && (member->GetStoredFlags() & kExportableFlag) != 0;
+}
+
+bool CScreenCharacter::IsReformPartyButtonClickable() const {
+    const CVelGame* game = RecordGame();
+    if (game == nullptr) return false;
+    if (const CGameArea* area = game->GetVisibleArea(); area != nullptr && (area->m_nAreaFlags & kAreaNoReform) != 0)
+        return false;
+    if (m_bCanModify == 0 || game->GetPartyCount() <= 1) return false;
+    if (!SessionActive()) return true;
+    const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
+    return network.IsHost() || game->m_multiplayerSettings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0;
+}
+
+bool CScreenCharacter::IsDoneButtonClickable(int32_t id) const {
+    if (FindCreatureById(id) == nullptr) return false;
+    switch (UIGetScriptGlobalInt("currentPanelID", -1)) {
+    case kPanelNone:
+    case kPanelPlain:
+    case kPanelCustomize:
+    case kPanelPortraits:
+    case kPanelBiography:
+    case kPanelPlainToo: return true;
+    case kPanelScript: return m_nScriptChoice >= 0;
+    case kPanelExport: {
+        CTextString name = UIEvalScriptText("characterExportCharacterEdit");
+        name.TrimLeft();
+        name.TrimRight();
+        return !name.IsEmpty();
+    }
+    case kPanelVoice: return m_nSoundChoice >= 0;
+    default: return false;
+    }
+}
+
+void CScreenCharacter::SetTempSmartScriptLocal(int32_t index, bool value) {
+    if (index >= 1 && index <= kAiOptions) m_abAiOptions[index] = value ? 1 : 0;
+}
+
+bool CScreenCharacter::GetTempSmartScriptLocal(int32_t index) const {
+    return index >= 1 && index <= kAiOptions && m_abAiOptions[index] != 0;
+}
+
+// ---- the panels ----
+
+void CScreenCharacter::OnCustomizeButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    if (member == nullptr) return;
+    m_savedLargePortrait = member->m_storedStats.m_resLargePortrait;
+    m_savedSmallPortrait = member->m_storedStats.m_resSmallPortrait;
+    m_savedSoundSet = member->m_savedFields.m_soundSet;
+    std::memcpy(m_aSavedColors, member->m_colors, sizeof m_aSavedColors);
+    const CCompiledScript* script = member->GetScript(kAiScriptSlot);
+    m_sSavedScript = script != nullptr && script->m_resourceName.IsSet() ? CTextString(script->m_resourceName.GetText().c_str())
+                                                                          : CTextString("NONE");
+    m_sPendingScript = CTextString();
+    CVariableHash& locals = Locals(*member);
+    for (int k = 1; k <= kAiOptions; ++k)
+        m_abAiOptions[k] = locals.GetInt(kAiOptionTable[k].m_szVariable, 0) == kAiOptionTable[k].m_nValue ? 1 : 0;
+    UIPushMenu("CHARACTER_CUSTOMIZE");
+}
+
+void CScreenCharacter::OnExportButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    CVelGame* game = RecordGame();
+    if (member == nullptr || game == nullptr) return;
+    m_pExportList = game->GetCharacterResourceList();
+    m_nExportChoice = -1;
+    PublishList("list_GUIREC_13_0", m_pExportList.get(), nullptr);
+    UISetScriptText("characterExportCharacterEdit", "");
+    if (game->m_bArenaMode == 0 && m_bCanTakeOrders != 0 && (member->GetStoredFlags() & kExportableFlag) != 0)
+        UIPushMenu("CHARACTER_EXPORT");
+}
+
+void CScreenCharacter::OnReformPartyButtonClick() {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (world == nullptr || !IsReformPartyButtonClickable()) return;
+    if (SessionActive()) {
+        // The client's request to the host has no message yet: only the host opens the panel.
+        if (!g_pVastelHollin->GetNetwork().IsHost()) {
+            SDL_Log("The party is formed anew by the host of the session");
+            return;
+        }
+        if (world->m_bPickPartyOpen != 0) {
+            world->m_bPendingPickParty = 1;
+            return;
+        }
+        world->StartPickPartySynchronised();
+        return;
+    }
+    SelectEngine(world);
+    world->StartPickParty();
+}
+
+void CScreenCharacter::OnDualClassButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    CScreenCreateChar* create = CreateCharScreen();
+    if (member != nullptr && create != nullptr && IsDualClassButtonClickable()) create->StartEditCharacter(member->m_id, kStepDualClass);
+}
+
+void CScreenCharacter::OnLevelUpButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    CScreenCreateChar* create = CreateCharScreen();
+    if (member == nullptr || create == nullptr || !CanLevelUp(*member)) return;
+    SendToRouter(new CMessageClearActions(member->m_id, member->m_id, member));
+    create->StartEditCharacter(member->m_id, kStepLevelUp);
+}
+
+void CScreenCharacter::OnAppearanceButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    CScreenCreateChar* create = CreateCharScreen();
+    if (member == nullptr || create == nullptr) return;
+    create->StartEditCharacter(member->m_id, kStepPortraits);
+    UIPopMenu("CHARACTER_CUSTOMIZE");
+}
+
+void CScreenCharacter::OnSoundsButtonClick() {
+    CVelGame* game = RecordGame();
+    if (GetSelectedMember() == nullptr || game == nullptr) return;
+    DimMusic(true);
+    m_pSoundList = std::make_unique<CTextStringList>();
+    m_pSoundList->AddTailText(kDefaultVoice);
+    if (std::unique_ptr<CTextStringList> sets = game->ListSoundSets()) m_pSoundList->AddTailList(*sets);
+    PublishList("list_GUIREC_20_5", m_pSoundList.get(), nullptr);
+    UISetScriptInt("list_GUIREC_20_5_idx", 1);
+    m_nSoundChoice = -1;
+    m_nSoundLetter = kFirstSoundLetter;
+    UIPushMenu("CHARACTER_SOUND");
+}
+
+void CScreenCharacter::OnSoundItemSelect(int32_t index) {
+    if (index == m_nSoundChoice) return;
+    m_nSoundChoice = index;
+    m_nSoundLetter = kFirstSoundLetter;
+}
+
+void CScreenCharacter::OnHairSkinButtonClick() {
+    if (GetSelectedMember() != nullptr) UIPushMenu("CHARACTER_COLOR");
+}
+
+void CScreenCharacter::OnScriptButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    CVelGame* game = RecordGame();
+    if (member == nullptr || game == nullptr) return;
+    m_pScriptList = game->ListCompiledScripts();
+    m_nScriptChoice = -1;
+    PublishList("scriptList", m_pScriptList.get(), nullptr);
+    const CCompiledScript* script = member->GetScript(kAiScriptSlot);
+    CTextString current;
+    if (script != nullptr && script->m_resourceName.IsSet()) {
+        current = script->m_resourceName.GetText().c_str();
+        current.MakeUpper();
+    } else if (g_pVastelHollin != nullptr) {
+        current = FetchString(kNoScriptText);
+    }
+    UISetScriptText("scriptName", current.c_str());
+    UIPushMenu("CHARACTER_SCRIPT");
+}
+
+void CScreenCharacter::OnScriptItemSelect(int32_t index) {
+    if (index < 0) return;
+    m_nScriptChoice = index;
+    const CTextString* entry = ListEntry(m_pScriptList.get(), index);
+    UISetScriptText("scriptDescription", entry != nullptr ? entry->c_str() : "");
+}
+
+void CScreenCharacter::OnCusomizeBiographyButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    if (member == nullptr || g_pVastelHollin == nullptr) return;
+    const CTextString text = FetchString(int32_t(member->m_storedStats.m_soundSet[kBiographyEntry]));
+    UISetScriptText("recBioEdit", text.c_str());
+    UIPushMenu("CHARACTER_BIOGRAPHY");
+}
+
+// ---- the export ----
+
+void CScreenCharacter::SetExportCharacter(int32_t index) {
+    if (GetSelectedMember() == nullptr || index == m_nExportChoice) return;
+    m_nExportChoice = index;
+    if (index == -1) return;
+    if (const CTextString* entry = ListEntry(m_pExportList.get(), index))
+        UISetScriptText("characterExportCharacterEdit", entry->c_str());
+}
+
+CTextString CScreenCharacter::MakeExportName(const CTextString& typed) {
+    CTextString name = typed;
+    name.TrimLeft();
+    name.TrimRight();
+    name = name.Left(8);
+    for (const char reserved : {'.', '?', ':', '<', '>', '|', '*', '/', '\\', '"'}) name.ReplaceChar(reserved, '_');
+    for (const char* device : {"aux", "con", "prn"})
+        if (strcasecmp(name.c_str(), device) == 0) name += "_";
+    return name;
+}
+
+void CScreenCharacter::ExportUnder(CGameSprite& member, const CTextString& name) {
+    if (CVelGame* game = RecordGame()) game->ExportCharacter(member.m_id, name, 1);
+    m_pExportList.reset();
+    m_nExportChoice = -1;
+    UIPopMenu("CHARACTER_EXPORT");
+    UISetScriptInt("currentPanelID", kPanelNone);
+}
+
+// ---- Done, Cancel, the popup's answer ----
+
+void CScreenCharacter::OnDoneButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    if (member == nullptr || !IsDoneButtonClickable(member->m_id)) return;
+    switch (UIGetScriptGlobalInt("currentPanelID", -1)) {
+    case kPanelScript:
+        if (const CTextString* entry = ListEntry(m_pScriptList.get(), m_nScriptChoice)) m_sPendingScript = *entry;
+        m_pScriptList.reset();
+        break;
+    case kPanelExport: {
+        const CTextString name = MakeExportName(UIEvalScriptText("characterExportCharacterEdit"));
+        bool clash = false;
+        if (m_pExportList != nullptr)
+            for (CTextStringList::Position p = m_pExportList->GetHeadPosition(); p != nullptr && !clash;)
+                clash = strcasecmp(m_pExportList->GetNext(p).c_str(), name.c_str()) == 0;
+        if (!clash) {
+            ExportUnder(*member, name);
+            break;
+        }
+        m_sExportName = name;
+        m_nErrorState = kErrorOverwrite;
+        char text[256];
+        std::snprintf(text, sizeof text, "popup2Button(%d,%s,%s,%s,%s)", int(kOverwriteQuestion), "'OVERWRITE_BUTTON'",
+                      "function() characterScreen:OnErrorButtonClick(0) end", "'CANCEL_BUTTON'",
+                      "function() characterScreen:OnErrorButtonClick(1) end");
+        UIRunScriptText(text);
+        break;
+    }
+    case kPanelCustomize: {
+        CVariableHash& locals = Locals(*member);
+        for (int k = 1; k <= kAiOptions; ++k) {
+            const SAiOption& option = kAiOptionTable[k];
+            if (option.m_bDisabling) {
+                locals.SetInt(option.m_szVariable, m_abAiOptions[k] != 0 ? 0 : 1);
+            } else if (m_abAiOptions[k] != 0) {
+                locals.SetInt(option.m_szVariable, option.m_nValue);
+            } else if (locals.GetInt(option.m_szVariable, 0) == option.m_nValue) {
+                locals.SetInt(option.m_szVariable, 0);
+            }
+        }
+        if (!m_sPendingScript.IsEmpty()) {
+            auto script = std::make_unique<CCompiledScript>();
+            script->m_resourceName = CResourceName(m_sPendingScript.c_str());
+            script->Read(script->m_resourceName, false);
+            member->SetScript(kAiScriptSlot, script.release());
+            m_sPendingScript = CTextString();
+        }
+        member->BuildCharacterTable();
+        if (const CVelGame* game = RecordGame(); game != nullptr && g_pVastelHollin != nullptr) {
+            const int slot = game->GetCharacterSlotOfId(member->m_id);
+            if (slot >= 0) g_pVastelHollin->GetMultiplayerMessages().SendPartyCharacters(false, slot, false);
+        }
+        break;
+    }
+    case kPanelPortraits: break;
+    case kPanelVoice: {
+        const CTextString* entry = ListEntry(m_pSoundList.get(), m_nSoundChoice);
+        const CTextString set = entry != nullptr && m_nSoundChoice != 0 ? *entry : CTextString();
+        member->m_savedFields.m_soundSet = CResourceName(set.c_str());
+        m_pSoundList.reset();
+        StopSounds();
+        DimMusic(false);
+        member->LoadSoundSetTexts();
+        break;
+    }
+    case kPanelBiography:
+        if (CVelGame* game = RecordGame()) {
+            const int slot = game->GetCharacterSlotOfId(member->m_id);
+            if (slot >= 0) game->SetCharacterBiography(uint8_t(slot), UIGetScriptText("recBioEdit"));
+        }
+        break;
+    default: break;
+    }
+}
+
+void CScreenCharacter::OnCancelButtonClick() {
+    CGameSprite* member = GetSelectedMember();
+    if (member == nullptr) return;
+    switch (UIGetScriptGlobalInt("currentPanelID", -1)) {
+    case kPanelScript: m_pScriptList.reset(); break;
+    case kPanelExport: m_pExportList.reset(); break;
+    case kPanelCustomize: {
+        member->m_storedStats.m_resLargePortrait = m_savedLargePortrait;
+        member->m_storedStats.m_resSmallPortrait = m_savedSmallPortrait;
+        member->m_savedFields.m_soundSet = m_savedSoundSet;
+        std::memcpy(member->m_colors, m_aSavedColors, sizeof m_aSavedColors);
+        m_sPendingScript = CTextString();
+        break;
+    }
+    case kPanelPortraits:
+        member->m_storedStats.m_resLargePortrait = m_savedLargePortrait;
+        member->m_storedStats.m_resSmallPortrait = m_savedSmallPortrait;
+        break;
+    case kPanelVoice:
+        m_pSoundList.reset();
+        StopSounds();
+        DimMusic(false);
+        member->m_savedFields.m_soundSet = m_savedSoundSet;
+        break;
+    default: break;
+    }
+}
+
+// Any answer but 0 only closes the popup (its own script does that): the question stays pending.
+void CScreenCharacter::OnErrorButtonClick(int32_t button) {
+    if (button != 0) return;
+    CGameSprite* member = GetSelectedMember();
+    switch (m_nErrorState) {
+    case kErrorRest:
+        if (CVelGame* game = RecordGame()) game->RestParty(255, g_nEngineMode == 3 ? 10 : 1, 0, 1, 0);
+        break;
+    case kErrorOverwrite:
+        if (member != nullptr) ExportUnder(*member, m_sExportName);
+        break;
+    case kErrorLevelUp:
+    case kErrorLevelUpToo:
+    case kErrorDualClass:
+    case kErrorDualClassToo:
+    case kErrorSpellPicks:
+        // The level-up's and the dual class's own steps carry these on character generation.
+        SDL_Log("The record's question %d waits for its level-up", int(m_nErrorState));
+        break;
+    default: break;
+    }
+    m_nErrorState = kErrorNone;
+}
+
+// ---- the voice preview ----
+
+void CScreenCharacter::OnPlayButtonClick() {
+    StopSounds();
+    CGameSprite* member = GetSelectedMember();
+    if (member == nullptr || m_nSoundChoice < 0) return;
+    PlayVoiceSample(*member);
+}
+
+void CScreenCharacter::PlayVoiceSample(CGameSprite& member) {
+    const CTextString* voice = ListEntry(m_pSoundList.get(), m_nSoundChoice);
+    if (voice == nullptr || g_pVastelHollin == nullptr) return;
+    for (int tries = 0; tries < kSoundLetters; ++tries) {
+        const char letter = m_nSoundLetter;
+        m_nSoundLetter = NextSoundLetter(letter);
+        if (m_nSoundChoice == 0) {
+            const int slot = letter - kFirstSoundLetter;
+            if (slot >= CVelGame::kVoicePreviewSlots) continue;
+            const int index = CVelGame::kVoicePreviewEntries[slot];
+            CStringSoundRef sound;
+            g_pVastelHollin->GetStringTable().FetchSound(int32_t(member.m_storedStats.m_soundSet[index]), sound);
+            PlayOnce(member.SoundSetSoundName(index, sound.m_name));
+            return;
+        }
+        CTextString name = *voice;
+        name += letter;
+        if (!dimmResourceExists(name.c_str(), kSoundType)) continue;
+        PlayOnce(CResourceName(name.c_str()));
+        return;
+    }
+}
+
+void CScreenCharacter::RefreshAttributes(int) {
+    CGameSprite* member = GetSelectedMember();
+    UISetScriptInt("currentID", member != nullptr ? member->m_id : -1);
+    if (member == nullptr) return;
+    member->BuildCharacterTable();
+    // The sample's scripts need not define it.
+    UIRunScriptText("updateAttrTable()", true);
+}

@@ -417,9 +417,13 @@ int32_t CScreenMap::GetMapName() const {
 bool CScreenMap::IsNoteVisible(int32_t x, int32_t y) const {
     if (m_pArea == nullptr) return false;
     const CSightMap& sight = m_pArea->m_cSightMap;
-    // The index in 16-bit arithmetic, as the visibility map counts its cells.
-    const int16_t index = int16_t(int16_t(y / CSightMap::kCellSize) * sight.m_nWidth + int16_t(x / CSightMap::kCellSize));
-    if (index < 0 || size_t(index) >= sight.GetCellCount()) return false;
+    // The index in 16-bit arithmetic, as the visibility map counts its cells. A point beside or
+    // below the map would name another row's cell or one past the map: it is outside, so false.
+    const int16_t column = int16_t(x / CSightMap::kCellSize);
+    const int16_t row = int16_t(y / CSightMap::kCellSize);
+    const int16_t index = int16_t(row * sight.m_nWidth + column);
+    if (index < 0 || column < 0 || row < 0 || column >= sight.m_nWidth || row >= sight.m_nHeight || size_t(index) >= sight.GetCellCount())
+        return false;
     return sight.IsCellExplored(index);
 }
 

@@ -6,6 +6,7 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/text/font.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/base/menu_screen_render.h"
 #include "screens/front_end/screen_connection.h"
@@ -108,12 +109,18 @@ void CScreenOptions::LoadGame() {
     if (load == nullptr) return;
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     const bool session = network != nullptr && network->IsSessionActive();
-    if (session && game != nullptr) {
-        // The characters go back to the set-up the load starts from.
+    CMultiplayerMessages& messages = g_pVastelHollin->GetMultiplayerMessages();
+    if (session && game != nullptr && game->m_multiplayerSettings.m_bLobbyFlag == 0) {
+        // This machine takes the whole party before the game it plays in goes.
+        for (int32_t id : game->m_aPartyIds)
+            if (id != -1) messages.SendObjectOwnerChange(id);
+        messages.SendRemoteIdChanges();
+        game->m_multiplayerSettings.SetLobbyFlag(0);
         game->m_multiplayerSettings.SetFromInGame(1);
     }
     StopSong(false);
     if (m_nEngineState != 1 && game != nullptr) game->DestroyGame(true, false);
+    messages.SendObjectsPurged();
     load->StartLoad(session ? 3 : 2);
     SelectEngine(load);
 }
@@ -131,9 +138,13 @@ void CScreenOptions::QuitGame() {
     if (IsApplicationSessionActive()) {
         if (CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer()) {
             lobby->Logout();
+            lobby->m_bEnteredFromGame = 0;
             lobby->UpdateChatViewed(0);
         }
-        if (app->GetEngineConnection() != nullptr) app->GetEngineStart()->SelectEngine(app->GetEngineConnection());
+        if (CScreenConnection* connection = app->GetEngineConnection()) {
+            SelectEngine(connection);
+            connection->ShowProviderError();
+        }
         if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
     }
     if (game != nullptr) game->DestroyGame(true, false);

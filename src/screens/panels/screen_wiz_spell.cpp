@@ -233,6 +233,8 @@ void CScreenWizSpell::UpdateBook() {
 }
 
 bool CScreenWizSpell::MemorizeSpell(int level, int index) {
+    // The book's own memorisation flag, set as it opens, refuses before anything is looked up.
+    if (m_bBookAccess == 0) return false;
     CGameSprite* creature = GetBookCharacter();
     if (creature == nullptr || IsOthersCharacter(*creature) || creature->GetKnownWizardSpell(level, index) == nullptr)
         return false;

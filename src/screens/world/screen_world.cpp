@@ -198,7 +198,7 @@ void CScreenWorld::EngineActivated() {
     const bool loaded = game != nullptr && game->m_bGameInProgress != 0;
     if (loaded) {
         if (app != nullptr) app->m_bWorldActive = 1;
-        game->ResumeVisibleArea();
+        game->LeaveSpecialState(0);
         if (app != nullptr && app->GetCursor() != nullptr) {
             app->GetCursor()->SetCursor(0, true, -1);
             if (!IsCutsceneState(game->m_nInterfaceState)) app->GetCursor()->m_bEnabled = 1;
@@ -237,7 +237,7 @@ void CScreenWorld::EngineDeactivated() {
     CVelGame* game = Game();
     if (game != nullptr && game->m_bGameInProgress) {
         if (!game->m_bPaused && !IsApplicationSessionActive()) game->m_worldTimer.StopTime();
-        if (CGameArea* area = game->GetVisibleArea()) area->ResetInputState();
+        game->ResetVisibleAreaInput();
         if (g_pVastelHollin != nullptr) g_pVastelHollin->m_bWorldActive = 0;
         if (g_nEngineMode == 1 && g_pVastelHollin != nullptr && g_pVastelHollin->GetSoundMixer() != nullptr)
             g_pVastelHollin->GetSoundMixer()->DimMusic(true);

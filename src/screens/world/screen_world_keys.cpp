@@ -158,14 +158,16 @@ void UseQuickWeapon(CVelGame& game, CGameSprite& creature, int n) {
     CUsableAbility ability;
     bar.GetSlotRecord(n, ability, CVelButtonArray::kSlotWeapon);
     const CRuleBook& rules = game.GetRuleBook();
-    const int32_t slot = rules.GetItemSlot(10, n);
+    // The weapon slots' group: group 10 holds the quivers, whose arrows no key should wield.
+    constexpr int kGroup = CCreatureInventory::kGroupWeapons;
+    const int32_t slot = rules.GetItemSlot(kGroup, n);
     if (!creature.CanSwitchFromSelectedWeapon() && slot != creature.m_inventory.m_selectedWeaponSlot) {
         creature.ShowFeedback(12, 0, 0, 0, 0, 0, CTextString());
         return;
     }
     if (ability.m_ref.m_kind == CUsableAbilityRef::kKindItem) {
         if (CItemInstance* item = creature.GetItemInSlot(slot)) {
-            item->Equip(creature, rules.GetItemSlotAltIndex(10, slot), false);
+            item->Equip(creature, rules.GetItemSlotAltIndex(kGroup, n), false);
             creature.SelectWeaponSlot(slot, 0, 1, 1);
         }
     } else {

@@ -40,6 +40,7 @@ void BindPlatformClass(lua_State* L);
 void BindWorldMapScreenClass(lua_State* L);
 void BindOptionsScreenClass(lua_State* L);
 void BindWorldScreenClass(lua_State* L);
+void BindCharacterScreenClass(lua_State* L);
 
 // The global variables g_pVastelHollin and g_QRM.
 void BindApplicationGlobal(lua_State* L);
@@ -58,3 +59,4 @@ std::span<const SBindFunction> InventoryScreenFunctions();
 std::span<const SBindFunction> StoreScreenFunctions();
 std::span<const SBindFunction> WorldMapScreenFunctions();
 std::span<const SBindFunction> MapScreenFunctions();
+std::span<const SBindFunction> CharacterScreenFunctions();

@@ -62,7 +62,7 @@ struct SScreenClass {
     void (*m_pBind)(lua_State* L);
 };
 constexpr SScreenClass kScreenClasses[] = {
-    {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", nullptr},   {"CScreenStore", BindStoreScreenClass},
+    {"CScreenStart", BindStartScreenClass},       {"CScreenCharacter", BindCharacterScreenClass},   {"CScreenStore", BindStoreScreenClass},
     {"CScreenConnection", nullptr},  {"CScreenWizSpell", BindWizSpellScreenClass}, {"CScreenPriestSpell", BindPriestSpellScreenClass},
     {"CScreenWorld", BindWorldScreenClass}, {"CScreenMap", BindMapScreenClass},         {"CScreenWorldMap", BindWorldMapScreenClass},
     {"CScreenJournal", nullptr},     {"CScreenInventory", BindInventoryScreenClass},   {"CScreenOptions", BindOptionsScreenClass},

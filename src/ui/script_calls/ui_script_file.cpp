@@ -295,17 +295,40 @@ CTextString UIGetScriptText(const char* name) {
     return value;
 }
 
-double UIEvalScriptNumber(const char* expression) {
-    lua_State* L = g_pScriptState;
-    if (L == nullptr || expression == nullptr || *expression == '\0') return 0.0;
+namespace {
+
+// "return <expression>" run protected with its one result left on the stack above `top`; false
+// (the stack as it was) when there is no state or it does not compile or fails.
+bool PushScriptExpression(lua_State* L, const char* expression, int& top) {
+    if (L == nullptr || expression == nullptr || *expression == '\0') return false;
     CTextString text;
     text.Format("return %s", expression);
-    const int top = lua_gettop(L);
+    top = lua_gettop(L);
     lua_pushcfunction(L, UITracebackHandler);
-    double value = 0.0;
     if (luaL_loadbufferx(L, text.c_str(), size_t(text.GetLength()), "=position", "t") == LUA_OK &&
-        lua_pcall(L, 0, 1, top + 1) == LUA_OK && lua_type(L, -1) == LUA_TNUMBER)
-        value = lua_tonumber(L, -1);
+        lua_pcall(L, 0, 1, top + 1) == LUA_OK)
+        return true;
+    lua_settop(L, top);
+    return false;
+}
+
+}  // namespace
+
+double UIEvalScriptNumber(const char* expression) {
+    lua_State* L = g_pScriptState;
+    int top = 0;
+    if (!PushScriptExpression(L, expression, top)) return 0.0;
+    const double value = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : 0.0;
+    lua_settop(L, top);
+    return value;
+}
+
+CTextString UIEvalScriptText(const char* expression) {
+    lua_State* L = g_pScriptState;
+    int top = 0;
+    if (!PushScriptExpression(L, expression, top)) return CTextString();
+    const int type = lua_type(L, -1);
+    CTextString value = type == LUA_TSTRING || type == LUA_TNUMBER ? CTextString(lua_tostring(L, -1)) : CTextString();
     lua_settop(L, top);
     return value;
 }

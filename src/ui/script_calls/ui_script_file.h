@@ -79,6 +79,8 @@ double UIGetScriptNumber(const char* name);
 CTextString UIGetScriptText(const char* name);
 // "return <expression>" run protected; 0 when it does not compile, fails or is no number.
 double UIEvalScriptNumber(const char* expression);
+// The same as text (a number gives its text); empty otherwise.
+CTextString UIEvalScriptText(const char* expression);
 void UISetScriptBool(const char* name, bool value);
 // The global as the script language tests it: false only for nil and false.
 bool UIGetScriptBool(const char* name);

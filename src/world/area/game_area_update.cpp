@@ -288,6 +288,9 @@ void CGameArea::AIUpdate() {
         if (velmora::TouchUI() || inside) {
             game->HighlightObjectsInView();
             world->m_nHighlightCountdown = kHighlightHold;
+            // The held highlight names each creature in view with its hit points, for as long as
+            // it is held.
+            if (shown == this) game->ShowCreatureStatusTexts(kHighlightHold);
         }
     }
 }

@@ -259,6 +259,20 @@ public:
     static constexpr int16_t kActionStoreResurrectPointLocal = 305;
     static constexpr int16_t kActionGiveExperienceFromTable = 327;
     static constexpr int16_t kActionExportCharactersWithPrefix = 378;
+    // The actions that bring creatures into an area.
+    static constexpr int16_t kActionSpawnCreature = 7;
+    static constexpr int16_t kActionSpawnCreatureExact = 228;
+    static constexpr int16_t kActionSpawnCreatureWithFlash = 231;
+    static constexpr int16_t kActionSpawnCreatureAtStoredPoint = 246;
+    static constexpr int16_t kActionSpawnCreatureUnchecked = 323;
+    static constexpr int16_t kActionSpawnCreatureAtViewCentre = 445;
+    static constexpr int16_t kActionSpawnCreatureAtObject = 227;
+    static constexpr int16_t kActionSpawnCreatureAtObjectWithFlash = 232;
+    static constexpr int16_t kActionSpawnCreatureAtViewEdge = 233;
+    static constexpr int16_t kActionSpawnCreatureUnseen = 238;
+    static constexpr int16_t kActionSpawnLookAlike = 250;
+    static constexpr int16_t kActionSpawnCreatureNearObject = 252;
+    static constexpr int16_t kActionSpawnLookAlikeAtPoint = 295;
     // The world-object and script actions, and those on doors, containers, regions, area objects
     // and the actor's area.
     static constexpr int16_t kActionStartObjectDialog = 8;
@@ -607,6 +621,19 @@ public:
     int16_t RunGiveExperienceFromTable();
     int16_t RunStoreResurrectPoint();
     int16_t RunExportCharactersWithPrefix();
+    // ---- spawning creatures (game_scripted_object_spawn_actions.cpp) ----
+    // -1 placed; -2 without the resource, a needed target or a creature the data makes; 238 also
+    // 1 while it waits for an unseen spot and 0 on the ticks between its tries.
+    int16_t RunSpawnCreatureAtPoint();
+    int16_t RunSpawnCreatureAtViewCentre();
+    int16_t RunSpawnCreatureAtObject();
+    // The effect in the actor's area at the point, aimed at it, and the same on the other
+    // machines; with announceOnlyIfPlayed only when it could be played here. True when played.
+    bool PlaySpawnVisual(const CTextString& effect, const CPosition& point, bool announceOnlyIfPlayed);
+    // 233 and 238: a spot on the edge of the area's view for a creature of the personal space,
+    // starting at a random offset and side; false (the point kept) when the point lies outside
+    // the view or no spot is accepted.
+    bool FindSpawnEdgePoint(CGameArea& area, CPosition& point, uint8_t personalSpace);
     // The display step of the current text action (151, 262, 269, 342, 346, 376, 388, and 292 for
     // each holder): the string of int1 with the target as speaker, into the message area and/or
     // floating over the target by the action and who runs it. -2 without a target, else -1 (an

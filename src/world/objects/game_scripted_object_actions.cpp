@@ -247,6 +247,19 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionStoreResurrectPointArea:
     case kActionStoreResurrectPointLocal: return RunStoreResurrectPoint();
     case kActionExportCharactersWithPrefix: return RunExportCharactersWithPrefix();
+    case kActionSpawnCreature:
+    case kActionSpawnCreatureExact:
+    case kActionSpawnCreatureWithFlash:
+    case kActionSpawnCreatureAtStoredPoint:
+    case kActionSpawnCreatureUnchecked: return RunSpawnCreatureAtPoint();
+    case kActionSpawnCreatureAtViewCentre: return RunSpawnCreatureAtViewCentre();
+    case kActionSpawnCreatureAtObject:
+    case kActionSpawnCreatureAtObjectWithFlash:
+    case kActionSpawnCreatureAtViewEdge:
+    case kActionSpawnCreatureUnseen:
+    case kActionSpawnLookAlike:
+    case kActionSpawnCreatureNearObject:
+    case kActionSpawnLookAlikeAtPoint: return RunSpawnCreatureAtObject();
     case kActionPanViewToPoint:
     case kActionPanViewToObject:
     case kActionScrollViewToPoint:

@@ -244,7 +244,7 @@ int16_t CGameScriptedObject::RunMoveNamedCreatures() {
     CVelGame* game = Game();
     const CScriptAction& a = m_currentAction;
     if (game == nullptr || a.m_text1.IsEmpty() || a.m_text2.IsEmpty()) return -2;
-    game->MoveNamedCreaturesToArea(a.m_text1, a.m_text2, a.m_point, m_id);
+    game->SendAreaCharactersTo(a.m_text1, a.m_text2, a.m_point, m_id);
     return -1;
 }
 
@@ -274,7 +274,7 @@ int16_t CGameScriptedObject::RunPartyLocationsAction() {
     int32_t& step = m_currentAction.m_parameter2;
     if (step == 0) {
         const bool second = m_currentAction.m_actionID == kActionReturnPartyToSecondLocations;
-        const int16_t result = game->ReturnPartyToStoredLocations(second);
+        const int16_t result = game->RestorePartyLocations(AsCreature(this), second);
         if (result != -1) return result;
         step = 1;
         return 0;

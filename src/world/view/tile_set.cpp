@@ -119,7 +119,7 @@ int CTileSet::DrawTile(int i, int alternate, const CRectangle& clip, int32_t x, 
                 entry.m_nKey = key;
             }
             DrawTileQuad(entry, texture, x, y);
-        } else if (BuildTileTexture(entry, -1, other, flags, alpha)) {
+        } else if (BuildScratchTile(entry, other, flags, alpha, key)) {
             DrawTileQuad(entry, -1, x, y);
         }
     }
@@ -132,6 +132,28 @@ bool CTileSet::BuildTileTexture(SEntry& entry, int texture, const SEntry* altern
     m_image.m_pTile = &entry.m_tile;
     if (alternate != nullptr) return m_image.UploadTileBlended(texture, &alternate->m_tile, flags, alpha);
     return m_image.UploadTile(texture, flags, alpha);
+}
+
+bool CTileSet::BuildScratchTile(SEntry& entry, const SEntry* alternate, uint32_t flags, int alpha, uint32_t key) {
+    const uint32_t generation = m_pCache != nullptr ? m_pCache->m_nGeneration : 0;
+    const int32_t alternateIndex = alternate != nullptr ? int32_t(alternate - m_entries.data()) : -1;
+    m_image.m_pTile = &entry.m_tile;
+    if (entry.m_decoded.empty() || entry.m_nDecodedFlags != flags || entry.m_nDecodedAlpha != alpha ||
+        entry.m_nDecodedAlternate != alternateIndex || entry.m_nDecodedKey != key ||
+        entry.m_nDecodedGeneration != generation) {
+        entry.m_decoded.resize(size_t(CTileImage::kTileEdge) * CTileImage::kTileEdge);
+        if (!m_image.DecodeInto(entry.m_decoded.data(), alternate != nullptr ? &alternate->m_tile : nullptr, flags,
+                                alpha)) {
+            entry.m_decoded.clear();
+            return false;
+        }
+        entry.m_nDecodedFlags = flags;
+        entry.m_nDecodedAlpha = alpha;
+        entry.m_nDecodedAlternate = alternateIndex;
+        entry.m_nDecodedKey = key;
+        entry.m_nDecodedGeneration = generation;
+    }
+    return m_image.UploadDecoded(entry.m_decoded.data(), flags);
 }
 
 void CTileSet::DrawTileQuad(SEntry& entry, int texture, int32_t x, int32_t y) {

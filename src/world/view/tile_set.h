@@ -28,6 +28,11 @@ public:
         // What the cached texture was built with.
         uint32_t m_nKey = 0;
         uint8_t m_flags = 0;
+        // A tile drawn without a slot keeps its decoded pixels here, so that a full cache costs
+        // an upload a frame and not a decode; valid while what it was decoded with stands.
+        std::vector<uint32_t> m_decoded;
+        uint32_t m_nDecodedFlags = 0, m_nDecodedKey = 0, m_nDecodedGeneration = 0;
+        int32_t m_nDecodedAlpha = -1, m_nDecodedAlternate = -1;
     };
 
     CTileSet() = default;
@@ -53,6 +58,9 @@ public:
                  int kind);
     // Uploads a palette tile into the texture; nothing for page tiles.
     bool BuildTileTexture(SEntry& entry, int texture, const SEntry* alternate, uint32_t flags, int alpha);
+    // A palette tile without a slot into the temporary texture, from its decoded copy (made again
+    // when the flags, alpha, alternate, key or the cache's generation changed).
+    bool BuildScratchTile(SEntry& entry, const SEntry* alternate, uint32_t flags, int alpha, uint32_t key);
     // The tile's quad from the texture (0: black, -1: the bound texture).
     void DrawTileQuad(SEntry& entry, int texture, int32_t x, int32_t y);
     // Every slot freed and every entry gone.

@@ -44,6 +44,7 @@ int CTileTextureCache::GetTexture(int index) {
 }
 
 void CTileTextureCache::InvalidateAll() {
+    ++m_nGeneration;
     for (SSlot& slot : m_slots) {
         if (slot.m_pOwner == nullptr || slot.m_nTile < 0 || size_t(slot.m_nTile) >= slot.m_pOwner->m_entries.size())
             continue;
@@ -53,6 +54,7 @@ void CTileTextureCache::InvalidateAll() {
 }
 
 void CTileTextureCache::ReleaseAll() {
+    ++m_nGeneration;
     for (size_t i = 0; i < m_slots.size(); ++i)
         if (m_slots[i].m_nTile != -1 || m_slots[i].m_nTexture != 0) FreeSlot(int(i));
 }

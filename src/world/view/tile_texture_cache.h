@@ -34,7 +34,8 @@ public:
     // The slot's texture, made on first use (linear filtering, no wrapping); 0 outside the cache
     // or when the back end has none to give.
     int GetTexture(int slot);
-    // Every tile holding a slot is built again on its next draw.
+    // Every tile holding a slot is built again on its next draw (and every decoded copy of a tile
+    // without one: the generation moves on).
     void InvalidateAll();
     // Every slot freed as FreeSlot does (after a render-device reset the textures are gone).
     void ReleaseAll();
@@ -42,4 +43,7 @@ public:
     void Destroy();
 
     std::vector<SSlot> m_slots;
+    // Moves on whenever every tile must be built again; the decoded copies of tiles without a slot
+    // compare it.
+    uint32_t m_nGeneration = 0;
 };

@@ -92,14 +92,8 @@ protected:
         WorldTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         g_nEngineMode = 0;
+        ASSERT_TRUE(OpenFullVolumeMixer()) << "the wave device did not open";
         CSoundMixer& mixer = *m_app->GetSoundMixer();
-        mixer.Init(12, 21);
-        ASSERT_TRUE(mixer.IsEnabled()) << "the wave device did not open";
-        // Without a "SNDCHANN" table the channels' base volumes are 0.
-        for (int channel = 0; channel <= 20; ++channel) {
-            mixer.SetChannelBaseVolume(channel, 100);
-            mixer.SetChannelVolume(channel, 100);
-        }
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
         CRuleBook& rules = Game().GetRuleBook();
         for (int kind = 0; kind < CRuleBook::kSpeechPairCount; ++kind) rules.m_nSpeechFirst[kind] = rules.m_nSpeechSecond[kind] = 0;

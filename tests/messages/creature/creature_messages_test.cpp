@@ -20,7 +20,10 @@
 #include "messages/world/message_launch_projectile.h"
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_equipment.h"
+#include "messages/creature/message_sprite_state.h"
+#include "messages/world/message_play_visual_effect.h"
 #include "rules/creature_stats.h"
+#include "support/log_capture.h"
 #include "rules/item_instance.h"
 #include "writers/item_writer.h"
 
@@ -51,7 +54,7 @@ protected:
         m_creature->m_inventory.m_selectedWeaponSlot = 4;
         m_creature->m_inventory.m_selectedAbility = 1;
         m_vectors = test::LoadMessageVectors("creature_message_vectors.py");
-        ASSERT_EQ(m_vectors.size(), 17u);
+        ASSERT_EQ(m_vectors.size(), 22u);
     }
     void TearDown() override {
         m_app->GetMessageRouter().DeleteQueuedMessages();
@@ -81,6 +84,22 @@ protected:
         if (name == "expire_effects") return std::make_unique<CMessageExpireEffects>(450, t, t);
         if (name == "set_dialog_name") return std::make_unique<CMessageSetDialogName>(CResourceName("MULTIG"), t, t);
         if (name == "move_to_area") return std::make_unique<CMessageMoveToArea>(CResourceName("SMPLYARD"), CPosition{608, 96}, t, t);
+        if (name == "set_facing") return std::make_unique<CMessageSetFacing>(11, t, t);
+        if (name == "refresh_colors") return std::make_unique<CMessageRefreshColors>(t, t);
+        if (name == "play_visual_effect")
+            return std::make_unique<CMessagePlayVisualEffect>(CTextString("SPDIMNDR"), CResourceName("SAMPLE"),
+                                                              CPosition{400, 300}, CPosition{400, 300}, 0, t, t);
+        if (name == "play_visual_effect_gone")
+            return std::make_unique<CMessagePlayVisualEffect>(CTextString("SPGFLSH1"), CResourceName("SMPLYARD"),
+                                                              CPosition{608, -96}, CPosition{-1, -1}, 32, -1, -1);
+        if (name == "color_overrides_same_range") {
+            CCreatureStats& stats = m_creature->GetActiveStats();
+            stats.m_colorOverrides.DeleteAll();
+            stats.m_colorEffects.DeleteAll();
+            stats.m_colorOverrides.Add(new CColorOverride{3, 12});
+            stats.m_colorOverrides.Add(new CColorOverride{3, 40});
+            return std::make_unique<CMessageColorOverrides>(m_creature, t, t);
+        }
         if (name == "color_overrides" || name == "color_overrides_empty") {
             CCreatureStats& stats = m_creature->GetActiveStats();
             stats.m_colorOverrides.DeleteAll();
@@ -116,7 +135,8 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
         std::unique_ptr<CEngineMessage> received(CreateEngineMessage(vector.subType));
         ASSERT_NE(received, nullptr) << "registered in the factory";
         ASSERT_TRUE(received->Unmarshal(packet));
-        EXPECT_EQ(received->m_targetId, name == "set_small_portrait_gone" ? -1 : m_nLocal);
+        const bool gone = name == "set_small_portrait_gone" || name == "play_visual_effect_gone";
+        EXPECT_EQ(received->m_targetId, gone ? -1 : m_nLocal);
         std::vector<uint8_t> again;
         received->Marshal(again);
         EXPECT_EQ(again, vector.payload);
@@ -127,7 +147,8 @@ TEST_F(CreatureMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrunca
     }
     // The animation, the interrupt and the launch need their creature; without it nothing is sent.
     for (const char* name : {"set_animation", "set_colors", "interrupt_dialog", "launch_projectile", "remove_slot_item",
-                             "set_talk_count", "set_interaction_flag", "expire_effects", "set_dialog_name"}) {
+                             "set_talk_count", "set_interaction_flag", "expire_effects", "set_dialog_name",
+                             "set_facing", "refresh_colors", "color_overrides"}) {
         std::unique_ptr<CEngineMessage> built = Build(name);
         built->m_targetId = -1;
         std::vector<uint8_t> payload;
@@ -178,6 +199,63 @@ TEST_F(CreatureMessagesTest, SetAnimationReplacesTheAnimationOfACreatureInNoArea
     ASSERT_NE(m_creature->m_animation.m_pAnimation, nullptr);
     EXPECT_EQ(m_creature->GetAnimationId(), 0x7F3E);
     EXPECT_EQ(m_creature->m_bFootprintSet, 0);
+}
+
+// The fixed forms refuse a byte beyond them, and an effect or area name longer than a resource
+// name is refused with the subtype and the offset of its length.
+TEST_F(CreatureMessagesTest, FixedFormsAndOverlongVisualEffectNamesAreRefused) {
+    for (const char* name : {"set_facing", "refresh_colors", "play_visual_effect"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> packet = test::MessagePacket(m_vectors.at(name));
+        packet.push_back(0);
+        std::unique_ptr<CEngineMessage> received(CreateEngineMessage(m_vectors.at(name).subType));
+        EXPECT_FALSE(received->Unmarshal(packet));
+    }
+    const std::vector<uint8_t> whole = test::MessagePacket(m_vectors.at("play_visual_effect"));
+    // Envelope 3 + reference 8: the effect name's length at byte 11, the area name's at 20.
+    for (size_t at : {size_t(11), size_t(20)}) {
+        std::vector<uint8_t> packet = whole;
+        packet[at] = 9;
+        packet.insert(packet.begin() + ptrdiff_t(at) + 1, uint8_t('X'));
+        test::LogCapture log;
+        CMessagePlayVisualEffect received;
+        EXPECT_FALSE(received.Unmarshal(packet)) << at;
+        EXPECT_TRUE(log.Contains("subtype 86")) << at;
+        EXPECT_TRUE(log.Contains("byte offset " + std::to_string(at + 1))) << (log.Lines().empty() ? "" : log.Lines().back());
+    }
+}
+
+// Facing turns the creature the shorter way; a refresh sets exactly ranges 0 to 6 from the stored
+// colours and then clears the effects; of two overrides of one range the later one stays.
+TEST_F(CreatureMessagesTest, FacingRefreshAndOverridesReachTheAnimation) {
+    struct Recorder : public CCreatureAnimation {
+        void SetColorRange(uint8_t range, uint8_t color) override { m_calls.push_back({int(range), int(color)}); }
+        void ClearAllColorEffects() override { m_calls.push_back({-1, -1}); }
+        std::vector<std::pair<int, int>> m_calls;
+    };
+    m_creature->m_nFacing = 2;
+    CMessageSetFacing(14, m_nLocal, m_nLocal).Run();
+    EXPECT_EQ(m_creature->m_nWantedFacing, 14);
+    EXPECT_EQ(m_creature->m_nTurnDir, -1) << "2 to 14 turns down through 0";
+
+    auto* recorder = new Recorder;
+    m_creature->m_animation.m_pAnimation.reset(recorder);
+    for (int i = 0; i < CGameSprite::kColorCount; ++i) m_creature->m_colors[i] = uint8_t(30 + i);
+    CMessageRefreshColors(m_nLocal, m_nLocal).Run();
+    std::vector<std::pair<int, int>> expected;
+    for (int i = 0; i < 7; ++i) expected.push_back({i, 30 + i});
+    expected.push_back({-1, -1});
+    EXPECT_EQ(recorder->m_calls, expected);
+
+    recorder->m_calls.clear();
+    std::unique_ptr<CEngineMessage> overrides(CreateEngineMessage(CMessageColorOverrides::kSubType));
+    ASSERT_TRUE(overrides->Unmarshal(test::MessagePacket(m_vectors.at("color_overrides_same_range"))));
+    overrides->Run();
+    int range3 = -1;
+    for (const auto& [range, color] : recorder->m_calls)
+        if (range == 3) range3 = color;
+    EXPECT_EQ(range3, 40);
+    EXPECT_EQ(recorder->m_calls.back(), std::make_pair(-1, -1)) << "the effects cleared after the ranges";
 }
 
 }  // namespace

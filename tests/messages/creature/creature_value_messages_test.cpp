@@ -441,12 +441,20 @@ TEST_F(CreatureValueMessagesTest, TheColourListsArriveThroughTheRouterAndBadLeng
     };
     const Case cases[] = {
         {"cut inside the first length", std::vector<uint8_t>(whole.begin(), whole.begin() + 13), "byte offset 11"},
-        {"a length of half a record", withLength(11, 3), "byte offset 11"},
+        // Three bytes are one record and a spare byte: the effect list's length then reads from
+        // the second record's bytes, past the packet.
+        {"an odd override length", withLength(11, 3), "byte offset 18"},
         {"a length beyond the packet", withLength(11, 4000), "byte offset 11"},
         {"a negative length", withLength(11, -2), "byte offset 11"},
         {"an effect list of 13 bytes", withLength(19, 13), "byte offset 19"},
         {"an effect list cut short", std::vector<uint8_t>(whole.begin(), whole.end() - 1), "byte offset 19"},
     };
+    // A length that is no whole number of records takes the whole ones and skips the rest.
+    std::vector<uint8_t> spare(whole.begin(), whole.begin() + 11);
+    for (uint8_t b : {5, 0, 0, 0, 3, 12, 0x13, 40, 0xEE, 0, 0, 0, 0}) spare.push_back(b);
+    calls->m_calls.clear();
+    Receive(spare);
+    EXPECT_EQ(calls->m_calls.size(), 7u + 2u + 1u) << "seven base colours, two ranges, the effects cleared";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         calls->m_calls.clear();

@@ -312,6 +312,95 @@ TEST_F(PacketTest, ASoundTravelsWithItsTargetOrAsNoObject) {
     EXPECT_FALSE(CMessagePlaySound().Unmarshal(packet));
 }
 
+// The bytes of "Oc", "Ma" and "OP" as an encoder written from their description gives them.
+std::string EncodedHandOver(const std::string& arguments) {
+    return test::RunOutput("python3 " + test::Quote(test::SourceDir() + "/tests/messages/session/owner_change_packets.py") +
+                           " " + arguments);
+}
+
+std::string HandOverHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes) out += std::string{digits[b >> 4], digits[b & 15]};
+    return out + "\n";
+}
+
+// Taking another player's object: the host re-maps it at once (the players learn it from the
+// next "OC"); a client asks the host with "Oc", which the host takes only whole and only from the
+// new owner itself. An object owned here is not taken again.
+TEST_F(PacketTest, AnObjectChangesHandsAtTheHostAndOnlyForItsNewOwner) {
+    Join(true);
+    CGameSprite* theirs = Creature(2, 31);
+    CGameSprite* mine = Creature(1, 40);
+    EXPECT_FALSE(Messages().SendObjectOwnerChange(mine->m_id));
+    EXPECT_TRUE(Messages().SendObjectOwnerChange(theirs->m_id));
+    EXPECT_EQ(theirs->m_ownerPlayerId, 1);
+    EXPECT_EQ(Game().m_remoteIds.GetRemapCount(), 1);
+    Game().m_remoteIds.ClearRemapNotices();
+    Sent();
+
+    CGameSprite* asked = Creature(1, 50);
+    const auto request = [&](uint32_t owner, int32_t remote, uint32_t newOwner, int32_t newRemote) {
+        CByteWriter w;
+        Envelope(w, 'O', 'c');
+        w.U32(owner);
+        w.I32(remote);
+        w.U32(newOwner);
+        w.I32(newRemote);
+        return w.Data();
+    };
+    Bytes whole = request(1, 50, 2, 88);
+    Bytes shorter(whole.begin(), whole.end() - 1), longer = whole;
+    longer.push_back(0);
+    {
+        test::LogCapture log;
+        Receive(2, shorter);
+        Receive(2, longer);
+        Receive(2, request(1, 50, 3, 88));
+        EXPECT_EQ(asked->m_ownerPlayerId, 1);
+        EXPECT_TRUE(log.Contains("Oc: 15 bytes after the envelope, not 16; dropped"));
+        EXPECT_TRUE(log.Contains("Oc: 17 bytes after the envelope, not 16; dropped"));
+        EXPECT_TRUE(log.Contains("Oc: the new owner at offset 11 is not the sender; dropped"));
+    }
+    Receive(2, whole);
+    EXPECT_EQ(asked->m_ownerPlayerId, 2);
+    EXPECT_EQ(asked->m_ownerObjectId, 88);
+
+    // The lobby flag goes from the host to the others, and so does the purge.
+    Settings().SetLobbyFlag(1);
+    EXPECT_EQ(HandOverHex(Sent().back()), EncodedHandOver("lobby 1"));
+    EXPECT_TRUE(Messages().SendObjectsPurged());
+    const std::vector<Bytes> purged = Sent();
+    ASSERT_EQ(purged.size(), 1u);
+    EXPECT_EQ(HandOverHex(purged[0]), EncodedHandOver("purge"));
+}
+
+TEST_F(PacketTest, AClientAsksTheHostForAnObjectAndTakesTheLobbyFlagFromTheHostOnly) {
+    Join(false);
+    CGameSprite* theirs = Creature(1, 31);
+    EXPECT_TRUE(Messages().SendObjectOwnerChange(theirs->m_id));
+    const std::vector<Bytes> asked = Sent();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(HandOverHex(asked[0]), EncodedHandOver("change 1 31 2 " + std::to_string(theirs->m_id)));
+    CByteWriter expected;
+    Envelope(expected, 'O', 'c');
+    expected.U32(1);
+    expected.I32(31);
+    expected.U32(2);
+    expected.I32(theirs->m_id);
+    EXPECT_EQ(theirs->m_ownerPlayerId, 1) << "the host decides";
+    EXPECT_FALSE(Messages().SendObjectsPurged());
+    EXPECT_FALSE(Messages().OnObjectOwnerChange(0, expected.Data())) << "only the host takes it";
+
+    Network().m_playerIds[2] = 3;
+    Network().m_playerConnected[2] = 1;
+    Receive(3, {0xFF, 'M', 'a', 1});
+    Receive(1, {0xFF, 'M', 'a', 1, 0});
+    EXPECT_EQ(Settings().m_bLobbyFlag, 0);
+    Receive(1, {0xFF, 'M', 'a', 1});
+    EXPECT_EQ(Settings().m_bLobbyFlag, 1);
+}
+
 }  // namespace
 
 namespace journal_packets {

@@ -280,7 +280,8 @@ TEST_F(GameStateMessagesTest, GameStateRunsChangeTheGameAndIgnoreWhatTheyDoNotKn
     CMessageDeleteGameTableEntry(99, -1, -1).Run();
     EXPECT_EQ(Game().m_apOwnedObjects[99], nullptr);
 
-    // Reputation: a received change is applied within 10-200 and not announced again.
+    // Reputation: a received change is applied within 10-200 and not announced again (only its
+    // notice is queued).
     Game().m_nReputation = 100;
     CMessageRouter& router = m_app->GetMessageRouter();
     router.DeleteQueuedMessages();
@@ -288,7 +289,8 @@ TEST_F(GameStateMessagesTest, GameStateRunsChangeTheGameAndIgnoreWhatTheyDoNotKn
     EXPECT_EQ(Game().m_nReputation, 80);
     CMessageChangeReputation(-200, m_nActor, m_nActor).Run();
     EXPECT_EQ(Game().m_nReputation, 10);
-    EXPECT_EQ(router.GetQueuedCount(), 0);
+    for (int i = 0; i < router.GetQueuedCount(); ++i)
+        EXPECT_EQ(dynamic_cast<const CMessageChangeReputation*>(router.GetQueued(i)), nullptr);
 
     // Gold: 50 - 80 gives 0, -50 gives 0, +30 gives 80; another mode sets.
     const struct {

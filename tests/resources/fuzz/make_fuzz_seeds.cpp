@@ -578,6 +578,8 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "xr", {0xFF, 'x', 'r', 2, 0, 0, 0, 7, 0, 0, 0, 1, 0, 0, 0, 9, 0, 0, 0, 4, 'D', 'E', 'S', 'T'});
         ok = ok && Put(folder, "xR", {0xFF, 'x', 'R', 1});
         ok = ok && Put(folder, "mr", {0xFF, 'm', 'r', 8, 0, 0, 0});
+        // The other player takes the host's creature (1, 1) under its own id 9.
+        ok = ok && Put(folder, "Oc", {0xFF, 'O', 'c', 1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 9, 0, 0, 0});
         // A path of two cells for the other player's creature: its reference, the area name, the
         // start cell, the length, the position, the destination and the cells.
         ok = ok && Put(folder, "path", {0xFF, 'C', 0x31, 2, 0, 0, 0, 7, 0, 0, 0, 4, 'S', 'E', 'E', 'D', 9, 0, 0, 0, 2, 0, 1, 0,

@@ -209,7 +209,7 @@ TEST_F(AreaMapTest, TheEditorAddsKeepsChangesAndDeletesANoteThroughTheScriptClas
     EXPECT_EQ(Notes().GetRecord(0)->m_bytes, before.m_bytes);
 
     // The colour takes the low byte held to 0..7; a changed note is replaced.
-    for (const auto& [colour, stored] : std::vector<std::pair<int, int>>{{12, 7}, {-3, 7}, {258, 2}, {5, 5}}) {
+    for (const auto& [colour, stored] : std::vector<std::pair<int, int>>{{12, 7}, {9, 7}, {-1, 7}, {-3, 7}, {258, 2}, {5, 5}}) {
         Run("mapScreen:OnColorChoice(" + std::to_string(colour) + ")");
         EXPECT_EQ(Eval("mapScreen:GetColorChoice()"), std::to_string(stored)) << colour;
     }
@@ -226,7 +226,11 @@ TEST_F(AreaMapTest, TheEditorAddsKeepsChangesAndDeletesANoteThroughTheScriptClas
     EXPECT_EQ(Eval("areaNoteGrid[300][300]"), "nil");
 
     EXPECT_EQ(Eval("mapScreen:IsNoteVisible(300, 300)"), "true");
-    EXPECT_EQ(Eval("mapScreen:IsNoteVisible(300, -40)"), "false");
+    // Left of, above, right of and below the map: no cell of the map, so nothing visible.
+    const CSightMap& sight = m_area->m_cSightMap;
+    const int right = sight.m_nWidth * CSightMap::kCellSize + 10, below = sight.m_nHeight * CSightMap::kCellSize + 10;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{300, -40}, {-40, 300}, {right, 0}, {0, below}, {right, below}})
+        EXPECT_EQ(Eval("mapScreen:IsNoteVisible(" + std::to_string(x) + ", " + std::to_string(y) + ")"), "false") << x << "," << y;
     Run("mapScreen:EnterNotePlacementMode()");
     EXPECT_EQ(Eval("mapScreen:InNotePlacementMode()"), "true");
     EXPECT_EQ(Game().m_nTempCursor, 2);

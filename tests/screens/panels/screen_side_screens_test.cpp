@@ -15,7 +15,11 @@
 #include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/duskmantle.h"
+#include "messages/creature/message_sprite_update.h"
+#include "net/multiplayer_network.h"
+#include "screens/front_end/screen_connection.h"
 #include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/panels/screen_journal.h"
 #include "screens/panels/screen_options.h"
@@ -211,8 +215,11 @@ TEST_F(SideScreensTest, TheOptionsMenuSavesLoadsAndQuits) {
     UIPopMenu("POPUP_INFO");
     World().m_bConversationShown = 0;
     game.m_nInterfaceState = -1;
+    // The world's own activation leaves a special input state behind.
+    game.m_nState = 2;
     Open(World());
     EXPECT_FALSE(UIIsMenuOnStack("ESC_MENU"));
+    EXPECT_EQ(game.m_nState, 0);
 
     options.SetEngineState(1);
     Open(options);
@@ -231,6 +238,40 @@ TEST_F(SideScreensTest, TheOptionsMenuSavesLoadsAndQuits) {
     EXPECT_EQ(Active(), m_app->GetEngineStart());
     EXPECT_EQ(m_app->GetEngineStart()->GetEngineState(), 3);
     EXPECT_EQ(game.m_bGameInProgress, 0);
+}
+
+// In a session the options menu's load takes the party over before the game goes: the host
+// re-maps another player's member at once and tells the players ("Ma", "Ml", then "OC" and, once
+// the game is gone, "OP"). Quitting the session leaves it for the connection screen with the
+// provider's popup.
+TEST_F(SideScreensTest, TheOptionsMenuLeavesASessionWithThePartyHandedOver) {
+    CScreenOptions& options = *m_app->GetEngineOptions();
+    m_app->m_pEngineConnection = std::make_unique<CScreenConnection>();
+    m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+    CGameSprite* own = Member(0, m_area);
+    CGameSprite* theirs = Member(1, m_area);
+    OpenSession(true);
+    own->m_ownerPlayerId = 1;
+    theirs->m_ownerPlayerId = 2;
+    theirs->m_ownerObjectId = 77;
+    Game().m_remoteIds.Add(2, 77, theirs->m_id, false);
+    Open(options);
+    options.LoadGame();
+    EXPECT_EQ(Active(), m_app->GetEngineLoad());
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    EXPECT_EQ(Game().m_multiplayerSettings.m_bFromInGame, 1);
+    std::string codes;
+    for (const CMessageRecord& record : Network().m_queues[1].m_outgoing)
+        if (record.m_data.size() >= 3) codes += std::string{char(record.m_data[1]), char(record.m_data[2]), ' '};
+    // The member taken over is announced first, as a creature update of its state.
+    EXPECT_EQ(codes, "C" + std::string(1, char(CMessageSpriteUpdate::kSubType)) + " OC Ma Ml OP ");
+
+    Open(options);
+    options.QuitGame();
+    EXPECT_EQ(Active(), m_app->GetEngineConnection());
+    EXPECT_TRUE(UIIsMenuOnStack("POPUP_INFO"));
+    EXPECT_EQ(Eval("TEXT_popup_info"), std::to_string(0xF00366));
+    EXPECT_FALSE(Network().IsSessionActive());
 }
 
 }  // namespace test

@@ -214,14 +214,19 @@ TEST_F(SpellBookTest, GivingUpACopyTakesTheCastOneFirstAndOnlyAReadyOneCostsABut
     EXPECT_EQ(Eval("mageScreen:UnmemorizeSpell(0, 7)"), "false");
     EXPECT_EQ(Copies(*m_mage, 0), "SPWI101+ VMSELF1+ VMFOE+");
 
-    // Memorising into the free slots, refused past the known list and for a full level.
+    // Memorising into the free slots, refused past the known list, for a full level, and at once
+    // while the book does not let its character memorise.
+    Wiz().m_bBookAccess = 0;
+    EXPECT_EQ(Eval("mageScreen:MemorizeSpell(1, 0)"), "false");
+    EXPECT_EQ(Copies(*m_mage, 1), "SPWI201+");
+    Wiz().m_bBookAccess = 1;
     EXPECT_EQ(Eval("mageScreen:MemorizeSpell(1, 0)"), "true");
     EXPECT_EQ(Copies(*m_mage, 1), "SPWI201+ SPWI201-");
     EXPECT_EQ(Eval("mageScreen:MemorizeSpell(1, 0)"), "false") << "the second level holds two";
     EXPECT_EQ(Eval("mageScreen:MemorizeSpell(1, 5)"), "false");
     // Erasing a known spell takes its copies and its buttons with it.
     QuickButton(*m_mage, "SPWI201", 1);
-    Run("mageScreen:SetSpellLevel(1) mageScreen:EraseKnownSpell('SPWI201')");
+    Run("mageScreen:SetSpellLevel(1) mageScreen:EraseKnownSpell('spwi201')");
     EXPECT_EQ(Copies(*m_mage, 1), "");
     EXPECT_EQ(m_mage->GetKnownWizardSpell(1, 0), nullptr);
     EXPECT_EQ(m_mage->m_quickButtons.m_spells[0].m_ref.m_kind, -1);

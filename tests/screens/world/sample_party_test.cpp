@@ -3,7 +3,10 @@
 // member up to her and opens her conversation, her reply "Walk with us." picked from the replies
 // the message box lists, and the party read back with a second portrait and her gold; then her join
 // dialogue's "Leave us here." and the party back to one member, Sefa standing in the hall with her
-// post dialogue. Before the walk the harness reads the first member's record-sheet tables.
+// post dialogue. Before the walk the harness reads the first member's record-sheet tables. Then the
+// warden's reply that speaks well of the hall, clicked on the page her more button turns to, and
+// its reputation notice; last the dart's key, after a click selects the member who has the dart
+// memorised, and a click on Sefa that casts it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -75,22 +78,23 @@ function stages.record()
 end
 -- The pointer rests on her feet (the ground circle the area tests) until she is the hovered
 -- object; a click then sends the member to talk with her, and it walks up and opens her
--- conversation.
-function stages.point()
+-- conversation. The dart's aim clicks her the same way.
+local function clickSefa(label, nextStage)
     wait = wait + 1
     local x, y = cucumber_creature('Sefa')
     local id = select(11, cucumber_creature('Sefa'))
     if x == nil then return finish('gave up: no Sefa') end
     if wait > 2 and cucumber_hover() == id then
-        print('PARTY: over Sefa cursor ' .. tostring(cucumber_cursor()))
+        print(label .. ': over Sefa cursor ' .. tostring(cucumber_cursor()))
         linesBefore = #(dialogMessages or {})
         if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
         wait = 0
-        return 'approach'
+        return nextStage
     end
     if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
     if wait > 300 then return finish('gave up: Sefa never under the pointer') end
 end
+function stages.point() return clickSefa('PARTY', 'approach') end
 function stages.approach()
     wait = wait + 1
     if cucumber_conversation() then
@@ -149,9 +153,88 @@ function stages.left()
         local x, y = cucumber_creature('Sefa')
         print(string.format('PARTY: left count %d portraits %s dialog %s place %d at %d,%d', count, portraits(),
                             dialog, place, x, y))
-        return finish('end')
+        wait = 0
+        return 'warden'
     end
     if wait > 600 then return finish('gave up: she does not leave') end
+end
+-- The warden's reply that speaks well of the hall, clicked on the page the more button turns to:
+-- the reputation rises by one point and the message box says so.
+local reputationBefore, wardenAsked
+function stages.warden()
+    wait = wait + 1
+    if not wardenAsked then wardenAsked = cucumber_talk('Hessa') end
+    local shown, dialogue = cucumber_conversation()
+    if shown and dialogue == 'VMWARD1' and dialogReplyText(1) ~= '' then
+        if wait < 5 then return end
+        for i = 1, 4 do
+            if string.find(dialogReplyText(i), 'Speak well', 1, true) then
+                reputationBefore = cucumber_progress()
+                linesBefore = #(dialogMessages or {})
+                Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. i))
+                wait = 0
+                return 'spoken'
+            end
+        end
+        if wait % 5 == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('dialogMoreReplies')) end
+    end
+    if wait > 600 then return finish('gave up: no reply speaking well of the hall') end
+end
+local changedFrames = 0
+function stages.spoken()
+    wait = wait + 1
+    local reputation = cucumber_progress()
+    -- The notice comes with the message the change sends, a frame or two later.
+    if reputation ~= reputationBefore and not cucumber_conversation() then changedFrames = changedFrames + 1 end
+    if changedFrames > 5 then
+        local notice = ''
+        for _, line in ipairs(combatLogLines or {}) do
+            if string.find(tostring(line.text or line), 'Reputation', 1, true) then notice = dialogPlainText(tostring(line.text or line)) end
+        end
+        print(string.format('PARTY: reputation %d to %d notice [%s]', reputationBefore, reputation, notice))
+        cucumber_screenshot()
+        wait = 0
+        return 'dart'
+    end
+    if wait > 600 then return finish('gave up: the reputation never changed') end
+end
+-- The dart's key: the member memorises the dart and is clicked to be the one selected; the key
+-- 'x' (bound to the dart's name) goes down as the platform's key event and the member takes aim;
+-- a click on Sefa casts it and spends the copy.
+function stages.dart()
+    wait = wait + 1
+    local x, y = cucumber_member(0)
+    if wait == 1 then
+        cucumber_memorize(0, 'SPWI101', 1, 0)
+        print('DART: before ' .. cucumber_buttons(0, 2))
+    end
+    if wait > 2 and select(2, cucumber_selection()) == 0 and cucumber_hover() ~= nil then
+        cucumber_key('x', 'press')
+        cucumber_key('x', 'release')
+        wait = 0
+        return 'aiming'
+    end
+    if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(x, y - 4)
+    elseif cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: the member outside the view') end
+    if wait > 300 then return finish('gave up: the member is never selected') end
+end
+function stages.aiming()
+    wait = wait + 1
+    if wait < 5 then return end
+    print('DART: aiming cursor ' .. tostring(cucumber_cursor()))
+    cucumber_screenshot()
+    wait = 0
+    return 'aim'
+end
+function stages.aim() return clickSefa('DART', 'cast') end
+function stages.cast()
+    wait = wait + 1
+    local buttons = cucumber_buttons(0, 2)
+    if not string.find(buttons, 'SPWI101:1', 1, true) then
+        print('DART: after ' .. buttons)
+        return finish('end')
+    end
+    if wait > 600 then return finish('gave up: the dart was never cast: ' .. buttons) end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -211,6 +294,17 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     EXPECT_LT(x, 15 * 64) << out;
     EXPECT_GT(y, 3 * 64) << out;
     EXPECT_LT(y, 10 * 64) << out;
+    // The warden's reply clicked on the second page raises the reputation a point, and the notice
+    // says so in the combat log.
+    EXPECT_NE(out.find("PARTY: reputation 100 to 110 notice [Reputation: +1]\n"), std::string::npos) << out;
+    // The dart's key takes aim with the dart the member holds memorised; the click on Sefa casts
+    // it and spends the copy.
+    EXPECT_NE(out.find("DART: before SPWI101:1#1654\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DART: aiming cursor 20\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DART: over Sefa cursor 20\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DART: after SPWI101:0#1654!\n"), std::string::npos) << out;
+    // The notice over the leader and the aim, each shot.
+    EXPECT_EQ(run.Screenshots().size(), 2u);
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 // its hares unseen, the east gate follows the area's lever, and the thistlecat sets off from the
 // hall's north-west corner to its first spot; with the view scrolled down to the meadow's southern
 // edge the brindlewing flies across it. The engine's own screenshots show each where it is and no
-// longer where it was.
+// longer where it was. With the clock set to ten at night the glade's flash and then its wisp come
+// in the hall's middle; the wisp's shout has the keeper call up a creature of her own look.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -129,9 +131,40 @@ function stages.cat()
         print('SCENERY: shot moved')
         cucumber_screenshot()
         wait = 0
-        return 'scroll'
+        return 'night'
     end
     if wait > 1500 then return finish('gave up: the thistlecat never reached its spot') end
+end
+-- At ten at night the glade calls its wisp into the hall's middle: first its flash, then the wisp,
+-- which the area's name table finds by its script name.
+local flashSeen = false
+function stages.night()
+    wait = wait + 1
+    if wait == 1 and not flashSeen then
+        cucumber_clock(22, 5)
+        return
+    end
+    if not flashSeen then
+        for _, cell in ipairs(cucumber_visual_cells() or {}) do
+            if cell[1] == 'SPDIMNDR' then
+                local sx, sy = cucumber_screen_point(cell[2], cell[3])
+                print(string.format('SCENERY: flash at %d,%d screen %d,%d', cell[2], cell[3], sx or -1, sy or -1))
+                print('SCENERY: shot flash')
+                cucumber_screenshot()
+                flashSeen, wait = true, 0
+                return
+            end
+        end
+        if wait > 300 then return finish('gave up: no arrival flash') end
+        return
+    end
+    if wait == 25 then
+        if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
+        print('SCENERY: shot wisp')
+        cucumber_screenshot()
+        wait = 0
+        return 'scroll'
+    end
 end
 -- The view scrolls down by the down arrow held until it stops at the area's bottom edge.
 local lastTop, steady = nil, 0
@@ -166,6 +199,14 @@ function stages.bird()
         print('SCENERY: shot flown')
         cucumber_screenshot()
     elseif firstX ~= nil and wait == 43 then
+        -- The keeper heard the wisp's shout and called up her likeness.
+        local kx, ky = cucumber_creature('SampleKeeper')
+        local ex, ey = cucumber_creature('KeeperEcho')
+        local body = select(9, cucumber_creature('KeeperEcho'))
+        local keeperBody = select(9, cucumber_creature('SampleKeeper'))
+        print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s', ex or -1,
+                            ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
+                            tostring(cucumber_global('WISP_SHOUTED'))))
         return finish('end')
     end
     if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
@@ -194,7 +235,7 @@ SSeen Find(const std::string& out, const std::string& label, const char* name) {
     return s;
 }
 
-TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersAndTheBrindlewingFlies) {
+TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightAndTheBrindlewingFlies) {
     test::SampleRun run;
     ASSERT_TRUE(run.Start(kSceneryHarness));
     const int status = run.Wait();
@@ -219,9 +260,41 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersAndTheBrindlewingFli
     EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
 
     const auto shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 6u) << run.Home().path() << "\n" << out;
+    ASSERT_EQ(shots.size(), 8u) << run.Home().path() << "\n" << out;
     const test::SShot hall = test::ReadShot(shots[0]), later = test::ReadShot(shots[3]);
-    const test::SShot bird = test::ReadShot(shots[4]), birdLater = test::ReadShot(shots[5]);
+    const test::SShot bird = test::ReadShot(shots[6]), birdLater = test::ReadShot(shots[7]);
+
+    // The flash at the hall's middle, bright over the floor while it plays and gone once the wisp
+    // stands there; the wisp is found by its script name and drawn where the flash was.
+    int fx = 0, fy = 0, fsx = -1, fsy = -1;
+    const size_t flashLine = out.find("SCENERY: flash at ");
+    ASSERT_NE(flashLine, std::string::npos) << out;
+    std::sscanf(out.c_str() + flashLine, "SCENERY: flash at %d,%d screen %d,%d", &fx, &fy, &fsx, &fsy);
+    EXPECT_EQ(fx, SampleArea::kWispX);
+    EXPECT_EQ(fy, SampleArea::kWispY);
+    const SSeen wisp = Find(out, "night", SampleArea::kWispScriptName);
+    EXPECT_NEAR(wisp.x, SampleArea::kWispX, 32) << out;
+    EXPECT_NEAR(wisp.y, SampleArea::kWispY, 24) << out;
+    ASSERT_GE(fsx, 0) << out;
+    ASSERT_GE(wisp.sx, 0) << out;
+    // The wisp's shout reached the keeper, who called up a creature of her look beside her.
+    int ex = 0, ey = 0, kx = 0, ky = 0;
+    char body[16] = {}, keeperBody[16] = {};
+    const size_t echo = out.find("SCENERY: echo at ");
+    ASSERT_NE(echo, std::string::npos) << out;
+    std::sscanf(out.c_str() + echo, "SCENERY: echo at %d,%d keeper at %d,%d body %15s keeper body %15s", &ex, &ey, &kx,
+                &ky, body, keeperBody);
+    EXPECT_LT(std::abs(ex - kx) + std::abs(ey - ky), 96) << out;
+    EXPECT_GE(std::strlen(keeperBody), 4u) << out;
+    EXPECT_EQ(std::string(body).substr(0, 4), std::string(keeperBody).substr(0, 4)) << "the echo does not look like the keeper";
+    const test::SShot flash = test::ReadShot(shots[4]), wispShot = test::ReadShot(shots[5]);
+    EXPECT_GT(test::Brightness(flash, fsx, fsy, 6) - test::Brightness(flash, fsx + 70, fsy, 6), 40) << "no flash drawn";
+    EXPECT_GT(test::Brightness(flash, fsx, fsy, 6) - test::Brightness(wispShot, fsx, fsy, 6), 20)
+        << "the flash has not faded";
+    EXPECT_GT(std::abs(test::Brightness(wispShot, wisp.sx, wisp.sy - 14, 4) -
+                       test::Brightness(wispShot, wisp.sx + 70, wisp.sy - 14, 4)),
+              15)
+        << "no wisp drawn";
     ASSERT_GT(hall.width, 0);
     ASSERT_EQ(later.width, hall.width);
     // The cat is drawn where it stood first and then where it padded to, a little above its feet.

@@ -138,15 +138,20 @@ function stages.open()
 end
 -- Time runs again once the panel closes: the trap's script has had its turn well within 200 frames.
 -- The text floating over the member is caught in the frame it appears, and shot the frame after.
-local seen = 'none'
+-- The first closing goes on once that text has faded; the second waits as long as the text took
+-- to come and 60 frames more, time enough for a trap that had reset to spring.
+local seen, sprangAt = 'none', nil
 function stages.after()
     wait = wait + 1
     if wait == 1 then seen = 'none' end
     if seen == 'none' and floating() ~= 'none' then
         seen = floating()
         cucumber_screenshot()
+        if openings == 1 then sprangAt = wait end
     end
-    if wait == 200 then
+    local enough = openings == 1 and sprangAt ~= nil and wait > sprangAt + 5 and floating() == 'none'
+    if openings > 1 and sprangAt ~= nil and wait == sprangAt + 60 then enough = true end
+    if enough or wait == 200 then
         print('BOX: after ' .. openings .. ' sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) ..
               ' floating ' .. seen)
         if openings == 1 then

@@ -149,8 +149,16 @@ end
 )lua";
 
 constexpr const char* kCallTail = R"lua(
+-- The road test waits out the greeting's whole cooldown; here it is cut to its last 60 counts
+-- (120 frames), as the call after the second greeting is what this run is about.
+local cooldownCut = false
 function stages.door()
     wait = wait + 1
+    local cooldown = cucumber_global('KEEPER_COOLDOWN')
+    if not cooldownCut and cooldown ~= nil and cooldown ~= 0 then
+        cucumber_global('KEEPER_COOLDOWN', cooldown - 240)
+        cooldownCut = true
+    end
     local shown, dialogue, speaker, _, initiator = cucumber_conversation()
     if cucumber_global('KEEPER_CALLED') == 1 and shown then
         local member = select(5, cucumber_member_stats(0))

@@ -4,7 +4,8 @@
 // turns and walks there on the path search's path, over passable cells only, and stands within
 // a cell of it. The day song and the area's day loop play meanwhile (the device is OpenAL Soft's
 // wave driver); the engine's screenshots differ where the member stood. A click on unexplored
-// ground, or one while the interface word takes no orders, moves nothing.
+// ground, or one while the interface word takes no orders, moves nothing. The party's travel into
+// the market town "AR0200" plays the city movie on the first entry only.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -122,8 +123,36 @@ function stages.ending()
     if wait == 3 then
             local song, daySong, loop, level = cucumber_sound()
         print(string.format('WALK: sound after song %d day song %d loop %s level %d', song, daySong, tostring(loop), level))
-        finish('end')
+        wait = 0
+        return 'city'
     end
+end
+-- The world map's travel into the market town and back to the hall, twice: only the first entry
+-- plays the city movie.
+local cityEntries = 0
+function stages.city()
+    wait = wait + 1
+    if wait == 1 then cucumber_travel('AR0200', 'FromRoad') end
+    if cucumber_area() ~= 'AR0200' or wait < 8 then
+        if wait > 600 then return finish('gave up: the party never reached AR0200') end
+        return
+    end
+    cityEntries = cityEntries + 1
+    local movie, found = cucumber_movie(true)
+    print(string.format('WALK: city entry %d movie %s found %s flag %s', cityEntries, tostring(movie), tostring(found),
+                        tostring(cucumber_global('SMPL_CITY_MOVIE'))))
+    wait = 0
+    if cityEntries == 2 then return finish('end') end
+    return 'hall'
+end
+function stages.hall()
+    wait = wait + 1
+    if wait == 1 then cucumber_travel('SAMPLE', 'Entry1') end
+    if cucumber_area() == 'SAMPLE' and wait > 3 then
+        wait = 0
+        return 'city'
+    end
+    if wait > 600 then return finish('gave up: the party never came back to the hall') end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -219,6 +248,11 @@ TEST(SampleWalkClick, AHeldClickOnOpenGroundShowsTheMarkerAndWalksTheMemberThere
         EXPECT_STREQ(loop, "true") << line;
         EXPECT_GT(level, 0) << line;
     }
+
+    // The world map's travel into the market town: its first entry plays the installation's city
+    // movie and marks it played; the second plays nothing.
+    EXPECT_NE(out.find("WALK: city entry 1 movie SMCITY found true flag 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("WALK: city entry 2 movie nil found nil flag 1\n"), std::string::npos) << out;
 
     const std::vector<double> envelope = test::SoxEnvelope(wave.Path(), 0.05);
     EXPECT_GE(test::FirstAbove(envelope, 0.05, 0.005), 0) << "the device heard nothing";

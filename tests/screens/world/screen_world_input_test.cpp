@@ -27,6 +27,12 @@
 #include "ui/menus/menu_table.h"
 #include "ui/menus/ui_menu.h"
 #include "screens/world_fixture.h"
+#include "core/app/engine_mode.h"
+#include "creature/game_sprite.h"
+#include "rules/item_file.h"
+#include "rules/item_instance.h"
+#include "rules/rule_book.h"
+#include "writers/item_writer.h"
 
 namespace test {
 
@@ -663,6 +669,130 @@ TEST_F(WorldKeyTableTest, ReleaseCommandsUnderTheirGates) {
         EXPECT_EQ(game.m_bPartyAI, c.run ? 1 : 0) << c.state;
     }
     World().m_bCheatConsoleOpen = 0;
+}
+
+// The weapon keys over items of the item writer and the sample's slot groups: weapons 10-13, the
+// quiver 14-16.
+class WorldWeaponKeysTest : public WorldKeyTableTest {
+protected:
+    void InstallFiles() override {
+        Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
+                                         "WEAPONS 14 10 4 10 10\nQUIVERS 10 14 3 14 14\nFISTS 9 37 1 37 -1\n");
+        const auto item = [this](const char* name, uint16_t type, uint32_t flags, uint8_t abilityType, uint8_t sides,
+                                 uint8_t launcher) {
+            SItemFile file;
+            file.m_header.m_nItemType = type;
+            file.m_header.m_dwFlags = flags;
+            file.m_header.m_animation[0] = name[0];
+            file.m_header.m_animation[1] = name[1];
+            if (abilityType != 0) {
+                CItemAbility a;
+                a.m_nType = abilityType;
+                a.m_nDiceThrown = 1;
+                a.m_nDiceSides = sides;
+                a.m_nLauncherRequired = launcher;
+                file.m_abilities = {a};
+            }
+            const std::vector<uint8_t> bytes = WriteItemFile(file);
+            Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
+        };
+        item("SWORD", 20, 0, 1, 6, 0);
+        item("AXE", 25, 0, 1, 12, 0);
+        item("CURSED", 20, 0x10, 1, 4, 0);
+        item("BOW", 15, 0x2, 4, 0, 0);
+        item("ARROWS", 5, 0, 2, 6, 1);
+        item("FIST", 28, 0, 1, 2, 0);
+    }
+    void SetUp() override {
+        WorldKeyTableTest::SetUp();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        Game().m_ruleTables = std::make_unique<CRuleBook>(&Game());
+        SetActiveRuleBook(Game().m_ruleTables.get());
+        Run("Velmora_SetKey(string.byte('1'), 37) Velmora_SetKey(string.byte('2'), 38) "
+            "Velmora_SetKey(string.byte('m'), 22) Velmora_SetKey(string.byte('n'), 23)");
+        m_member = Member(0, m_area);
+        Put(37, "FIST");
+        Put(10, "SWORD");
+        Put(11, "AXE");
+        m_member->m_inventory.m_selectedWeaponSlot = 10;
+        Game().SelectAll(false);
+        Game().m_actionBar.m_kinds[0] = 29;
+        UIPushMenu("WORLD_ACTIONBAR");
+    }
+    void TearDown() override {
+        SetActiveRuleBook(nullptr);
+        g_nEngineMode = m_nOldMode;
+        WorldKeyTableTest::TearDown();
+    }
+    CItemInstance* Put(int slot, const char* name) {
+        m_member->m_inventory[slot].reset();
+        if (name == nullptr) return nullptr;
+        auto* item = new CItemInstance();
+        item->ConstructFromRecord(CResourceName(name), 1, 0, 0, 0, 0);
+        m_member->m_inventory[slot].reset(item);
+        return item;
+    }
+    // The weapon button n names the item of weapon slot 10 + n.
+    void WeaponButton(int n) {
+        CUsableAbility& record = m_member->m_quickButtons.m_weapons[n];
+        record.m_ref.m_kind = CUsableAbilityRef::kKindItem;
+        record.m_ref.m_slot = int16_t(10 + n);
+        record.m_ref.m_abilityIndex = 0;
+    }
+    int Selected() const { return m_member->m_inventory.m_selectedWeaponSlot; }
+
+    CGameSprite* m_member = nullptr;
+    int m_nOldMode = 3;
+};
+
+// 37-40 take the weapon of their button from the weapon slots (not the quiver), and the input
+// waits for the attack's target; a weapon that cannot be put away refuses with feedback 12.
+TEST_F(WorldWeaponKeysTest, TheQuickWeaponKeysWieldTheirButtonsWeaponUnlessTheHeldOneIsLocked) {
+    CVelGame& game = Game();
+    Put(14, "ARROWS");
+    WeaponButton(1);
+    Buffer({'2'});
+    EXPECT_EQ(Selected(), 11) << "the second weapon slot, not the quiver";
+    EXPECT_EQ(game.m_nState, 2);
+    EXPECT_EQ(game.m_nIconIndex, 12);
+
+    game.SetState(0, 0);
+    Put(10, "CURSED");
+    m_member->m_inventory.m_selectedWeaponSlot = 10;
+    const int feedbacks = m_member->m_nFeedbackCount;
+    Buffer({'2'});
+    EXPECT_EQ(Selected(), 10) << "a cursed weapon stays in hand";
+    EXPECT_EQ(m_member->m_nLastFeedback, 12);
+    EXPECT_EQ(m_member->m_nFeedbackCount, feedbacks + 1);
+    EXPECT_EQ(game.m_nState, 0);
+    // Its own button is no switch: the input still waits for a target.
+    WeaponButton(0);
+    Buffer({'1'});
+    EXPECT_EQ(Selected(), 10);
+    EXPECT_EQ(game.m_nState, 2);
+}
+
+// 22 takes the strongest melee weapon; 23 a ranged weapon with its ammunition, or without one the
+// strongest melee weapon; neither without the action bar's kind-29 button.
+TEST_F(WorldWeaponKeysTest, TheWeaponKeysTakeTheStrongestMeleeOrARangedWeapon) {
+    Buffer({'m'});
+    EXPECT_EQ(Selected(), 11) << "the axe's 1d12 over the sword's 1d6";
+    Put(12, "BOW");
+    Put(14, "ARROWS");
+    Buffer({'n'});
+    EXPECT_EQ(Selected(), 14) << "the quiver's arrows, shot from the bow";
+    Put(12, nullptr);
+    m_member->m_inventory.m_selectedWeaponSlot = 10;
+    Buffer({'n'});
+    EXPECT_EQ(Selected(), 11) << "no bow: the strongest melee weapon";
+    m_member->m_inventory.m_selectedWeaponSlot = 10;
+    Game().m_actionBar.m_kinds[0] = 0;
+    Buffer({'m'});
+    Game().m_actionBar.m_kinds[0] = 29;
+    UIPopMenu("WORLD_ACTIONBAR");
+    Buffer({'m'});
+    EXPECT_EQ(Selected(), 10);
 }
 
 }  // namespace test

@@ -2,6 +2,8 @@
 // encounters with the seeded generator, the party's arrival, and the session's four packets.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +24,8 @@
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
+#include "ui/bindings/class_bindings.h"
+#include "ui/bindings/script_binding_runtime.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/tool_run.h"
@@ -138,6 +142,49 @@ TEST_F(WorldMapTest, AnEarlierAreaIsReplacedOnlyByAVisibleTravellableLaterOne) {
         Map().m_ptScroll = c.m_scroll;
         EXPECT_EQ(Map().HitTestArea(c.m_point), c.m_nWanted) << c.m_nLaterFlags << " at " << c.m_point.x;
     }
+}
+
+// A script's world map is only looked at: StartWorldMap takes the mode alone, so a press on an open
+// area selects nothing and the travel button shows without being clickable; the engine's own
+// opening with the right to travel selects the same area.
+TEST_F(WorldMapTest, AScriptsWorldMapShowsTheTravelButtonButNeverTravels) {
+    Party("HALL");
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    BindOpenRuntime(L);
+    BindRegisterType(L, "CVastelEngine");
+    BindRegisterType(L, "CScreenWorldMap");
+    BindBeginModule(L);
+    BindAddClass(L, "CVastelEngine", nullptr);
+    BindWorldMapScreenClass(L);
+    BindEndModule(L);
+    BindPushObject(L, &Map(), "CScreenWorldMap");
+    lua_setglobal(L, "worldMapScreen");
+    const auto eval = [&](const std::string& text) {
+        if (luaL_dostring(L, ("return tostring((" + text + "))").c_str()) != LUA_OK) return std::string("error");
+        std::string result = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return result;
+    };
+    // The yard's rectangle alone under the press.
+    const auto yardPoint = [&] {
+        Map().m_areaRects = {{0, 0, 10, 10}, {200, 200, 240, 240}, {400, 400, 410, 410}};
+        Map().m_ptScroll = CPosition{};
+        return std::string("220, 220");
+    };
+    EXPECT_EQ(eval("worldMapScreen:StartWorldMap(1)"), "nil");
+    EXPECT_EQ(Map().m_nExitDirection, 8);
+    EXPECT_EQ(eval("worldMapScreen:OnMapMouseDown(" + yardPoint() + ")"), "nil");
+    EXPECT_EQ(Map().m_nSelectedArea, -1);
+    EXPECT_EQ(eval("worldMapScreen:IsTravelButtonVisible()"), "true");
+    EXPECT_EQ(eval("worldMapScreen:IsTravelButtonClickable()"), "false");
+    EXPECT_EQ(eval("worldMapScreen:StartWorldMap(1, 0, true)"), "error") << "the mode alone";
+
+    Map().StartWorldMap(CScreenWorldMap::kTravelMode, 0, true);
+    EXPECT_EQ(eval("worldMapScreen:OnMapMouseDown(" + yardPoint() + ")"), "nil");
+    EXPECT_EQ(Map().m_nSelectedArea, 1);
+    EXPECT_EQ(eval("worldMapScreen:IsTravelButtonClickable()"), "true");
+    lua_close(L);
 }
 
 TEST_F(WorldMapTest, APressAndMoveDragsOnlyBeyondFivePixelsAcrossOrFourDown) {

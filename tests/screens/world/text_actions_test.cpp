@@ -54,13 +54,8 @@ protected:
         WorldTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         g_nEngineMode = 0;
+        ASSERT_TRUE(OpenFullVolumeMixer()) << "the wave device did not open";
         CSoundMixer& mixer = *m_app->GetSoundMixer();
-        mixer.Init(12, 21);
-        ASSERT_TRUE(mixer.IsEnabled()) << "the wave device did not open";
-        for (int channel = 0; channel <= 20; ++channel) {
-            mixer.SetChannelBaseVolume(channel, 100);
-            mixer.SetChannelVolume(channel, 100);
-        }
         ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
         m_area = LoadedArea(0, "TEXTS");
         // The searches of the actions' targets reach the whole area, over open ground.

@@ -18,7 +18,6 @@
 #include "world/objects/game_ambient_sound.h"
 #include "world/objects/overhead_text.h"
 #include "writers/sound_writer.h"
-#include "writers/acm_encoder.h"
 #include "writers/image_writers.h"
 
 namespace {
@@ -208,18 +207,8 @@ class AreaMusicTest : public AreaUpdateTest {
 protected:
     void SetUp() override {
         AreaUpdateTest::SetUp();
-        SAcmEncodeOptions options;
-        options.channels = 2;
-        options.rate = 44100;
-        options.rows = 2048;
-        std::vector<uint8_t> segment;
-        ASSERT_TRUE(AcmEncode(std::vector<int16_t>(8192, 100), options, segment));
         CTextStringList names;
-        for (const char* song : {"sa", "sb", "sc", "sd"}) {
-            Install(std::string("music/") + song + ".mus", std::string(song) + "\n1\none\n");
-            Install(std::string("music/") + song + "/" + song + "one.acm", std::string(segment.begin(), segment.end()));
-            names.AddTailText((std::string(song) + ".mus").c_str());
-        }
+        ASSERT_TRUE(InstallOneSegmentSongs({"sa", "sb", "sc", "sd"}, names));
         m_device.ServeTheMixer();
         m_mixer = m_app->GetSoundMixer();
         m_mixer->Init(12, 21);

@@ -11,7 +11,10 @@
 
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "game/object_id_table.h"
+#include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/creature/message_move_to_area.h"
 #include "messages/display/message_display.h"
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_add_party_gold.h"
@@ -19,6 +22,7 @@
 #include "rules/creature_stats.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
+#include "world/objects/game_scripted_object.h"
 #include "world/objects/script_action_fixture.h"
 
 namespace {
@@ -297,6 +301,9 @@ TEST_F(ProgressActionTest, SavingTheEndingAndTheWaitForTheHost) {
     EXPECT_EQ(Run(*m_runner, "SyncWithHost()"), -1);
     CScriptAction back = Parse("ReturnPartyToStoredLocations()");
     m_runner->SetCurrentAction(back);
+    EXPECT_EQ(m_runner->ExecuteAction(), -2) << "nothing stored";
+    Game().SetPartyLocations(false, std::vector<SPartyLocationRecord>{SPartyLocationRecord{}});
+    m_runner->SetCurrentAction(back);
     EXPECT_EQ(m_runner->ExecuteAction(), 0) << "the party returns";
     EXPECT_EQ(m_runner->ExecuteAction(), -1) << "no session: the synchronisation step ends it";
 
@@ -318,6 +325,69 @@ TEST_F(ProgressActionTest, SavingTheEndingAndTheWaitForTheHost) {
     messages->m_bClientAnswered = 1;
     EXPECT_EQ(Run(*m_runner, "SyncWithHost()"), -1);
     Network().m_bSessionActive = 0;
+}
+
+// The way back pairs members with records (the first record for those past the list): a
+// travel action each, the list emptied, the travel's status the answer; the creature's own
+// travel that fails (-2) ends it as well.
+TEST_F(ProgressActionTest, ThePartyReturnsToItsStoredRecordsAndTheFirstServesTheRest) {
+    CGameSprite& first = Member(120, 100, 1);
+    CGameSprite& second = Member(140, 110, 1);
+    CGameSprite& third = Member(160, 120, 1);
+    const auto record = [](const char* area, uint16_t x, uint16_t y) {
+        SPartyLocationRecord r;
+        r.m_area = CResourceName(area);
+        r.m_nX = x;
+        r.m_nY = y;
+        return r;
+    };
+    const auto travels = [&]() {
+        std::vector<std::string> out;
+        for (const CMessageQueueAction* m : Queued<CMessageQueueAction>())
+            if (m->m_action.m_actionID == CGameScriptedObject::kActionTravel)
+                out.push_back(std::to_string(m->m_targetId) + " " + m->m_action.m_text1.c_str() + " " + At(m->m_action.m_point));
+        return out;
+    };
+    EXPECT_EQ(Game().RestorePartyLocations(&first, true), -2) << "an empty second list";
+    EXPECT_TRUE(travels().empty());
+
+    for (CGameSprite* actor : {static_cast<CGameSprite*>(nullptr), &second}) {
+        Router().DeleteQueuedMessages();
+        Game().SetPartyLocations(false, std::vector<SPartyLocationRecord>{record("AR0100", 30, 40),
+                                                                          record("NOWHERE", 50, 60)});
+        // The second member's own travel into an area that does not exist fails at once.
+        EXPECT_EQ(Game().RestorePartyLocations(actor, false), actor == nullptr ? -1 : -2);
+        EXPECT_EQ(travels(), (std::vector<std::string>{Id(first) + " AR0100 30,40", Id(second) + " NOWHERE 50,60",
+                                                       Id(third) + " AR0100 30,40"}));
+        EXPECT_TRUE(Game().m_lstPartyLocations.IsEmpty());
+    }
+}
+
+// Every registered creature outside the party kept in the area goes to the destination, at the
+// point or its own position for (0, 0); a party member, another area's creature and an empty name
+// stay.
+TEST_F(ProgressActionTest, TheAreasCharactersOutsideThePartyAreSentToTheDestination) {
+    CGameSprite& member = Member(120, 100, 1);
+    CGameSprite& here = Creature(300, 200, 2);
+    CGameSprite& elsewhere = Creature(310, 210, 2);
+    for (CGameSprite* c : {&member, &here, &elsewhere}) Game().m_lstGlobalCreatures.AddTail(IdToEntry(c->m_id));
+    member.m_globalAreaName = here.m_globalAreaName = CResourceName("AR0100");
+    elsewhere.m_globalAreaName = CResourceName("AR0300");
+    const auto moves = [&]() {
+        std::vector<std::string> out;
+        for (const CMessageMoveToArea* m : Queued<CMessageMoveToArea>())
+            out.push_back(std::to_string(m->m_targetId) + " from " + std::to_string(m->m_sourceId) + " " +
+                          m->m_area.GetText().c_str() + " " + At(m->m_point));
+        Router().DeleteQueuedMessages();
+        return out;
+    };
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(Run(*m_runner, R"(MoveNamedCreaturesBetweenAreas("AR0100","AR0200",[0.0]))"), -1);
+    EXPECT_EQ(moves(), (std::vector<std::string>{Id(here) + " from " + Id(*m_runner) + " AR0200 300,200"}));
+    EXPECT_EQ(Run(*m_runner, R"(MoveNamedCreaturesBetweenAreas("AR0100","AR0200",[5.6]))"), -1);
+    EXPECT_EQ(moves(), (std::vector<std::string>{Id(here) + " from " + Id(*m_runner) + " AR0200 5,6"}));
+    EXPECT_EQ(Run(*m_runner, R"(MoveNamedCreaturesBetweenAreas("","AR0200",[5.6]))"), -2);
+    EXPECT_TRUE(moves().empty());
 }
 
 TEST_F(ProgressActionTest, ThePartysLocationsAreStoredAndACreatureEntersFromTheViewsEdge) {

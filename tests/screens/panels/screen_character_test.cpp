@@ -1,0 +1,294 @@
+// The character record through its script class over a real game, world screen and script state:
+// the tests by panel and menu stack, the party-AI settings, the export name with its overwrite
+// question (the file read back by an independent reader), the voice previews heard through OpenAL
+// Soft's wave driver, and the record's global script functions.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/character_file.h"
+#include "game/vel_game.h"
+#include "media/sound/sound_mixer.h"
+#include "messages/message_router.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
+#include "screens/panels/screen_character.h"
+#include "screens/world_fixture.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/wave_capture.h"
+#include "ui/bindings/script_binding_runtime.h"
+#include "ui/bindings/script_package.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "writers/sound_writer.h"
+#include "writers/string_table_writer.h"
+
+namespace test {
+
+namespace {
+
+// The popup's question recorded with its two labels and the accept action.
+constexpr const char* kRecordScript = R"(
+function popup2Button(reference, first, accept, second, cancel)
+    calls[#calls + 1] = string.format("popup2Button %d %s %s", reference, first, second)
+    popupAccept, popupCancel = accept, cancel
+end
+)";
+
+// The sound-set entries 0-12 name references 1-13, whose sounds are VMSND0 .. VMSND12.
+std::string EntrySound(int entry) { return "VMSND" + std::to_string(entry); }
+
+}  // namespace
+
+class RecordTest : public WorldTest {
+protected:
+    void InstallFiles() override {
+        const std::vector<int16_t> tone(2205, 4000);
+        const std::vector<uint8_t> wave = WriteRiffWave(tone, 1, 22050);
+        std::vector<CStringTableSource> sources(1);
+        for (int entry = 0; entry < CVelGame::kVoicePreviewSlots; ++entry) {
+            Install("override/" + EntrySound(entry) + ".wav", Text(wave));
+            sources.push_back({"Line " + std::to_string(entry), EntrySound(entry), 0, 0, false});
+        }
+        Install("dialog.tlk", Text(WriteStringTable(sources)));
+        // A voice set of two samples, the letters between them missing.
+        Install("sounds/VMV01a.wav", Text(wave));
+        Install("sounds/VMV01b.wav", Text(wave));
+    }
+    void SetUp() override {
+        m_wave = std::make_unique<WaveCapture>(m_output);
+        WorldTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        g_nEngineMode = 0;
+        m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+        for (const char* name : {"CHARACTER_EXPORT", "CHARACTER_SOUND", "CHARACTER_CUSTOMIZE", "CHARACTER_SCRIPT",
+                                 "CHARACTER_BIOGRAPHY", "CHARACTER_COLOR", "CHARGEN", "POPUP_2BUTTON"}) {
+            g_uiStagingMenu.m_szName = name;
+            ASSERT_TRUE(UIFinishMenu());
+        }
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        OpenScriptPackage(L);
+        BindPushObject(L, &Record(), "CScreenCharacter");
+        lua_setglobal(L, "characterScreen");
+        ASSERT_EQ(luaL_dostring(L, kRecordScript), LUA_OK) << lua_tostring(L, -1);
+        m_area = LoadedArea(0, "AR0100");
+        m_hero = Member(0, m_area);
+        m_hero->m_name = "Orwen";
+        m_hero->m_storedStats.m_nFlags |= CScreenCharacter::kExportableFlag;
+        for (int entry = 0; entry < CVelGame::kVoicePreviewSlots; ++entry)
+            m_hero->m_storedStats.m_soundSet[entry] = uint32_t(entry + 1);
+        m_plain = Member(1, m_area);
+        Record().OnPortraitLClick(0);
+        Calls();
+    }
+    void TearDown() override {
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        WorldTest::TearDown();
+    }
+    CScreenCharacter& Record() { return *m_app->GetEngineCharacter(); }
+    std::string ExportFile(const std::string& name) { return HomePath("characters/" + name + ".chr"); }
+
+    TempDir m_output;
+    std::unique_ptr<WaveCapture> m_wave;
+    CGameArea* m_area = nullptr;
+    CGameSprite* m_hero = nullptr;
+    CGameSprite* m_plain = nullptr;
+};
+
+TEST_F(RecordTest, TheTestsAnswerByPanelMenuStackAndFlag) {
+    const std::string id = std::to_string(m_hero->m_id);
+    struct SCase {
+        const char* setup;
+        const char* expression;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"currentPanelID = 0", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 12", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 17", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 18", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 23", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 24", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 99", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 11", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 11 Velmora_OnScriptItemSelect(-1)", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 11 Velmora_OnScriptItemSelect(0)", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 13 characterExportCharacterEdit = '  \t '", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 13 characterExportCharacterEdit = ' Ada '", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 20", "IsDoneButtonClickable(ID)", "false"},
+        {"currentPanelID = 20 Velmora_OnSoundItemSelect(0)", "IsDoneButtonClickable(ID)", "true"},
+        {"currentPanelID = 0", "IsDoneButtonClickable(-7)", "false"},
+        {"characterScreen:SetTempSmartScriptLocal(3, true)", "GetTempSmartScriptLocal(3)", "true"},
+        {"characterScreen:SetTempSmartScriptLocal(3, false)", "GetTempSmartScriptLocal(3)", "false"},
+        // Outside the table nothing is written and nothing is read.
+        {"characterScreen:SetTempSmartScriptLocal(0, true)", "GetTempSmartScriptLocal(0)", "false"},
+        {"characterScreen:SetTempSmartScriptLocal(12, true)", "GetTempSmartScriptLocal(12)", "false"},
+        {"characterScreen:SetTempSmartScriptLocal(-1, true)", "GetTempSmartScriptLocal(-1)", "false"},
+        {"", "IsAppearanceButtonClickable()", "true"},
+        {"", "IsInGame()", "true"},
+    };
+    for (const SCase& c : cases) {
+        Run(c.setup);
+        std::string call = std::string("characterScreen:") + c.expression;
+        if (const size_t at = call.find("ID"); at != std::string::npos) call.replace(at, 2, id);
+        EXPECT_EQ(Eval(call), c.expected) << c.setup << " / " << call;
+    }
+    EXPECT_EQ(Record().m_abAiOptions[0], 0);
+
+    Record().OnPortraitLClick(1);
+    EXPECT_EQ(Eval("characterScreen:IsAppearanceButtonClickable()"), "false") << "no exportable flag";
+    UIPushMenu("CHARGEN");
+    EXPECT_EQ(Eval("characterScreen:IsInGame()"), "false");
+    UIPopMenu("CHARGEN");
+    EXPECT_EQ(Eval("characterScreen:IsInGame()"), "true");
+}
+
+// The customisation reads the settings from the character's variables and writes them back by
+// their kinds: a mode switched off that the variable does not hold keeps the variable.
+TEST_F(RecordTest, TheSmartScriptSettingsComeFromAndGoBackToTheCharactersVariables) {
+    m_hero->m_localVariables = std::make_unique<CVariableHash>(16);
+    CVariableHash& locals = *m_hero->m_localVariables;
+    locals.SetInt("QFAI_ATTACK_MODE", 2);
+    locals.SetInt("QFAI_DISABLE_ITEMS", 1);
+    locals.SetInt("QFAI_SKILL_MODE", 4);
+    Run("characterScreen:OnCustomizeButtonClick()");
+    EXPECT_NE(Stack().find("CHARACTER_CUSTOMIZE"), std::string::npos);
+    std::string read;
+    for (int k = 1; k <= CScreenCharacter::kAiOptions; ++k)
+        read += Eval("characterScreen:GetTempSmartScriptLocal(" + std::to_string(k) + ")") == "true" ? '1' : '0';
+    EXPECT_EQ(read, "10101110001");
+    // Attack mode 1 on, items allowed again, skill mode 2 off (the variable holds 4).
+    Run("characterScreen:SetTempSmartScriptLocal(2, true) characterScreen:SetTempSmartScriptLocal(3, false)"
+        " characterScreen:SetTempSmartScriptLocal(4, true) characterScreen:SetTempSmartScriptLocal(11, false)"
+        " characterScreen:SetTempSmartScriptLocal(1, false)");
+    Run("currentPanelID = 17 characterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(locals.GetInt("QFAI_DISABLE_ATTACK", -1), 1);
+    EXPECT_EQ(locals.GetInt("QFAI_ATTACK_MODE", -1), 1);
+    EXPECT_EQ(locals.GetInt("QFAI_DISABLE_ITEMS", -1), 0);
+    EXPECT_EQ(locals.GetInt("QFAI_SKILL_MODE", -1), 0) << "switched off while it held that mode";
+
+    // Cancel puts back what the customisation changed; the biography panel edits the member's text.
+    m_hero->m_storedStats.m_resLargePortrait = CResourceName("HEROL");
+    Run("characterScreen:OnCustomizeButtonClick()");
+    m_hero->m_storedStats.m_resLargePortrait = CResourceName("OTHERL");
+    m_hero->m_colors[2] = 77;
+    Run("currentPanelID = 17 characterScreen:OnCancelButtonClick()");
+    EXPECT_EQ(m_hero->m_storedStats.m_resLargePortrait, CResourceName("HEROL"));
+    EXPECT_EQ(m_hero->m_colors[2], 0);
+    m_hero->m_storedStats.m_soundSet[CScreenCharacter::kBiographyEntry] = 3;
+    Run("characterScreen:OnCusomizeBiographyButtonClick()");
+    EXPECT_NE(Stack().find("CHARACTER_BIOGRAPHY"), std::string::npos);
+    EXPECT_EQ(Eval("recBioEdit"), "Line 2");
+}
+
+// The typed name made safe: trimmed, eight characters, the reserved characters and the device
+// names; a name of the list asks first and its cancel leaves the file as it was.
+TEST_F(RecordTest, TheExportNameIsMadeSafeAndAnExistingFileIsOverwrittenOnlyOnTheAnswer) {
+    struct SName {
+        const char* typed;
+        const char* file;
+    };
+    for (const SName& n : {SName{"Con", "Con_"}, SName{"a:b", "a_b"}, SName{"TENLETTERS", "TENLETTE"},
+                           SName{"  prn ", "prn_"}, SName{"q\"?*<>|/", "q_______"}, SName{"a.b\\c", "a_b_c"},
+                           SName{"Aux", "Aux_"}, SName{"console", "console"}})
+        EXPECT_EQ(std::string(CScreenCharacter::MakeExportName(CTextString(n.typed)).c_str()), n.file) << n.typed;
+
+    Run("characterScreen:OnExportButtonClick()");
+    EXPECT_NE(Stack().find("CHARACTER_EXPORT"), std::string::npos);
+    EXPECT_EQ(Eval("characterExportCharacterEdit"), "");
+    Run("currentPanelID = 13 characterExportCharacterEdit = '  a:b  ' characterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(Stack().find("CHARACTER_EXPORT"), std::string::npos);
+    EXPECT_EQ(Eval("currentPanelID"), "0");
+    std::string report;
+    ASSERT_EQ(RunCommand("python3 " + SourcePath("/tests/game/character_file.py '") + ExportFile("a_b") + "'", report), 0)
+        << report;
+    EXPECT_NE(report.find("name 'Orwen'"), std::string::npos) << report;
+
+    // The file is listed now; the same name asks, and cancel leaves it.
+    m_hero->m_name = "Changed";
+    Run("characterScreen:OnExportButtonClick()");
+    EXPECT_EQ(Eval("list_GUIREC_13_0[1]"), "A_B") << "the catalog's name";
+    Run("Velmora_OnCharacterItemSelect(0)");
+    EXPECT_EQ(Eval("characterExportCharacterEdit"), "A_B");
+    Run("currentPanelID = 13 characterExportCharacterEdit = 'a_b' characterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(Calls(), "popup2Button " + std::to_string(CScreenCharacter::kOverwriteQuestion) +
+                           " OVERWRITE_BUTTON CANCEL_BUTTON");
+    const std::string before = ReadFile(ExportFile("a_b"));
+    Run("popupCancel()");
+    EXPECT_NE(Stack().find("CHARACTER_EXPORT"), std::string::npos);
+    EXPECT_EQ(ReadFile(ExportFile("a_b")), before) << "cancelled";
+    Run("popupAccept()");
+    EXPECT_EQ(Stack().find("CHARACTER_EXPORT"), std::string::npos);
+    EXPECT_EQ(Eval("currentPanelID"), "0");
+    ASSERT_EQ(RunCommand("python3 " + SourcePath("/tests/game/character_file.py '") + ExportFile("a_b") + "'", report), 0);
+    EXPECT_NE(report.find("name 'Changed'"), std::string::npos) << "overwritten: " << report;
+
+    // A character without the flag never opens the panel.
+    Record().OnPortraitLClick(1);
+    Run("characterScreen:OnExportButtonClick()");
+    EXPECT_EQ(Stack().find("CHARACTER_EXPORT"), std::string::npos);
+}
+
+// The voice previews as the mixer started them: "DEFAULT" plays the character's own lines of the
+// letters a to m and comes round to a; a named set plays the samples it has and skips the rest.
+TEST_F(RecordTest, ThePlayButtonPlaysTheDefaultSlotsInTurnAndTheNamedSetsSamples) {
+    ASSERT_TRUE(OpenFullVolumeMixer()) << "the wave device did not open";
+    CSoundMixer& mixer = *m_app->GetSoundMixer();
+    const auto started = [&] {
+        std::string names;
+        for (const CSoundMixer::SVoiceRecord& voice : mixer.GetVoiceRecords()) names += voice.m_name + ",";
+        return names;
+    };
+    Run("characterScreen:OnSoundsButtonClick()");
+    EXPECT_NE(Stack().find("CHARACTER_SOUND"), std::string::npos);
+    EXPECT_EQ(Eval("list_GUIREC_20_5[1] .. ' ' .. list_GUIREC_20_5[2] .. ' ' .. tostring(list_GUIREC_20_5[3])"),
+              "DEFAULT VMV01 nil");
+    EXPECT_EQ(Eval("list_GUIREC_20_5_idx"), "1");
+    Run("characterScreen:OnPlayButtonClick()");
+    EXPECT_EQ(started(), "") << "no voice chosen";
+
+    Run("Velmora_OnSoundItemSelect(0)");
+    for (int press = 0; press < 14; ++press) {
+        Run("characterScreen:OnPlayButtonClick()");
+        EXPECT_EQ(started(), EntrySound(CVelGame::kVoicePreviewEntries[press % 13]) + ",") << "press " << press;
+    }
+    Run("Velmora_OnSoundItemSelect(1)");
+    for (const char* expected : {"VMV01A,", "VMV01B,", "VMV01A,"}) {
+        Run("characterScreen:OnPlayButtonClick()");
+        EXPECT_EQ(started(), expected);
+    }
+    Run("currentPanelID = 20 characterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(std::string(m_hero->m_savedFields.m_soundSet.GetText().c_str()), "VMV01");
+    mixer.ServiceVoices();
+    EXPECT_EQ(started(), "") << "Done stops the preview";
+    mixer.Close();
+}
+
+// The record's global functions: the level-up test of a slot (nothing for an empty one), the
+// record shown for a slot, the export entry forgotten.
+TEST_F(RecordTest, TheRecordsGlobalFunctionsTakeTheirSlots) {
+    EXPECT_EQ(Eval("select('#', Velmora_CanLevelUp(5))"), "0");
+    EXPECT_EQ(Eval("Velmora_CanLevelUp(0)"), "1") << "its experience gives it a level it has not taken";
+    m_hero->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    EXPECT_EQ(Eval("Velmora_CanLevelUp(0)"), "0") << "dead";
+    Run("Velmora_ActivateRecord(1)");
+    EXPECT_EQ(Record().m_nSelectedCharacter, 1);
+    Run("Velmora_ActivateRecord(4)");
+    EXPECT_EQ(Record().m_nSelectedCharacter, 1) << "no member in that slot";
+    Record().OnPortraitLClick(0);
+    Run("characterScreen:OnExportButtonClick() Velmora_OnCharacterItemSelect(3)");
+    EXPECT_EQ(Record().m_nExportChoice, 3);
+    Run("Velmora_UpdateCharacterRecordExportPanel()");
+    EXPECT_EQ(Record().m_nExportChoice, -1);
+}
+
+}  // namespace test
