@@ -1833,6 +1833,8 @@ int HarnessClock(lua_State* L) {
 
 const luaL_Reg kClockHarnessFunctions[] = {
     {"cucumber_clock", HarnessClock},
+};
+
 // cucumber_fade(): the display's fade step, whether it is wholly faded out, the game's
 // cutscene-skip flag and its cursor state.
 int HarnessFade(lua_State* L) {
