@@ -25,6 +25,7 @@
 #include "screens/front_end/screen_chapter.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"
+#include "world/scripting/script_runner.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/image_writers.h"
 
@@ -256,6 +257,19 @@ TEST_F(SceneActionsTest, AnEffectOnACreaturePlaysWhereItStoodAndDoesNotFollowIt)
     m_keeper->m_pos = CPosition{stood.x + 120, stood.y};
     EXPECT_GT(effectsAt(stood), 0);
     EXPECT_EQ(effectsAt(m_keeper->m_pos), 0);
+    // At a point: through the game's runner, which stands in no area, in the visible area; an
+    // actor in no area plays nothing.
+    const CPosition doorway{1200, 900};
+    CScriptRunner* game = CScriptRunner::CScriptRunnerForGame();
+    ASSERT_NE(game, nullptr);
+    CScriptAction atPoint(CGameScriptedObject::kActionPlayVisualEffectAtPoint, CPosition{doorway.x, doorway.y}, 0, 0);
+    atPoint.m_text1 = "SCDUST";
+    game->SetCurrentAction(atPoint);
+    EXPECT_EQ(game->ExecuteAction(), -1);
+    EXPECT_GT(effectsAt(doorway), 0);
+    CGameSprite* outside = NewCreature();
+    outside->SetCurrentAction(atPoint);
+    EXPECT_EQ(outside->ExecuteAction(), -2);
     // No target: nothing plays.
     CObjectSpecifier nobody;
     nobody.m_specific = kNobodySpecific;
