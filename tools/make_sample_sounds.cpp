@@ -168,6 +168,9 @@ int main(int argc, char** argv) {
                     Write(root / "override/PAPER.wav", WriteRiffWave(Paper(), 1, kRate)) &&
                     Write(root / "override/SMPOPEN.wav", WriteRiffWave(Popup(69, 76), 2, kRate)) &&
                     Write(root / "override/SMPCLOSE.wav", WriteRiffWave(Popup(76, 69), 2, kRate));
+    // The sample area's battle song, D minor and low: D F A D, A C# E A; G A# D G, D F A D.
+    ok = ok && WriteAcm(root / "music/bt/btone.acm", Phrase({50, 53, 57, 62}, {45, 49, 52, 57}, 69)) &&
+         WriteAcm(root / "music/bt/bttwo.acm", Phrase({43, 46, 50, 55}, {50, 53, 57, 62}, 67));
     if (!ok) {
         std::fprintf(stderr, "make_sample_sounds: could not write under %s\n", argv[1]);
         return 1;

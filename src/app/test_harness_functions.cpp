@@ -316,7 +316,8 @@ int HarnessTypeText(lua_State* L) {
     return 1;
 }
 
-// cucumber_key(name, what): an arrow key ("up", "down", "left", "right"), Return ("return") or a
+// cucumber_key(name, what): an arrow key ("up", "down", "left", "right"), Return ("return"), Escape
+// ("escape") or a
 // letter or digit of one character goes down ("press") or up ("release") as the platform's key
 // event; false without a window or for another name.
 int HarnessKey(lua_State* L) {
@@ -325,7 +326,7 @@ int HarnessKey(lua_State* L) {
     static constexpr struct { const char* name; SDL_Keycode key; SDL_Scancode code; } kKeys[] = {
         {"up", SDLK_UP, SDL_SCANCODE_UP}, {"down", SDLK_DOWN, SDL_SCANCODE_DOWN},
         {"left", SDLK_LEFT, SDL_SCANCODE_LEFT}, {"right", SDLK_RIGHT, SDL_SCANCODE_RIGHT},
-        {"return", SDLK_RETURN, SDL_SCANCODE_RETURN}};
+        {"return", SDLK_RETURN, SDL_SCANCODE_RETURN}, {"escape", SDLK_ESCAPE, SDL_SCANCODE_ESCAPE}};
     CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0])) && display != nullptr &&
         display->GetWindow() != nullptr) {
@@ -1834,6 +1835,23 @@ const luaL_Reg kClockHarnessFunctions[] = {
     {"cucumber_clock", HarnessClock},
 };
 
+// cucumber_fade(): the display's fade step, whether it is wholly faded out, the game's
+// cutscene-skip flag and its cursor state.
+int HarnessFade(lua_State* L) {
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    const CVelGame* game = Game();
+    if (display == nullptr || game == nullptr) return 0;
+    lua_pushinteger(L, display->m_nFadeStep);
+    lua_pushboolean(L, display->IsFadedOut());
+    lua_pushinteger(L, game->m_bCutsceneSkip);
+    lua_pushinteger(L, game->m_nState);
+    return 4;
+}
+
+const luaL_Reg kSceneHarnessFunctions[] = {
+    {"cucumber_fade", HarnessFade},
+};
+
 }  // namespace
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -1871,4 +1889,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kBookHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kStoryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kClockHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kSceneHarnessFunctions) lua_register(L, f.name, f.func);
 }

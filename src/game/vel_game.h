@@ -957,7 +957,7 @@ public:
     // Set by entering a cutscene; the world update counts it down outside the cutscene state.
     int32_t m_nCutsceneCountdown = 0;
     // Set by a script action: Escape skips the running cutscene. A load clears it.
-    uint8_t m_bCutsceneSkip = 0;
+    int32_t m_bCutsceneSkip = 0;
     // Set while the party is locked in combat: the first selected creature keeps its modal state.
     int32_t m_bCombatLock = 0;
     // A surge number the debug surge keys force on the next cast; 0 none.

@@ -44,6 +44,9 @@
 #include "messages/world/message_game_state.h"
 #include "messages/creature/message_sprite_state.h"
 #include "messages/world/message_play_visual_effect.h"
+#include "messages/display/message_shake_screen.h"
+#include "messages/display/message_view_interface.h"
+#include "messages/world/message_area_music.h"
 
 CEngineMessage::~CEngineMessage() = default;
 
@@ -333,6 +336,18 @@ constexpr SMaker kMakers[] = {
     {CMessageSetFacing::kSubType, &Make<CMessageSetFacing>},
     {CMessageRefreshColors::kSubType, &Make<CMessageRefreshColors>},
     {CMessagePlayVisualEffect::kSubType, &Make<CMessagePlayVisualEffect>},
+    {CMessageFadeScreen::kSubType, &Make<CMessageFadeScreen>},
+    {CMessageShowChapterText::kSubType, &Make<CMessageShowChapterText>},
+    {CMessageSetTimeStop::kSubType, &Make<CMessageSetTimeStop>},
+    {CMessageShakeScreen::kSubType, &Make<CMessageShakeScreen>},
+    {CMessageSetChatterTimer::kSubType, &Make<CMessageSetChatterTimer>},
+    {CMessageSetChatterBlock::kSubType, &Make<CMessageSetChatterBlock>},
+    {CMessageSetWorldModeTimer::kSubType, &Make<CMessageSetWorldModeTimer>},
+    {CMessageSetWorldMode::kSubType, &Make<CMessageSetWorldMode>},
+    {CMessageSetInterfaceHidden::kSubType, &Make<CMessageSetInterfaceHidden>},
+    {CMessagePlayBattleSong::kSubType, &Make<CMessagePlayBattleSong>},
+    {CMessageSetAreaSong::kSubType, &Make<CMessageSetAreaSong>},
+    {CMessagePlaySong::kSubType, &Make<CMessagePlaySong>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

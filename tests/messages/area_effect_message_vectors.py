@@ -32,9 +32,9 @@ VECTORS = [
     # A door's flag word with its lock bit cleared: open and trap detectable.
     ('set_lock_flags', 63, OBJECT + struct.pack('<I', 0x0009)),
     ('region_state', 62, REGION + struct.pack('<Ihh', 0x0008, 1, 1)),
-    ('remove_area_effects', 119, short_text(b'AR0100') + short_text(b'CLEARAIR')),
+    ('remove_area_effects', 119, resname_field(b'AR0100') + resname_field(b'CLEARAIR')),
     # An empty table name: the rule book's own table.
-    ('remove_area_effects_default', 119, short_text(b'AR0100') + short_text(b'')),
+    ('remove_area_effects_default', 119, resname_field(b'AR0100') + resname_field(b'')),
     # A knock from a caster the receiver knows (here the region's reference).
     ('add_effect_knock', 1, add_effect(125, 2, 0, 1, b'', (0, 0), 0, 0, 0, b'', 0, (10, 20), REGION, (30, 40))),
     # Find traps with a resource, the resistance bit in the timing word and the flags, two values
@@ -45,7 +45,7 @@ VECTORS = [
 
 _sizes = dict((n, len(p)) for n, _, p in VECTORS)
 assert _sizes['set_lock_flags'] == 12 and _sizes['region_state'] == 16
-assert _sizes['remove_area_effects'] == 16
+assert _sizes['remove_area_effects'] == 16 and _sizes['remove_area_effects_default'] == 16
 assert _sizes['add_effect_knock'] == 102 and _sizes['add_effect_find_traps'] == 110
 
 if __name__ == '__main__':

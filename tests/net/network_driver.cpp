@@ -24,7 +24,9 @@
 // a purchase does ("@ TAKE item signature": the item, or "-", and the signature this machine's own
 // copy of the store reads afterwards); "shop" opens the store on the store screen and closes it
 // again ("@ SHOP open count": whether it opened and how many of the item it offered). The player lists itself and may pause (permission 4), as the
-// host's settings would have it.
+// host's settings would have it. The world's player also has a display's fade state and a visible area
+// "HALL": its interface state, the display's fade step and whether it fades out, and whether the
+// area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -58,6 +60,8 @@ extern "C" {
 #include "game/object_id_table.h"
 #include "game/quest_log.h"
 #include "game/vel_game.h"
+#include "media/video/display_mode.h"
+#include "world/area/game_area.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 #include "messages/session/multiplayer_messages.h"
@@ -120,6 +124,7 @@ private:
     std::string Slots() const;
     void ReportCleared();
     void ReportPause();
+    void ReportScene();
     void ReportJournal();
     void ReportBiographies(bool always);
     // Frames until quit, SIGTERM or the deadline.
@@ -138,6 +143,7 @@ private:
     int m_bLastLeave = 0;
     std::string m_lastDeparted;
     std::string m_lastPause;
+    std::string m_lastScene;
     std::string m_lastJournal = "-";
     std::string m_lastBiographies = "-";
 };
@@ -168,6 +174,19 @@ void CDriver::ReportPause() {
     if (pause == m_lastPause) return;
     m_lastPause = pause;
     Say(pause);
+}
+
+void CDriver::ReportScene() {
+    const CVelGame* game = m_app.GetGame();
+    const CDisplayMode* display = m_app.GetDisplayMode();
+    const CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
+    if (display == nullptr || area == nullptr) return;
+    const std::string scene = "SCENE " + std::to_string(game->m_nInterfaceState) + " " +
+                              std::to_string(display->m_nFadeStep) + " " + std::to_string(display->m_bFadingOut) + " " +
+                              std::to_string(area->m_cViewport.m_bShakeActive);
+    if (scene == m_lastScene) return;
+    m_lastScene = scene;
+    Say(scene);
 }
 
 void CDriver::ReportJournal() {
@@ -212,6 +231,7 @@ void CDriver::Report() {
     if (m_options.m_bWorld) {
         m_app.GetMessageRouter().ProcessMessages();
         ReportPause();
+        ReportScene();
         ReportJournal();
         ReportBiographies(false);
     }
@@ -525,6 +545,10 @@ int main(int argc, char** argv) {
             app->m_pEngineWorld = std::make_unique<CScreenWorld>();
             app->m_pEngineStore = std::make_unique<CScreenStore>();
             app->m_pGame = std::make_unique<CVelGame>();
+            app->m_pDisplayMode = std::make_unique<CDisplayMode>();
+            auto* hall = new CGameArea();
+            hall->m_resName = CResourceName("HALL");
+            app->m_pGame->m_apAreas[0] = hall;
         }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/process_runner.h"
+#include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/multiplayer_settings.h"
 #include "messages/message_router.h"
@@ -189,6 +190,25 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
         World().m_nPauseBroadcastCountdown = 1;
         ASSERT_TRUE(Until([&] { return WrenPause() == expected; }, true)) << expected << "\n" << m_other->Output();
     }
+
+    // A staged scene of the host's reaches Wren: its interface enters the cutscene state, its
+    // display fades out step by step and its view shakes.
+    ASSERT_TRUE(Sees("@ SCENE -1 ")) << m_other->Output();
+    CGameSprite* actor = NewCreature();
+    actor->AddToArea(Game().m_apAreas[0], CPosition{300, 300}, 0, 0);
+    actor->m_ownerPlayerId = Network().m_nOwnPlayerId;
+    actor->m_ownerObjectId = actor->m_id;
+    const auto act = [&](CScriptAction action) {
+        actor->SetCurrentAction(action);
+        EXPECT_EQ(actor->ExecuteAction(), -1) << action.m_actionID;
+        m_app->GetMessageRouter().ProcessMessages();
+    };
+    act(CScriptAction(CGameScriptedObject::kActionEnterCutsceneMode));
+    EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateCutscene);
+    ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " ")) << m_other->Output();
+    act(CScriptAction(CGameScriptedObject::kActionFadeScreenOut, CPosition{40, 0}, 0, 0));
+    act(CScriptAction(CGameScriptedObject::kActionShakeAllViews, CPosition{6, 4}, 30, 0));
+    ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " 40 1 1")) << m_other->Output();
 }
 
 // A rest on the host stops every machine until each has reported kind 49 ('S' '1'): Wren rests the

@@ -13,6 +13,7 @@
 #include "support/test_paths.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
+#include "writers/image_writers.h"
 
 namespace test {
 
@@ -49,6 +50,15 @@ void WorldTest::TearDown() {
     g_pScriptState = nullptr;
     g_nFrameRate = m_nOldFrameRate;
     GameTest::TearDown();
+}
+
+void WorldTest::InstallOpenSearchMap(const std::string& name) {
+    CBitmapSource terrain;
+    terrain.m_nBits = 8;
+    terrain.m_nWidth = terrain.m_nHeight = 64;
+    terrain.m_palette.assign(256 * 4, 0);
+    terrain.m_pixels.assign(size_t(64) * 64, uint8_t(1 << 4));
+    Install("override/" + name + ".bmp", test::Text(WriteBitmap(terrain)));
 }
 
 CGameArea* WorldTest::LoadedArea(int slot, const char* name) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/game_fixture.h"
+#include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 
 struct lua_State;
@@ -19,6 +21,8 @@ protected:
     virtual void InstallFiles() {}
 
     CScreenWorld& World() { return *m_app->GetEngineWorld(); }
+    // Installs override/<name>.bmp, a 64 x 64 search map of open ground, for an area's search map.
+    void InstallOpenSearchMap(const std::string& name);
     // A loaded 2,000 x 1,500 area in the slot, its view at (0, 0, 1024, 768).
     CGameArea* LoadedArea(int slot, const char* name);
     // A party member at the portrait place, standing in the area (none: outside every area).
@@ -32,6 +36,15 @@ protected:
     std::string Calls();
     // The world screen's script class as the package registers it, this screen in `worldScreen`.
     void BindWorldScreenScript();
+    // The messages of the class waiting in the router, oldest first.
+    template <class T>
+    std::vector<const T*> Queued() {
+        CMessageRouter& router = m_app->GetMessageRouter();
+        std::vector<const T*> found;
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const T*>(router.GetQueued(i))) found.push_back(m);
+        return found;
+    }
     // The stacked menus' names, bottom first, joined by commas.
     static std::string Stack();
     // The application's mixer opened (12 voices, channels 0..21) with every channel at full volume,

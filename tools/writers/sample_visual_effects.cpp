@@ -93,6 +93,14 @@ double Shimmer(double dx, double dy, int, int frame) {
     return (ring + core) * (1.0 - frame / 12.0);
 }
 
+// A cloud of dust that billows out from the ground and thins away.
+double Dust(double dx, double dy, int, int frame) {
+    const double spread = 6.0 + 2.5 * frame;
+    const double r2 = dx * dx / (spread * spread) + dy * dy / (0.6 * spread * 0.6 * spread);
+    const double grain = 0.75 + 0.25 * std::sin(dx * 1.3 + frame) * std::cos(dy * 1.7 - frame);
+    return r2 < 1.0 ? (1.0 - r2) * grain * (1.0 - frame / 9.0) : 0.0;
+}
+
 }  // namespace
 
 bool PutSampleVisualEffects(const std::string& folder) {
@@ -103,6 +111,8 @@ bool PutSampleVisualEffects(const std::string& folder) {
               Write(at + "A010SPIN.bam", Cells(Ramp(120, 170, 255), 40, 3, 6, Spin)) &&
               Write(at + "E001PAUS.bam", Cells(Ramp(200, 200, 255), 32, 1, 6, Glow)) &&
               Write(at + "SPDIMNDR.bam", Cells(Ramp(235, 215, 255), 64, 1, 10, Shimmer));
+    // The dust a door raises when it is forced open in the lever's scene.
+    ok = ok && Write(at + "VMDUST.bam", Cells(Ramp(170, 150, 120), 48, 1, 8, Dust));
     // The glow: rising, one pass steady, fading, with its shadow and a light spot, a start and an
     // end sound.
     CVVCRecord glow;

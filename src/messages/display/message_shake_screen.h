@@ -4,28 +4,26 @@
 
 #include "messages/engine_message.h"
 
-// Shakes every player's view of the visible area. Its wire form comes with the screen messages;
-// until then it runs where it is made.
-class CMessageShakeScreen : public CEngineMessage {
+// Shakes every player's view of the visible area. Wire form: duration (16-bit), the two
+// amplitudes and the force (8-bit each); no target.
+class CMessageShakeScreen final : public CEngineMessageOf<0x59, CEngineMessage::kRouteAllRun> {
 public:
-    static constexpr uint8_t kSubType = 0x59;
-
+    CMessageShakeScreen() = default;
     CMessageShakeScreen(int16_t duration, int8_t amplitudeX, int8_t amplitudeY, uint8_t force, int32_t sourceId,
                         int32_t targetId)
-        : CEngineMessage(sourceId, targetId),
+        : CEngineMessageOf(sourceId, targetId),
           m_nDuration(duration),
           m_nAmplitudeX(amplitudeX),
           m_nAmplitudeY(amplitudeY),
           m_bForce(force) {}
 
-    int16_t GetRoute() const override { return kRouteAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+    void Marshal(std::vector<uint8_t>& payload) const override;
+    bool Unmarshal(std::span<const uint8_t> packet) override;
     // A fixed-view area shakes only when forced.
     void Run() override;
 
-    int16_t m_nDuration;
-    int8_t m_nAmplitudeX;
-    int8_t m_nAmplitudeY;
-    uint8_t m_bForce;
+    int16_t m_nDuration = 0;
+    int8_t m_nAmplitudeX = 0;
+    int8_t m_nAmplitudeY = 0;
+    uint8_t m_bForce = 0;
 };

@@ -6,13 +6,13 @@
 
 void CMessageRemoveAreaEffects::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;
-    WriteResourceNameText(writer, m_area);
-    WriteResourceNameText(writer, m_table);
+    WriteResourceNameField(writer, m_area);
+    WriteResourceNameField(writer, m_table);
     payload = writer.Take();
 }
 
 bool CMessageRemoveAreaEffects::Unmarshal(std::span<const uint8_t> packet) {
-    CByteReader reader(packet, "remove-area-effects message");
-    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadResourceNameText(reader, m_area) &&
-                                  ReadResourceNameText(reader, m_table) && ReadPayloadEnd(reader));
+    CByteReader reader(packet, "CMessageRemoveAreaEffects (subtype 119)");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadResourceNameField(reader, m_area) &&
+                                  ReadResourceNameField(reader, m_table) && ReadPayloadEnd(reader));
 }

@@ -12,9 +12,9 @@ public:
     CMessageRemoveAreaEffects() = default;
     CMessageRemoveAreaEffects(const CResourceName& area, const CResourceName& table, int32_t sourceId, int32_t targetId)
         : CEngineMessageOf(sourceId, targetId), m_area(area), m_table(table) {}
-    // The area name and the table name as short texts (2 + their lengths).
+    // The area name and the table name as their 8 stored bytes each.
     void Marshal(std::vector<uint8_t>& payload) const override;
-    // A name past the packet or longer than a resource name, or bytes beyond, fail.
+    // A short packet, or bytes beyond, fail.
     bool Unmarshal(std::span<const uint8_t> packet) override;
     // An area not loaded here is left alone.
     void Run() override;

@@ -38,5 +38,9 @@ public:
     // text_CHAPTERSCROLL and "CHAPTER" pushed. 0 when the table selects nothing.
     int ShowTextScreen(bool atInn, const CTextString& name);
 
+    // The host's text screen for everybody: empty names nothing (false); otherwise the text
+    // screen starts here and this screen is selected.
+    bool RequestTextScreen(const CTextString& name);
+
     int32_t m_nEngineState = kStatePlay;
 };

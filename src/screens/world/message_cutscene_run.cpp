@@ -37,6 +37,9 @@ void CMessageCutsceneMode::Run() {
     const bool worldActive = world != nullptr && g_pVastelHollin->GetActiveEngine() == world;
     if (m_bEnter == 0) {
         if (game->m_nInterfaceState == CScreenWorld::kStateCutscene) {
+            // The cursor state the cutscene took is given back, or the party would take no
+            // order by a click after it.
+            if (game->m_nState == 4) game->SetState(0, 0);
             int32_t state = -1;
             if (g_nEngineMode == 3 && world != nullptr && world->m_bConversationShown != 0)
                 state = world->m_bDialogWillNotPause != 0 ? kStatePrivateConversation : kStateConversation;

@@ -556,6 +556,16 @@ public:
     uint8_t m_nCtrlState = 0;
     int m_nShiftState = 0;
     int m_nCapsLockState = 0;
+    // ---- staged scenes: the view and interface messages' fields ----
+    // The counter the special world mode waits for; the world update lowers it with the banter
+    // hold (the chatter countdown).
+    static constexpr int kWorldModeCounter = 1;
+    // The special world mode: on while its flag is set and its countdown has run out.
+    uint8_t m_bWorldMode = 0;
+    bool IsWorldModeOn() const { return m_bWorldMode != 0 && m_aCounters[kWorldModeCounter] <= 0; }
+    // A screen fade shows the cursor again and lets go of a transition's hold.
+    uint8_t m_bCursorHidden = 0;
+    int32_t m_nTransitionHold = 0;
     // Whether menu items show the navigation-focus frame while this screen is active.
     bool IsMenuFocusShown() const { return m_bMenuFocusShown; }
     // The frame-time bars of a menu item; nothing yet.

@@ -301,7 +301,7 @@ public:
     static bool GetTileMapNameOfArea(CResourceName& out, const CResourceName& areaName);
     // Removes the area projectiles, animation actors and spreading spells of layers 0 and 1 whose
     // kind number, in decimal, is a cell of the named text table (empty: the rule book's
-    // "ClearAir"; a missing table removes nothing). Answers how many were removed.
+    // "ClearAir", also for a name no installed table has). Answers how many were removed.
     int ClearAir(const CResourceName& table);
     // The area's state into the save set: the image into the registered area resource of its
     // name (a copy, stamped with the save set); 0, with the resource as it was, when no image was

@@ -7,6 +7,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "projectiles/missile.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
@@ -31,10 +32,13 @@ bool ClearAirKindNumber(CGameEntity& object, int32_t& number) {
 
 }  // namespace
 
+constexpr int kClearAirTableType = 1012;
+
 int CGameArea::ClearAir(const CResourceName& tableName) {
     CTextTable named;
     const CTextTable* table = &named;
-    if (tableName.IsSet()) {
+    // A name that no installed table answers falls back on the rule book's own, as an empty one.
+    if (tableName.IsSet() && dimmResourceExists(tableName.GetText().c_str(), kClearAirTableType)) {
         named.Load(tableName.GetText().c_str());
     } else if (CVelGame* game = Game()) {
         table = &game->GetRuleBook().m_tabClearAir;

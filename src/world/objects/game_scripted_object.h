@@ -319,6 +319,48 @@ public:
     static constexpr int16_t kActionSetDoorOpenState = 439;
     static constexpr int16_t kActionResetRegionOccupants = 452;
     static constexpr int16_t kActionSetNamedObjectActive = 461;
+    // Staged scenes: the view, simulated clicks, cutscenes, music, movies, text screens, the
+    // interface, fades, shakes and visual effects.
+    static constexpr int16_t kActionPanViewToPoint = 49;
+    static constexpr int16_t kActionPanViewToObject = 50;
+    static constexpr int16_t kActionLeftClickAtPoint = 51;
+    static constexpr int16_t kActionLeftClickOnObject = 52;
+    static constexpr int16_t kActionRightClickAtPoint = 53;
+    static constexpr int16_t kActionRightClickOnObject = 54;
+    static constexpr int16_t kActionLeftDoubleClickAtPoint = 55;
+    static constexpr int16_t kActionLeftDoubleClickOnObject = 56;
+    static constexpr int16_t kActionRightDoubleClickAtPoint = 57;
+    static constexpr int16_t kActionRightDoubleClickOnObject = 58;
+    static constexpr int16_t kActionScrollViewToPoint = 59;
+    static constexpr int16_t kActionRunCutsceneScript = 120;
+    static constexpr int16_t kActionEnterCutsceneMode = 121;
+    static constexpr int16_t kActionLeaveCutsceneMode = 122;
+    static constexpr int16_t kActionReleaseScrollLock = 136;
+    static constexpr int16_t kActionPlayGameMovieByName = 167;
+    static constexpr int16_t kActionPlayAreaSongKind = 187;
+    static constexpr int16_t kActionOpenTextScreen = 199;
+    static constexpr int16_t kActionFadeScreenOut = 202;
+    static constexpr int16_t kActionFadeScreenIn = 203;
+    static constexpr int16_t kActionShakeAllViews = 254;
+    static constexpr int16_t kActionPlayVisualEffectAtPoint = 272;
+    static constexpr int16_t kActionPlayVisualEffectOnObject = 273;
+    static constexpr int16_t kActionPlayBattleSong = 275;
+    static constexpr int16_t kActionHideInterface = 286;
+    static constexpr int16_t kActionShowInterface = 287;
+    static constexpr int16_t kActionSetChatterTimer = 299;
+    static constexpr int16_t kActionSetChatterBlock = 300;
+    static constexpr int16_t kActionSetWorldModeTimer = 312;
+    static constexpr int16_t kActionSetWorldMode = 313;
+    static constexpr int16_t kActionStartSongNumber = 317;
+    static constexpr int16_t kActionSetInterfaceHidden = 338;
+    static constexpr int16_t kActionSetAreaSongSlot = 359;
+    static constexpr int16_t kActionAllowCutsceneSkip = 387;
+    static constexpr int16_t kActionSetUserZoom = 412;
+    static constexpr int16_t kActionRunCutsceneScriptNow = 459;
+    static constexpr int16_t kActionZoomToFit = 463;
+    static constexpr int16_t kActionStoreZoom = 464;
+    static constexpr int16_t kActionRestoreZoom = 465;
+    static constexpr int16_t kActionShowActionBarHelp = 468;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -688,6 +730,25 @@ private:
     // 63, 205, 469, 368 and 83: counts the action's int1 down, one call a tick.
     int16_t RunWait();
     void CountWaitTick();
+    // ---- staged scenes (game_scripted_object_scene_actions.cpp) ----
+    // One step of the view of the actor's area towards the view origin (x, y) at speed s: 1
+    // while moving, -1 there (or set there at once when the action's int1 is 0), -2 with no area.
+    int16_t ScrollViewTowards(int32_t x, int32_t y, int16_t speed);
+    // 49, 50, 59, 136, 412, 463-465: the view.
+    int16_t RunViewAction();
+    // 51-58: scroll there, then the world screen gets the click.
+    int16_t RunSimulatedClick();
+    // 120 and 459: each block's first action names who gets the rest of it.
+    int16_t RunCutsceneScript();
+    // 121, 122 and 387: the cutscene state and whether Escape may skip it.
+    int16_t RunCutsceneMode();
+    // 187, 275, 317, 359, 167 and 199: songs, movies and text screens.
+    int16_t RunPresentationAction();
+    // 202, 203, 254, 286, 287, 299, 300, 312, 313, 338 and 468: every screen's fades, shakes and
+    // interface.
+    int16_t RunScreenAction();
+    // 272 and 273: the effect here, then on the other machines.
+    int16_t RunVisualEffectAction();
     // 61: starts or restarts a timer.
     int16_t RunSetTimer();
     // 369: a count of seconds drawn between int2 and int3, then 61 with it.

@@ -260,6 +260,46 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionSpawnLookAlike:
     case kActionSpawnCreatureNearObject:
     case kActionSpawnLookAlikeAtPoint: return RunSpawnCreatureAtObject();
+    case kActionPanViewToPoint:
+    case kActionPanViewToObject:
+    case kActionScrollViewToPoint:
+    case kActionReleaseScrollLock:
+    case kActionSetUserZoom:
+    case kActionZoomToFit:
+    case kActionStoreZoom:
+    case kActionRestoreZoom: return RunViewAction();
+    case kActionLeftClickAtPoint:
+    case kActionLeftClickOnObject:
+    case kActionRightClickAtPoint:
+    case kActionRightClickOnObject:
+    case kActionLeftDoubleClickAtPoint:
+    case kActionLeftDoubleClickOnObject:
+    case kActionRightDoubleClickAtPoint:
+    case kActionRightDoubleClickOnObject: return RunSimulatedClick();
+    case kActionRunCutsceneScript:
+    case kActionRunCutsceneScriptNow: return RunCutsceneScript();
+    case kActionEnterCutsceneMode:
+    case kActionLeaveCutsceneMode:
+    case kActionAllowCutsceneSkip: return RunCutsceneMode();
+    case kActionPlayAreaSongKind:
+    case kActionPlayBattleSong:
+    case kActionStartSongNumber:
+    case kActionSetAreaSongSlot:
+    case kActionPlayGameMovieByName:
+    case kActionOpenTextScreen: return RunPresentationAction();
+    case kActionFadeScreenOut:
+    case kActionFadeScreenIn:
+    case kActionShakeAllViews:
+    case kActionHideInterface:
+    case kActionShowInterface:
+    case kActionSetChatterTimer:
+    case kActionSetChatterBlock:
+    case kActionSetWorldModeTimer:
+    case kActionSetWorldMode:
+    case kActionSetInterfaceHidden:
+    case kActionShowActionBarHelp: return RunScreenAction();
+    case kActionPlayVisualEffectAtPoint:
+    case kActionPlayVisualEffectOnObject: return RunVisualEffectAction();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

@@ -121,16 +121,13 @@ TEST_F(AreaEffectMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTrun
     }
 }
 
-TEST_F(AreaEffectMessagesTest, ANamePastThePacketOrTooLongIsRefusedWithItsLogLine) {
-    std::vector<uint8_t> packet = test::MessagePacket(m_vectors["remove_area_effects"]);
-    packet[3 + 7] = 0xFF;  // the table name's length: 255 bytes in a packet of 8
+TEST_F(AreaEffectMessagesTest, AShortAreaClearingIsRefusedWithItsLogLine) {
+    const std::vector<uint8_t> packet = test::MessagePacket(m_vectors["remove_area_effects"]);
     test::LogCapture log;
-    CMessageRemoveAreaEffects pastThePacket;
-    EXPECT_FALSE(pastThePacket.Unmarshal(packet));
-    EXPECT_TRUE(log.Contains("remove-area-effects message"));
-    packet = {0xFF, 'C', 0x77, 9, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 0};
-    CMessageRemoveAreaEffects overlongName;
-    EXPECT_FALSE(overlongName.Unmarshal(packet)) << "nine characters are no resource name";
+    CMessageRemoveAreaEffects shortTable;
+    EXPECT_FALSE(shortTable.Unmarshal(std::span(packet).first(3 + 12)));
+    EXPECT_TRUE(log.Contains("CMessageRemoveAreaEffects (subtype 119)"));
+    EXPECT_TRUE(log.Contains("at byte offset 11")) << "the table name's field starts there";
 }
 
 TEST_F(AreaEffectMessagesTest, LockFlagsAreStoredAndAnnouncedByTheDoorOrContainerAndRegionStateIsStored) {

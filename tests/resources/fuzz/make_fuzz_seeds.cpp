@@ -567,6 +567,9 @@ int main(int argc, char** argv) {
         // The two leaving-flag messages of a creature walking out of its area.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/leaving_message_vectors.py " + folder).c_str()) == 0;
+        // The fade, shake, time-stop, interface and area-song messages of staged scenes.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/scene_message_vectors.py " + folder).c_str()) == 0;
         ok = ok && Put(folder, "chat", Text("Brisk: ready"));
         // A whole travel prompt: x, y, kind and two short texts.
         ok = ok && Put(folder, "XP", {0xFF, 'X', 'P', 44, 1, 0, 0, 240, 0, 0, 0, 8, 0, 4, 'D', 'E', 'S', 'T', 0});

@@ -6,7 +6,9 @@
 // way, and the engine's own screenshots show the fog lifting beyond the doorway. A second click
 // closes it all back; with the member standing in the doorway a close does nothing. A click on the
 // lever beside the locked east door walks the member to it, and its use unlocks and opens that
-// door, once. Through the open
+// door, once, in a short scene: the view pans to the door (its origin read back), the screen fades
+// out and in (a frame read back while dark) and the interface returns; the scene played again is
+// skipped by Escape at once. Through the open
 // doorway a click on the exit strip takes the member into the yard, after an automatic save.
 #include <gtest/gtest.h>
 
@@ -155,13 +157,46 @@ end
 function stages.lever()
     wait = wait + 1
     if wait == 3 and cucumber_click_world(leverX, leverY) == nil then return finish('gave up: the lever is outside the view') end
-    if wait > 3 then
-        if eastOpen() and still() then settled = settled + 1 else settled = 0 end
-        if settled == 3 then
-            reportEast('lever used')
-            wait, settled = 0, 0
-            return 'leverShot'
-        end
+    if wait > 3 and cucumber_interface() == 0x1016E then
+        local _, _, _, _, _, w, h, vx, vy = cucumber_view()
+        print(string.format('DOOR: scene start view %d,%d size %d,%d', vx, vy, w, h))
+        wait = 0
+        return 'scene'
+    end
+    if wait > 900 then return finish('gave up: the lever never started its scene') end
+end
+-- The lever's scene: the view pans to the east door, the screen fades out (a screenshot while it
+-- is dark) and back in, and the interface returns.
+local shotDark, sawLine, sawDust = false, false, false
+function stages.scene()
+    wait = wait + 1
+    if cucumber_overhead() == 'The east door gives at last!' then sawLine = true end
+    for _, cell in ipairs(cucumber_visual_cells() or {}) do
+        if cell[1] == 'VMDUST' and math.abs(cell[2] - 980) <= 4 and math.abs(cell[3] - 416) <= 4 then sawDust = true end
+    end
+    local _, dark = cucumber_fade()
+    if dark and not shotDark then
+        shotDark = true
+        cucumber_screenshot()
+    end
+    if cucumber_interface() == -1 then
+        local _, _, _, _, _, w, h, vx, vy = cucumber_view()
+        print(string.format('DOOR: scene over after %d frames view %d,%d dark %s line %s dust %s', wait, vx, vy,
+                            tostring(shotDark), tostring(sawLine), tostring(sawDust)))
+        wait = 0
+        return 'leverSettle'
+    end
+    if wait > 900 then return finish('gave up: the lever\'s scene never ended') end
+end
+function stages.leverSettle()
+    wait = wait + 1
+    if eastOpen() and still() then settled = settled + 1 else settled = 0 end
+    if settled == 3 then
+        reportEast('lever used')
+        local x, y = cucumber_screen_point(eastX, eastY)
+        print(string.format('DOOR: east now at %d,%d', x or -1, y or -1))
+        wait, settled = 0, 0
+        return 'leverShot'
     end
     if wait > 900 then return finish('gave up: the lever never opened the east door') end
 end
@@ -173,7 +208,39 @@ end
 function stages.leverAgain()
     wait = wait + 1
     if wait == 2 then cucumber_click_world(leverX, leverY) end
-    if wait == 30 then reportEast('lever again') wait = 0 return 'scroll' end
+    if wait == 30 then reportEast('lever again') wait = 0 return 'rearm' end
+end
+-- The scene once more, the lever's variable put back for it; Escape skips it: the interface is
+-- back at once and the screen never goes dark.
+local skipEnded, skipDark = -1, false
+function stages.rearm()
+    wait = wait + 1
+    if wait == 1 then
+        cucumber_area_variable('SAMPLE_LEVER', 0)
+        -- The keeper's call to talk follows a real-time cooldown; counted as made, it cannot come
+        -- in the way of the walk to the yard however slowly the run goes.
+        cucumber_global('KEEPER_CALLED', 1)
+    end
+    -- A step away first: the lever is used where a walk to it ends.
+    if wait == 3 then cucumber_click_world(860, 450) end
+    if wait == 60 then cucumber_click_world(leverX, leverY) end
+    if wait > 60 and cucumber_interface() == 0x1016E then wait = 0 return 'skip' end
+    if wait > 900 then return finish('gave up: the lever never started its scene again') end
+end
+function stages.skip()
+    wait = wait + 1
+    if wait == 4 then cucumber_key('escape', 'press') elseif wait == 5 then cucumber_key('escape', 'release') end
+    if wait > 5 then
+        local _, dark = cucumber_fade()
+        if dark then skipDark = true end
+        if skipEnded < 0 and cucumber_interface() == -1 then skipEnded = wait - 5 end
+    end
+    if wait == 40 then
+        print(string.format('DOOR: skipped ended after %d frames dark %s interface %d', skipEnded, tostring(skipDark),
+                            cucumber_interface()))
+        wait = 0
+        return 'scroll'
+    end
 end
 -- With the door held open, the view scrolls down by the arrow key until the exit strip shows
 -- above the action bar; a click on the strip takes the member into the yard.
@@ -199,7 +266,11 @@ function stages.toExit()
         print(string.format('DOOR: arrived in %s member %d,%d in %s', cucumber_area(), x, y, tostring(area)))
         return finish('end')
     end
-    if wait > 1500 then return finish('gave up: the member never reaches the yard') end
+    if wait > 1500 then
+        local x, y = cucumber_member(0)
+        return finish(string.format('gave up: the member never reaches the yard (at %d,%d, interface %d)', x, y,
+                                    cucumber_interface()))
+    end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -359,7 +430,7 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     ASSERT_GE(bx, 0);
     ASSERT_GE(dx, 0);
     const std::vector<std::filesystem::path> shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 4u) << run.Home().path();
+    ASSERT_EQ(shots.size(), 5u) << run.Home().path();
     const SShot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
     ASSERT_GT(before.width, 0);
     ASSERT_EQ(after.width, before.width);
@@ -370,9 +441,48 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     const size_t eastAt = out.find("DOOR: east at ");
     ASSERT_NE(eastAt, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + eastAt, "DOOR: east at %d,%d", &ex, &ey), 2);
-    const SShot shut = ReadShot(shots[2]), swung = ReadShot(shots[3]);
+    // After the scene the view has panned: the door is where the view now shows it.
+    int nx = 0, ny = 0;
+    const size_t nowAt = out.find("DOOR: east now at ");
+    ASSERT_NE(nowAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + nowAt, "DOOR: east now at %d,%d", &nx, &ny), 2);
+    const SShot shut = ReadShot(shots[2]), dark = ReadShot(shots[3]), swung = ReadShot(shots[4]);
     ASSERT_EQ(swung.width, shut.width);
-    EXPECT_GT(std::abs(Brightness(swung, ex, ey, 6) - Brightness(shut, ex, ey, 6)), 10) << "the east door's tile did not change";
+    EXPECT_GT(std::abs(Brightness(swung, nx, ny, 6) - Brightness(shut, ex, ey, 6)), 10) << "the east door's tile did not change";
+
+    // The lever's scene: the view panned towards the east door, the screen went dark and came
+    // back, and the interface returned.
+    int sx = 0, sy = 0, sw = 0, sh = 0, vx = 0, vy = 0, frames = 0;
+    char wasDark[8] = {}, sawLine[8] = {}, sawDust[8] = {};
+    const size_t sceneAt = out.find("DOOR: scene start view ");
+    ASSERT_NE(sceneAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + sceneAt, "DOOR: scene start view %d,%d size %d,%d", &sx, &sy, &sw, &sh), 4);
+    const size_t overAt = out.find("DOOR: scene over after ");
+    ASSERT_NE(overAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + overAt, "DOOR: scene over after %d frames view %d,%d dark %7s line %7s dust %7s",
+                          &frames, &vx, &vy, wasDark, sawLine, sawDust), 6) << out;
+    EXPECT_STREQ(wasDark, "true");
+    EXPECT_STREQ(sawLine, "true") << "the keeper never called out" << out;
+    EXPECT_STREQ(sawDust, "true") << "no dust rose in the doorway";
+    const int doorX = 976, doorY = 410;
+    const int startDistance = std::abs(sx + sw / 2 - doorX) + std::abs(sy + sh / 2 - doorY);
+    const int endDistance = std::abs(vx + sw / 2 - doorX) + std::abs(vy + sh / 2 - doorY);
+    EXPECT_LT(endDistance, startDistance) << "the view did not pan towards the door: " << sx << "," << sy << " to " << vx << "," << vy;
+    const double lit = Brightness(shut, shut.width / 2, shut.height / 2, 100);
+    EXPECT_LT(Brightness(dark, dark.width / 2, dark.height / 2, 100), lit / 4) << "the screen did not fade out";
+    EXPECT_GT(Brightness(swung, swung.width / 2, swung.height / 2, 100), lit / 2) << "the screen did not fade back in";
+
+    // Skipped with Escape: the interface is back within a few frames and the screen never darkens.
+    int skipped = -1, interface = 0;
+    char skipDark[8] = {};
+    const size_t skipAt = out.find("DOOR: skipped ended after ");
+    ASSERT_NE(skipAt, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + skipAt, "DOOR: skipped ended after %d frames dark %7s interface %d", &skipped,
+                          skipDark, &interface), 3);
+    EXPECT_GE(skipped, 0);
+    EXPECT_LE(skipped, 10);
+    EXPECT_STREQ(skipDark, "false") << out;
+    EXPECT_EQ(interface, -1);
 }
 
 }  // namespace

@@ -93,12 +93,7 @@ protected:
         WorldTest::TearDown();
     }
     void InstallFiles() override {
-        CBitmapSource terrain;
-        terrain.m_nBits = 8;
-        terrain.m_nWidth = terrain.m_nHeight = 64;
-        terrain.m_palette.assign(256 * 4, 0);
-        terrain.m_pixels.assign(size_t(64) * 64, uint8_t(1 << 4));
-        Install("override/TEXTSR.bmp", test::Text(WriteBitmap(terrain)));
+        InstallOpenSearchMap("TEXTSR");
         Install("override/SPKLINE.wav", "");
         test::RunOutput("sox -n -r 22050 -c 1 -b 16 " + test::Quote(InstallPath("override/SPKLINE.wav")) +
                         " synth 0.6 sine 500 vol 0.5 2>&1");
@@ -141,13 +136,6 @@ protected:
         action.m_point = point;
         actor.SetCurrentAction(action);
         return actor.ExecuteAction();
-    }
-    template <class T>
-    std::vector<const T*> Queued() {
-        std::vector<const T*> found;
-        for (int i = 0; i < Router().GetQueuedCount(); ++i)
-            if (const auto* m = dynamic_cast<const T*>(Router().GetQueued(i))) found.push_back(m);
-        return found;
     }
 
     test::TempDir m_output;

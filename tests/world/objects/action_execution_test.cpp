@@ -146,7 +146,11 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      212, 125, 126, 143, 177, 195, 196, 209, 210, 211, 213, 214, 340, 341, 301, 316,
                                      321, 329, 330, 331, 332, 333, 365, 393, 435, 438, 439, 452, 64,
                                      // spawning creatures
-                                     7,   228, 231, 246, 323, 445, 227, 232, 233, 238, 250, 252, 295};
+                                     7,   228, 231, 246, 323, 445, 227, 232, 233, 238, 250, 252, 295,
+                                     // staged scenes: view, clicks, cutscenes, music, movies, text screens, interface
+                                     49,  50,  51,  52,  53,  54,  55,  56,  57,  58,  59,  120, 121, 122, 136, 167,
+                                     187, 199, 202, 203, 254, 272, 273, 275, 286, 287, 299, 300, 312, 313, 317, 338,
+                                     359, 387, 412, 459, 463, 464, 465, 468};
     CSteppingObject& object = Plain(100, 100);
     int unbuilt = 0;
     for (const SActionEntry& entry : GetActionTable()) {
