@@ -131,9 +131,10 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     SCOPED_TRACE(text);
     auto at = [&](int tick) -> const STick& { return trace[size_t(tick - 1)]; };
 
-    // The first pass answers the start event from position 6: 86 (0) and 61 run within the tick
-    // (both instant), and the wait is current, not yet stepped.
-    EXPECT_EQ(at(1).block, 1);
+    // The first pass answers the start event from position 6 (the second block: the cutscene's
+    // skip comes first): 86 (0) and 61 run within the tick (both instant), and the wait is current,
+    // not yet stepped.
+    EXPECT_EQ(at(1).block, 2);
     EXPECT_EQ(at(1).slot, 6);
     EXPECT_TRUE(at(1).events.empty());
     EXPECT_EQ(at(1).hold, 1);
@@ -161,13 +162,13 @@ TEST_F(SampleScriptRun, TheGladeScriptWaitsOnStartAndAnswersItsTimer) {
     EXPECT_LE(fired, 46);
     for (int tick = 32; tick < fired; ++tick) EXPECT_EQ(at(tick).current, 0) << tick;
     ASSERT_GT(fired, 0);
-    if (at(fired).block != 2)
+    if (at(fired).block != 3)
         EXPECT_EQ(at(fired).events, (std::vector<std::pair<int, int>>{{CGameScriptedObject::kEventTimerExpired, 1}}));
 
-    // The next due pass answers it from the second block, again between two 86 actions.
+    // The next due pass answers it from the third block, again between two 86 actions.
     int answered = 0;
     for (int tick = fired; tick <= 80 && answered == 0; ++tick)
-        if (at(tick).block == 2) answered = tick;
+        if (at(tick).block == 3) answered = tick;
     ASSERT_GT(answered, 0);
     EXPECT_LT(answered - fired, 16) << "one pass in sixteen ticks";
     for (int tick = fired; tick < answered; ++tick) EXPECT_EQ(at(tick).current, 0) << tick;
