@@ -62,6 +62,8 @@ public:
     // "Game_Over", when set, gives the world screen its game-over text and flag. It reads only
     // the game, so it needs no rules object.
     static bool CheckGameOver();
+    // The finale at the end of the game.
+    static void PlayFinale();
     // The area's first update: the story's entry movies. Nothing unless the area's script runner
     // resolves; the movies themselves are the campaign's, which names none yet.
     void PlayAreaEntryMovies(CGameArea& area);

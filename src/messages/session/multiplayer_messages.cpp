@@ -192,6 +192,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"A2", &CMultiplayerMessages::OnAreaNoteAdded},    {"Aa", &CMultiplayerMessages::OnAreaNoteChanged},
         {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
         {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
+        {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
+        {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -1,0 +1,3 @@
+#include "rules/duskmantle.h"
+
+void CDuskmantle::PlayFinale() {}
