@@ -138,7 +138,10 @@ void CVastelProjector::EngineActivated() {
     m_pMovie->Demand();
     m_pMovie->SetLooping(false);
     m_pMovie->SetGain(MovieGain());
-    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->m_bEnabled = 0;
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) {
+        m_bSavedCursorVisible = g_pVastelHollin->GetCursor()->m_bEnabled;
+        g_pVastelHollin->GetCursor()->m_bEnabled = 0;
+    }
     SDL_ShowCursor(SDL_DISABLE);
 }
 
@@ -150,9 +153,14 @@ void CVastelProjector::EngineDeactivated() {
     }
     m_playing = CResourceName();
     if (g_pVastelHollin != nullptr) {
-        if (g_pVastelHollin->m_bPlayingMovie != 0) g_pVastelHollin->m_bNoClear = m_bSavedNoClear;
+        // Only what this projector's activation changed goes back.
+        if (g_pVastelHollin->m_bPlayingMovie != 0) {
+            g_pVastelHollin->m_bNoClear = m_bSavedNoClear;
+            if (g_pVastelHollin->GetCursor() != nullptr && m_bSavedCursorVisible >= 0)
+                g_pVastelHollin->GetCursor()->m_bEnabled = m_bSavedCursorVisible;
+        }
+        m_bSavedCursorVisible = -1;
         g_pVastelHollin->m_bPlayingMovie = 0;
-        if (g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->m_bEnabled = 1;
     }
     if (IsApplicationSessionActive() && g_pHollin != nullptr && !g_pHollin->IsHosting() && g_pVastelHollin != nullptr)
         g_pVastelHollin->GetMultiplayerMessages().SendSyncSignal('S', '1');
@@ -196,17 +204,25 @@ bool CVastelProjector::ScaleFrame(int w, int h, int width, int height, CRectangl
     return true;
 }
 
-void CVastelProjector::DrawSubtitles(CResourceMovie* movie, CFont& font, const char* name, int frames,
-                                     const CRectangle& area) {
-    if (movie == nullptr || name == nullptr) return;
-    for (const UIScriptRecord& entry : UIGetScriptRecords("movies")) {
+std::vector<UIScriptRecord> CVastelProjector::SubtitlesAt(const char* name, int frames) {
+    std::vector<UIScriptRecord> shown;
+    if (name == nullptr) return shown;
+    for (UIScriptRecord& entry : UIGetScriptRecords("movies")) {
         std::string entryName = entry.m_text[0];
         std::transform(entryName.begin(), entryName.end(), entryName.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });
         if (entryName != name || frames < entry.m_nNumber[1] || frames > entry.m_nNumber[2]) continue;
-        const int32_t reference = entry.m_nNumber[3];
-        if (reference <= 0) continue;
-        const CTextString text = FetchString(reference);
+        if (entry.m_nNumber[3] <= 0) continue;
+        shown.push_back(std::move(entry));
+    }
+    return shown;
+}
+
+void CVastelProjector::DrawSubtitles(CResourceMovie* movie, CFont& font, const char* name, int frames,
+                                     const CRectangle& area) {
+    if (movie == nullptr) return;
+    for (const UIScriptRecord& entry : SubtitlesAt(name, frames)) {
+        const CTextString text = FetchString(entry.m_nNumber[3]);
         const uint32_t colour = font.GetColor();
         font.SetColor(kSubtitleColour);
         const STextRect clip{area.left, area.top, area.right - area.left, area.bottom - area.top};
@@ -216,36 +232,37 @@ void CVastelProjector::DrawSubtitles(CResourceMovie* movie, CFont& font, const c
     }
 }
 
+bool CVastelProjector::DrawMovieFrame() {
+    bool ready = false;
+    while (!(ready = m_pMovie->Update()) && !m_pMovie->IsFinished()) {
+    }
+    if (!ready) return false;
+    RenderClear();
+    RenderSetScreenProjection();
+    const int width = g_nLogicalWidth, height = g_nLogicalHeight;
+    int w = 0, h = 0;
+    m_pMovie->GetFrameSize(w, h);
+    CRectangle rect;
+    if (!ScaleFrame(w, h, width, height, rect)) return true;
+    m_pMovie->SetRect(rect.left, rect.top, rect.right, rect.bottom);
+    m_pMovie->Render();
+    if (g_pVastelHollin == nullptr || g_pVastelHollin->m_bDisplaySubtitles != 0) {
+        // The text keeps to the movie's own frame, centred and inside the screen.
+        const int left = std::max(0, (width - w) / 2);
+        const int right = std::min(width, left + w);
+        const int top = (height - h) / 2;
+        const CRectangle area{left + kSubtitleInset, top + kSubtitleInset, right - kSubtitleInset,
+                              top + h - kSubtitleInset};
+        std::string name(m_playing.View());
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        DrawSubtitles(m_pMovie, *m_pFont, name.c_str(), m_pMovie->GetFramesDecoded(), area);
+    }
+    return true;
+}
+
 void CVastelProjector::OnFrameUpdate() {
     if (m_pMovie != nullptr) {
-        bool ready = false;
-        while (!(ready = m_pMovie->Update()) && !m_pMovie->IsFinished()) {
-        }
-        if (ready) {
-            RenderClear();
-            RenderSetScreenProjection();
-            const int width = g_nLogicalWidth, height = g_nLogicalHeight;
-            int w = 0, h = 0;
-            m_pMovie->GetFrameSize(w, h);
-            CRectangle rect;
-            if (ScaleFrame(w, h, width, height, rect)) {
-                m_pMovie->SetRect(rect.left, rect.top, rect.right, rect.bottom);
-                m_pMovie->Render();
-                if (g_pVastelHollin == nullptr || g_pVastelHollin->m_bDisplaySubtitles != 0) {
-                    // The text keeps to the movie's own frame, centred and inside the screen.
-                    const int left = std::max(0, (width - w) / 2);
-                    const int right = std::min(width, left + w);
-                    const int top = (height - h) / 2;
-                    const CRectangle area{left + kSubtitleInset, top + kSubtitleInset, right - kSubtitleInset,
-                                          top + h - kSubtitleInset};
-                    std::string name(m_playing.View());
-                    std::transform(name.begin(), name.end(), name.begin(),
-                                   [](unsigned char c) { return char(std::tolower(c)); });
-                    DrawSubtitles(m_pMovie, *m_pFont, name.c_str(), m_pMovie->GetFramesDecoded(), area);
-                }
-            }
-            RenderPresent();
-        }
+        if (DrawMovieFrame()) RenderPresent();
         if (const int delay = m_pMovie->GetFrameDelay(); delay > 0) SDL_Delay(Uint32(delay));
         if (m_pMovie->IsFinished() && m_bLeave == 0) m_bEnded = 1;
     }

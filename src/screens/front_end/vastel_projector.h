@@ -5,6 +5,7 @@
 
 #include "screens/base/vastel_engine.h"
 #include "resources/resource_name.h"
+#include "ui/script_calls/world_script_calls.h"
 
 class CFont;
 class CResourceMovie;
@@ -30,6 +31,12 @@ public:
     // The subtitles of the script table movies: the movie, the font, its lower-case resource
     // name, the frames decoded so far and the area the text is laid out in.
     void DrawSubtitles(CResourceMovie* movie, CFont& font, const char* name, int frames, const CRectangle& area);
+    // The entries of "movies" for the lower-case name whose frame range holds frames and whose
+    // string reference is above 0.
+    static std::vector<UIScriptRecord> SubtitlesAt(const char* name, int frames);
+    // The movie decoded up to its next picture, drawn scaled and centred with its subtitles;
+    // false when no picture came (the movie ended).
+    bool DrawMovieFrame();
 
     void EngineActivated() override;
     void EngineDeactivated() override;
@@ -49,6 +56,7 @@ public:
     std::unique_ptr<CSoundSample> m_pSound;
     std::unique_ptr<CFont> m_pFont;
     int m_bSavedNoClear = 0;
+    int32_t m_bSavedCursorVisible = -1;
     // What StartMovie was last asked to play, after its override.
     CResourceName m_lastStarted;
     // The movie being shown; empty while none plays.

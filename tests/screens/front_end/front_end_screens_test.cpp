@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@
 #include "screens/panels/screen_store.h"
 #include "screens/front_end/vastel_projector.h"
 #include "support/log_capture.h"
+#include "writers/string_table_writer.h"
+#include "writers/sound_writer.h"
+#include "media/sound/sound_sample.h"
+#include "resources/variable_hash.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"
@@ -117,6 +122,132 @@ TEST_F(FrontEndScreens, ChapterDoneGoesWhereTheEngineStateSays) {
     m_app->GetNetwork().m_bSessionActive = 1;
     EXPECT_EQ(Eval("chapterScreen:IsReplayButtonClickable()"), "false");
     m_app->GetNetwork().m_bSessionActive = 0;
+}
+
+// The chapter screen over text tables and a string table of the test's own: every text's
+// paragraphs as the rules choose them for the party, its background number and its menu.
+class ChapterTexts : public FrontEndScreens {
+protected:
+    void InstallFiles() override {
+        std::vector<CStringTableSource> strings(110);
+        strings[100] = {"Title, never shown", "", 0, 0, false};
+        strings[101] = {"The reeds bend.", "NARRONE", 0, 0, false};
+        strings[102] = {"The lamps go out, <GABBER>.", "NARRTWO", 0, 0, true};
+        const std::vector<uint8_t> table = WriteStringTable(strings);
+        Install("dialog.tlk", std::string(table.begin(), table.end()));
+        // Three columns for everybody; the song row names song 12.
+        const std::string body = "         0        1        2\nSWITCH   DEFAULT  DEFAULT  DEFAULT\n"
+                                 "DEFAULT  100      101      102\nSONG     12\n";
+        Install("override/CHPTEST.2da", "2DA V1.0\n7\n" + body);
+        Install("override/DRMTEST.2da", "2DA V1.0\n4\n" + body);
+        Install("override/DRMPIC.2da", "2DA V1.0\n*PICMOS\n" + body);
+        Install("override/EPITEST.2da", "2DA V1.0\n*PICMOS\n" + body);
+        Install("override/EPIOTHER.2da", "2DA V1.0\n*NOSUCH\n" + body);
+        Install("override/25ECRED.2da", "2DA V1.0\n1\n" + body);
+        // Its one column ends the walk at once: nothing is selected.
+        Install("override/DRMNONE.2da", "2DA V1.0\n3\n         0\nSWITCH   NONE\nDEFAULT  101\n");
+        Install("override/PICMOS.mos", "MOS V1  ");
+        const std::vector<uint8_t> wave = WriteRiffWave(SynthTone(440, 0.05, 22050, 1, 0.2), 1, 22050);
+        for (const char* name : {"override/NARRONE.wav", "override/NARRTWO.wav"})
+            Install(name, std::string(wave.begin(), wave.end()));
+    }
+    void SetUp() override {
+        FrontEndScreens::SetUp();
+        ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+        Run("function setChapterBackground(n) background = n end");
+        for (const char* name : {"CHAPTER_WAITING_FOR_PROVIDER"}) {
+            g_uiStagingMenu.m_szName = name;
+            ASSERT_TRUE(UIFinishMenu());
+        }
+    }
+    CScreenChapter& Chapter() { return *m_app->GetEngineChapter(); }
+    void SetGlobal(const char* name, int value) { Game().m_globalVariables->SetInt(name, value); }
+};
+
+TEST_F(ChapterTexts, TheTextsBackgroundsAndMenus) {
+    CScreenChapter& chapter = Chapter();
+    m_app->GetStringTable().GetTokens().GetOrAdd("GABBER") = "warden";
+    struct Case {
+        const char* what;
+        int chapterVariable;  // -1: absent
+        std::function<int()> start;
+        const char* background;
+        const char* menu;
+        const char* picture;  // the global it names, then its value
+    };
+    const Case cases[] = {
+        {"a chapter past 31", 40, [&] { chapter.StartChapterText(CTextString("CHPTEST")); return 1; }, "31", "CHAPTER", nullptr},
+        {"no chapter variable", -1, [&] { chapter.StartChapterText(CTextString("CHPTEST")); return 1; }, "0", "CHAPTER", nullptr},
+        {"a dream's number", 2, [&] { return chapter.ShowTextScreen(false, CTextString("DRMTEST")); }, "54", "CHAPTER", nullptr},
+        {"a dream over a mosaic", 2, [&] { return chapter.ShowTextScreen(false, CTextString("DRMPIC")); }, "62", "CHAPTER",
+         "chapterBackground"},
+        {"an epilogue", 2, [&] { chapter.StartTextScreen(CTextString("EPITEST")); return 1; }, "63", "EPILOGUE",
+         "epilogueImage"},
+        {"an epilogue of another picture", 2, [&] { chapter.StartTextScreen(CTextString("EPIOTHER")); return 1; }, "63",
+         "EPILOGUE", "epilogueImage"},
+        {"the credits in capitals", 2, [&] { chapter.StartTextScreen(CTextString("25ECRED")); return 1; }, "51",
+         "CHAPTER", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game().m_globalVariables->ClearAll();
+        if (c.chapterVariable >= 0) SetGlobal("CHAPTER", c.chapterVariable);
+        Run("background = nil text_CHAPTERSCROLL = nil chapterBackground = nil epilogueImage = nil");
+        for (const char* menu : {"CHAPTER", "EPILOGUE"})
+            if (UIIsMenuOnStack(menu)) UIPopMenu(menu);
+        EXPECT_EQ(c.start(), 1);
+        EXPECT_EQ(Eval("background"), c.background);
+        EXPECT_TRUE(UIIsMenuOnStack(c.menu));
+        // The first paragraph is never shown; the others with their tokens.
+        EXPECT_EQ(Eval("text_CHAPTERSCROLL"), "The reeds bend.\n\nThe lamps go out, warden.");
+        EXPECT_EQ(Eval("text_CHAPTERSCROLL_auto"), "1");
+        if (c.picture != nullptr)
+            EXPECT_EQ(Eval(c.picture), std::string(c.what) == "an epilogue of another picture" ? "NOSUCH" : "PICMOS");
+    }
+    EXPECT_EQ(chapter.m_nEngineState, CScreenChapter::kStateEndCredits);
+    EXPECT_EQ(chapter.m_nSong, 12);
+
+    // A dream table that selects nothing shows nothing.
+    Run("background = nil");
+    EXPECT_EQ(chapter.ShowTextScreen(false, CTextString("DRMNONE")), 0);
+    EXPECT_EQ(Eval("background"), "nil");
+    // Nor does a dream number without a table.
+    SetGlobal("DREAM", 9);
+    EXPECT_EQ(chapter.ShowTextScreen(true, CTextString()), 0);
+    EXPECT_EQ(chapter.m_nEngineState, CScreenChapter::kStateInnDream);
+}
+
+TEST_F(ChapterTexts, TheNarrationPlaysTheParagraphsInOrderAfterTheFirstFrame) {
+    CScreenChapter& chapter = Chapter();
+    chapter.StartChapterText(CTextString("CHPTEST"));
+    ASSERT_EQ(chapter.m_selection.size(), 3u);
+    chapter.OnFrameUpdate();
+    EXPECT_FALSE(chapter.m_pNarration->GetResourceName().IsSet()) << "narrated before the first frame was drawn";
+    chapter.OnFrameRender();
+    std::vector<std::string> narrated;
+    for (int frame = 0; frame < 4; ++frame) {
+        chapter.OnFrameUpdate();
+        const std::string name(chapter.m_pNarration->GetResourceName().View());
+        if (!name.empty() && (narrated.empty() || narrated.back() != name)) narrated.push_back(name);
+    }
+    EXPECT_EQ(narrated, (std::vector<std::string>{"NARRONE", "NARRTWO"}));
+    EXPECT_EQ(chapter.m_pNarration->GetChannel(), 0);
+    EXPECT_EQ(chapter.m_nNarration, -1);
+    // Done ends it and goes back to the world.
+    m_app->SelectEngine(&chapter);
+    Run("chapterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(Active(), m_app->GetEngineWorld());
+    EXPECT_TRUE(chapter.m_selection.empty());
+}
+
+TEST_F(ChapterTexts, TheCreditsDoneOpensTheStartScreenInStateZero) {
+    m_app->SelectEngine(&Chapter());
+    Run("chapterScreen:StartTextScreen('25eCrEd')");
+    EXPECT_EQ(Chapter().m_nEngineState, CScreenChapter::kStateEndCredits);
+    m_app->GetEngineStart()->m_nEngineState = 3;
+    Run("chapterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(Active(), m_app->GetEngineStart());
+    EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 0);
 }
 
 TEST_F(FrontEndScreens, TheMovieListPlaysOnlyAListedNameAndTheCredits) {
