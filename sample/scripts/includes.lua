@@ -647,3 +647,19 @@ function popup2Yes()
 	Velmora_PopMenu('POPUP_2BUTTON')
 	if type(popup2Accept) == 'function' then popup2Accept(popup2Name) end
 end
+
+-- The chapter screen's background number (the chapter, 62 a picture, 63 an epilogue, else the
+-- table's number + 50), and the epilogue's next picture every few seconds.
+chapterBackgroundNumber = 0
+epilogueImageIndex = 0
+function setChapterBackground(number)
+	chapterBackgroundNumber = number
+end
+function incrementEpilogueImages()
+	epilogueImageIndex = epilogueImageIndex + 1
+end
+-- The movies' subtitles: movie, first and last frame, string reference, horizontal and vertical
+-- alignment (2 centre, 1 bottom).
+movies = {
+	{'OPENING', 1, 30, 3473, 2, 1},
+}

@@ -42,6 +42,7 @@ extern "C" {
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
 #include "screens/world/screen_world.h"
+#include "screens/front_end/screen_load.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/script_calls/script_arguments.h"
@@ -1299,14 +1300,19 @@ int HarnessCreatureEffects(lua_State* L) {
 
 // cucumber_wound_creature(name, points): the named creature of the visible area loses that many
 // hit points, keeping one; its hit points after, or nothing when there is no such creature.
+// The creature's hit points lowered by the points, to 1 at least; pushed.
+int PushWounded(lua_State* L, CGameSprite& creature, int points) {
+    const int left = std::max(1, int(creature.GetStoredHitPoints()) - std::max(0, points));
+    creature.SetStoredHitPoints(int16_t(left));
+    lua_pushinteger(L, left);
+    return 1;
+}
+
 int HarnessWoundCreature(lua_State* L) {
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
     const int points = int(luaL_checkinteger(L, 2));
     if (creature == nullptr) return 0;
-    const int left = std::max(1, int(creature->GetStoredHitPoints()) - std::max(0, points));
-    creature->SetStoredHitPoints(int16_t(left));
-    lua_pushinteger(L, left);
-    return 1;
+    return PushWounded(L, *creature, points);
 }
 
 const luaL_Reg kTimedEffectHarnessFunctions[] = {
@@ -1770,6 +1776,43 @@ const luaL_Reg kWanderHarnessFunctions[] = {
 
 }  // namespace
 
+// cucumber_death(): whether the world's time runs, the game's paused flag and the world screen's
+// death-screen flag; nothing without a game.
+int HarnessDeath(lua_State* L) {
+    CVelGame* game = Game();
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (game == nullptr || world == nullptr) return 0;
+    lua_pushboolean(L, game->m_worldTimer.m_bActive ? 1 : 0);
+    lua_pushinteger(L, game->m_bPaused);
+    lua_pushinteger(L, world->m_bDeathScreenOpen);
+    return 3;
+}
+
+// cucumber_wound_member(slot, points): the party member's hit points lowered by the points, to 1 at
+// least; its hit points then, nothing when the slot is empty.
+int HarnessWoundMember(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    const int points = int(luaL_checkinteger(L, 2));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    return PushWounded(L, *member, points);
+}
+
+// cucumber_load_state(): the load screen's engine state.
+int HarnessLoadState(lua_State* L) {
+    const CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr;
+    if (load == nullptr) return 0;
+    lua_pushinteger(L, load->GetEngineState());
+    return 1;
+}
+
+const luaL_Reg kDeathHarnessFunctions[] = {
+    {"cucumber_death", HarnessDeath},
+    {"cucumber_load_state", HarnessLoadState},
+    {"cucumber_wound_member", HarnessWoundMember},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -1802,4 +1845,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordSheetHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kThiefHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kWanderHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kDeathHarnessFunctions) lua_register(L, f.name, f.func);
 }

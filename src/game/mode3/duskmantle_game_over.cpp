@@ -30,8 +30,9 @@ bool CDuskmantle::CheckGameOver() {
     if (game == nullptr || game->m_globalVariables == nullptr || FindObjectById(game->GetLeaderId()) == nullptr)
         return false;
     const CVariableRecord* variable = game->m_globalVariables->Find("Game_Over");
-    if (variable == nullptr || variable->m_nInteger == 0) return false;
-    const int32_t value = variable->m_nInteger;
+    // The scripts' game variables keep their number in the value field.
+    if (variable == nullptr || variable->m_nValue == 0) return false;
+    const int32_t value = variable->m_nValue;
     CGameArea* area = game->GetVisibleArea();
     if (area != nullptr)
         if (CGameEntity* runner = FindObjectById(area->m_iAreaScript); runner != nullptr && runner->IsScripted())

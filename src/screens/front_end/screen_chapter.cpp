@@ -214,7 +214,9 @@ bool CScreenChapter::RequestTextScreen(const CTextString& name) {
 }
 
 void CScreenChapter::FindNextDreamText(int32_t& index) const {
-    const int32_t last = GlobalInt("DREAM");
+    // Bounded by the chapter, as the rest that asks compares the dream it gets with the chapter:
+    // bounded by "DREAM" itself no dream past the first could ever be found.
+    const int32_t last = GlobalInt("CHAPTER");
     for (++index; index <= last; ++index)
         if (dimmResourceExists(DreamTableName(index).c_str(), kTextTableType)) return;
     index = -1;

@@ -48,8 +48,8 @@ public:
     bool RequestTextScreen(const CTextString& name);
     // The chapter text of the table: chapter "CHAPTER" clamped to 0..31 (20 in the KXJ mode).
     void StartChapterText(const CTextString& name);
-    // The index raised to the next number N with a "DRMTXT<N>" table, up to "DREAM"; -1 when
-    // none is left.
+    // The index raised to the next number N with a "DRMTXT<N>" table, up to the chapter
+    // ("CHAPTER"); -1 when none is left.
     void FindNextDreamText(int32_t& index) const;
     // The dream of "DREAM" (no name) or the named text prepared and its menu pushed; 0 when the
     // table selects nothing.

@@ -13,6 +13,8 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "net/player_message_queue.h"
+#include "messages/session/multiplayer_messages.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
@@ -248,6 +250,105 @@ TEST_F(ChapterTexts, TheCreditsDoneOpensTheStartScreenInStateZero) {
     Run("chapterScreen:OnDoneButtonClick()");
     EXPECT_EQ(Active(), m_app->GetEngineStart());
     EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, 0);
+}
+
+// A session's client takes the chapter only from the host and only with a plain table name; its
+// own movie asks the host and plays nothing here; its Done tells the host it has read the text.
+TEST_F(ChapterTexts, AClientTakesTheHostsChapterAndAsksTheHostForItsMovie) {
+    OpenSession(false, 2, 1);
+    Network().m_playerNames[0] = "Host";
+    Network().m_playerNames[1] = "Guest";
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    m_app->SelectEngine(&World());
+    const auto packet = [](uint8_t chapter, const std::string& name, int lengthBias = 0) {
+        std::vector<uint8_t> p{0xFF, 'J', 'a', chapter, uint8_t(int(name.size()) + lengthBias)};
+        p.insert(p.end(), name.begin(), name.end());
+        return p;
+    };
+    LogCapture log;
+    struct Case {
+        const char* what;
+        int slot;
+        std::vector<uint8_t> bytes;
+        const char* logged;
+    };
+    const Case refused[] = {
+        {"from a player who is not the host", 1, packet(4, "CHPTEST"), nullptr},
+        {"a name longer than a resource name", 0, packet(4, "CHPTEST12"), "Ja from the host: not a plain resource name at offset 4"},
+        {"a name that climbs out", 0, packet(4, "../x"), "Ja from the host: not a plain resource name at offset 4"},
+        {"a length past the end", 0, packet(4, "CHPTEST", 5), "Ja from the host: "},
+        {"no length byte", 0, {0xFF, 'J', 'a', 4}, "Ja from the host: "},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        log.Clear();
+        EXPECT_FALSE(messages.OnChapter(c.slot, c.bytes));
+        EXPECT_EQ(Active(), &World());
+        if (c.logged != nullptr) EXPECT_TRUE(log.Contains(c.logged));
+    }
+    EXPECT_TRUE(messages.OnChapter(0, packet(4, "CHPTEST")));
+    EXPECT_EQ(Active(), &Chapter());
+    EXPECT_EQ(Game().m_globalVariables->GetInt("CHAPTER", 0), 4);
+    EXPECT_EQ(Eval("background"), "4");
+
+    // Done on the client: the sync signal 'S' 49 goes to the host, then the world.
+    Network().m_queues[0].m_outgoing.clear();
+    Run("chapterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(Active(), &World());
+    const auto sent = [&](const char* code) {
+        for (const CMessageRecord& record : Network().m_queues[0].m_outgoing)
+            if (record.m_data.size() >= 3 && record.m_data[1] == uint8_t(code[0]) && record.m_data[2] == uint8_t(code[1]))
+                return record.m_data;
+        return std::vector<uint8_t>();
+    };
+    EXPECT_EQ(sent("SS"), (std::vector<uint8_t>{0xFF, 'S', 'S', 'S', 49}));
+
+    // The client's own movie is asked of the host and plays nothing here.
+    EXPECT_FALSE(World().PlayGameMovie(CResourceName("LOGO"), false, false));
+    EXPECT_FALSE(m_app->GetEngineProjector()->m_lastStarted.IsSet());
+    EXPECT_EQ(sent("NR"), (std::vector<uint8_t>{0xFF, 'N', 'R', 4, 'L', 'O', 'G', 'O'}));
+}
+
+// A fallen party whose game is over ("Game_Over") meets the death screen with time stopped; its
+// load button opens the load screen in state 2 and its quit button the start screen in state 3,
+// each with the game destroyed.
+TEST_F(FrontEndScreens, TheFallenPartyMeetsTheDeathScreenAndItsButtons) {
+    g_uiStagingMenu.m_szName = "WORLD_DEATH";
+    ASSERT_TRUE(UIFinishMenu());
+    struct Case {
+        const char* button;
+        uint32_t tutorial;
+        CWarp* next;
+        int state;
+    };
+    const Case cases[] = {{"OnDeathLoad", 0, m_app->GetEngineLoad(), 2},
+                          {"OnDeathQuit", 0, m_app->GetEngineStart(), 3},
+                          {"OnDeathQuit", 1, m_app->GetEngineStart(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        CGameArea* area = LoadedArea(0, "AR0100");
+        Member(0, area);
+        Game().m_bGameInProgress = 1;
+        m_app->SelectEngine(&World());
+        Game().m_worldTimer.StartTime();
+        Game().m_globalVariables->SetInt("Game_Over", 1);
+        World().m_bDeathScreenPending = 1;
+        Frame();
+        EXPECT_TRUE(UIIsMenuOnStack("WORLD_DEATH"));
+        EXPECT_EQ(Game().m_worldTimer.m_bActive, 0);
+        EXPECT_EQ(Game().m_nInterfaceState, 0x1000);
+        EXPECT_EQ(World().m_nDeathStrref, 0xF0072D);
+        EXPECT_EQ(Eval("worldDeathStr"), std::to_string(0xF0072D));
+        m_app->GetEngineStart()->m_nEngineState = 7;
+        Game().m_options.m_nTutorialState = c.tutorial;
+        Run(std::string("worldScreen:") + c.button + "()");
+        EXPECT_EQ(Active(), c.next);
+        EXPECT_FALSE(UIIsMenuOnStack("WORLD_DEATH"));
+        EXPECT_EQ(World().m_bDeathScreenOpen, 0);
+        if (c.next == m_app->GetEngineLoad()) EXPECT_EQ(m_app->GetEngineLoad()->GetEngineState(), c.state);
+        else EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, c.state);
+        EXPECT_EQ(Game().m_bGameInProgress, 0) << "the game was not destroyed";
+    }
 }
 
 TEST_F(FrontEndScreens, TheMovieListPlaysOnlyAListedNameAndTheCredits) {
