@@ -294,7 +294,10 @@ public:
         bool m_bOutline;
     };
     static std::vector<SFrameTimeBar> FrameTimeBars(unsigned frameRate, const int timings[4]);
+    // The bars of the application's timings (whole frame, update, draw, deferred calls), at the
+    // bottom of a screen of that height.
     void DrawFrameTimeBars();
+    static void DrawFrameTimeBars(const int timings[4], int height, unsigned frameRate);
 
     // ---- conversations ----
     // Ends the current conversation: the cool-down and post-dialogue stop, and, on the

@@ -181,10 +181,13 @@ void CScreenWorld::DrawFrameTimeBars() {
     if (g_pHollin == nullptr) return;
     const int timings[4] = {g_pHollin->GetFrameTiming(0), g_pHollin->GetFrameTiming(1), g_pHollin->GetFrameTiming(2),
                             g_pHollin->GetFrameTiming(3)};
-    const int height = g_nLogicalHeight;
+    DrawFrameTimeBars(timings, g_nLogicalHeight, g_nFrameRate);
+}
+
+void CScreenWorld::DrawFrameTimeBars(const int timings[4], int height, unsigned frameRate) {
     RenderSetScreenProjection();
     RenderDisable(kRenderTexture2D);
-    for (const SFrameTimeBar& bar : FrameTimeBars(g_nFrameRate, timings)) {
+    for (const SFrameTimeBar& bar : FrameTimeBars(frameRate, timings)) {
         const int top = height - bar.m_nHeight, bottom = height;
         RenderSetColor(0xFF000000u | bar.m_nColour);
         if (bar.m_bOutline) {

@@ -14,6 +14,7 @@
 #include "media/gl_fixture.h"
 #include "media/movie/resource_movie.h"
 #include "screens/front_end/vastel_projector.h"
+#include "screens/world/screen_world.h"
 #include "support/tool_run.h"
 
 namespace test {
@@ -158,6 +159,37 @@ TEST_F(Projector, ASubtitleShowsOnlyInsideItsFrameRange) {
         EXPECT_EQ(shown[0].m_nNumber[4], 2);
         EXPECT_EQ(shown[0].m_nNumber[5], 1);
     }
+}
+
+// The frame-time bars of an injected timing: whole frame 30 ms, update 10, draw 20, deferred calls
+// 15, at 50 frames a second (a budget of 20 ms): each bar rises from the bottom by its milliseconds
+// in its colour over its x range; the whole frame is an outline.
+TEST_F(Projector, TheFrameTimeBarsStandAtTheirPlacesHeightsAndColours) {
+    ASSERT_TRUE(Start());
+    const int timings[4] = {30, 10, 20, 15};
+    CScreenWorld::DrawFrameTimeBars(timings, kHeight, 50);
+    const std::vector<uint32_t> frame = ReadFrame();
+    struct Bar {
+        int x, height;
+        uint32_t rgb;  // red, green, blue as drawn
+    };
+    const auto rgb = [&](int x, int y) { return uint32_t(R(At(frame, x, y)) << 16 | G(At(frame, x, y)) << 8 | B(At(frame, x, y))); };
+    // The render colours are 0xAABBGGRR: 0x0000FF is red, 0x00FF00 green, 0xFF0000 blue.
+    for (const Bar b : {Bar{7, 20, 0xFF0000}, Bar{17, 15, 0x00FF00}, Bar{27, 10, 0x0000FF}}) {
+        SCOPED_TRACE(b.x);
+        EXPECT_EQ(rgb(b.x, kHeight - 1), b.rgb);
+        EXPECT_EQ(rgb(b.x, kHeight - b.height + 1), b.rgb);
+        // Above the bar the budget's bar (20 ms) or nothing.
+        const uint32_t above = rgb(b.x, kHeight - b.height - 2);
+        EXPECT_NE(above, b.rgb);
+    }
+    // The budget's bar between the others, 20 high in yellow (0x00FFFF as drawn).
+    EXPECT_EQ(rgb(12, kHeight - 10), 0xFFFF00u);
+    EXPECT_EQ(rgb(12, kHeight - 22), 0u) << "the budget's bar is too high";
+    // The whole frame's outline: its top edge at 30 ms across x 1..33, nothing inside above the budget.
+    EXPECT_EQ(rgb(12, kHeight - 30), 0xFF00FFu);
+    EXPECT_EQ(rgb(12, kHeight - 26), 0u);
+    EXPECT_EQ(rgb(40, kHeight - 5), 0u) << "a bar beyond x 34";
 }
 
 }  // namespace
