@@ -277,6 +277,9 @@ public:
     bool ExportPartyCharacters();
     // 1: the chapter screen with "CHPTXT1"; 0: the lobby's view 2 with its chat seen.
     void OpenScreenForConsole(int which);
+    // Every selected creature gets the area transfer to the area (outside engine mode 3 also
+    // action 83 at (-1, -1) with 10). Not the game's own MovePartyToArea, which carries the party.
+    void MovePartyToArea(const CResourceName& area);
     void SetSelectedExperience(uint32_t value);
     void AddPartyGold(int32_t amount);
     // 0..30 pending with its text table, any other number clears it (255).

@@ -13,6 +13,8 @@
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/front_end/screen_chapter.h"
@@ -113,6 +115,19 @@ void CScreenWorld::OpenScreenForConsole(int which) {
             lobby->m_nView = 2;
             lobby->UpdateChatViewed(1);
         }
+    }
+}
+
+void CScreenWorld::MovePartyToArea(const CResourceName& area) {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    constexpr int16_t kActionTravel = 110;
+    constexpr int16_t kActionAfterTravel = 83;
+    const CTextString name(std::string(area.View()).c_str());
+    for (const int32_t id : game->m_selectedGroup.CopyIds()) {
+        SendToRouter(new CMessageQueueAction(CScriptAction(kActionTravel, name, -1, -1, 0), id, id));
+        if (g_nEngineMode != 3)
+            SendToRouter(new CMessageQueueAction(CScriptAction(kActionAfterTravel, CPosition{-1, -1}, 10, 0), id, id));
     }
 }
 

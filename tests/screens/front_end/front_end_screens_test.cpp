@@ -14,6 +14,8 @@
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "net/player_message_queue.h"
+#include "messages/message_router.h"
+#include "script/script_action.h"
 #include "messages/session/multiplayer_messages.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/create_char/screen_create_char.h"
@@ -141,6 +143,7 @@ protected:
         const std::string body = "         0        1        2\nSWITCH   DEFAULT  DEFAULT  DEFAULT\n"
                                  "DEFAULT  100      101      102\nSONG     12\n";
         Install("override/CHPTEST.2da", "2DA V1.0\n7\n" + body);
+        Install("override/CHPTXT1.2da", "2DA V1.0\n7\n" + body);
         Install("override/DRMTEST.2da", "2DA V1.0\n4\n" + body);
         Install("override/DRMPIC.2da", "2DA V1.0\n*PICMOS\n" + body);
         Install("override/EPITEST.2da", "2DA V1.0\n*PICMOS\n" + body);
@@ -307,6 +310,47 @@ TEST_F(ChapterTexts, AClientTakesTheHostsChapterAndAsksTheHostForItsMovie) {
     EXPECT_FALSE(World().PlayGameMovie(CResourceName("LOGO"), false, false));
     EXPECT_FALSE(m_app->GetEngineProjector()->m_lastStarted.IsSet());
     EXPECT_EQ(sent("NR"), (std::vector<uint8_t>{0xFF, 'N', 'R', 4, 'L', 'O', 'G', 'O'}));
+}
+
+// The console's and the host's smaller commands: the chapter screen for the console, the selected
+// creatures sent to an area and given an experience, and the pending chapter's numbers.
+TEST_F(ChapterTexts, TheConsoleAndPendingCommands) {
+    m_app->SelectEngine(&World());
+    World().OpenScreenForConsole(1);
+    EXPECT_EQ(Active(), &Chapter());
+    EXPECT_EQ(Chapter().m_sTable.View(), "CHPTXT1");
+    EXPECT_EQ(Chapter().m_nEngineState, CScreenChapter::kStatePlay);
+
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* first = Member(0, area);
+    CGameSprite* second = Member(1, area, {600, 500});
+    Game().m_selectedGroup.AddMember(*first);
+    Game().m_selectedGroup.AddMember(*second);
+    for (const int mode : {3, 1}) {
+        SCOPED_TRACE(mode);
+        g_nEngineMode = mode;
+        for (CGameSprite* c : {first, second}) c->ClearActionQueue();
+        World().MovePartyToArea(CResourceName("AR0200"));
+        m_app->GetMessageRouter().ProcessMessages();
+        for (CGameSprite* c : {first, second}) {
+            std::vector<int> ids;
+            for (const CScriptAction& a : c->GetActionQueue()) ids.push_back(a.m_actionID);
+            EXPECT_EQ(ids, (mode == 3 ? std::vector<int>{110} : std::vector<int>{110, 83}));
+            ASSERT_FALSE(c->GetActionQueue().empty());
+            EXPECT_EQ(std::string(c->GetActionQueue().front().m_text1.c_str()), "AR0200");
+        }
+    }
+    g_nEngineMode = 3;
+    World().SetSelectedExperience(2500);
+    EXPECT_EQ(first->m_storedStats.m_nXP, 2500u);
+    EXPECT_EQ(second->m_storedStats.m_nXP, 2500u);
+
+    const std::pair<int, int> pending[] = {{0, 0}, {30, 30}, {31, 255}, {-1, 255}};
+    for (const auto& [number, kept] : pending) {
+        World().SetPendingChapter(number, CTextString("CHPTXT1"));
+        EXPECT_EQ(World().m_nPendingChapter, kept) << number;
+        EXPECT_EQ(World().m_bPendingChapter, kept != 255 ? 1 : 0) << number;
+    }
 }
 
 // A fallen party whose game is over ("Game_Over") meets the death screen with time stopped; its
