@@ -312,6 +312,47 @@ TEST_F(ChapterTexts, AClientTakesTheHostsChapterAndAsksTheHostForItsMovie) {
     EXPECT_EQ(sent("NR"), (std::vector<uint8_t>{0xFF, 'N', 'R', 4, 'L', 'O', 'G', 'O'}));
 }
 
+// The host's text screen in a session: its Done waits under "CHAPTER_WAITING_FOR_PROVIDER" until
+// the client's 'S' 49 has come, then "tc" goes out and the world is back; a client waits for the
+// host's "tc" from the queue.
+TEST_F(ChapterTexts, InASessionDoneWaitsForEveryPlayer) {
+    OpenSession(true, 1, 2);
+    Network().m_playerNames[0] = "Host";
+    Network().m_playerNames[1] = "Guest";
+    CMultiplayerMessages& messages = m_app->GetMultiplayerMessages();
+    m_app->SelectEngine(&World());
+    ASSERT_TRUE(Chapter().RequestTextScreen(CTextString("DRMTEST")));
+    EXPECT_EQ(Active(), &Chapter());
+    Run("chapterScreen:OnDoneButtonClick()");
+    EXPECT_TRUE(UIIsMenuOnStack("CHAPTER_WAITING_FOR_PROVIDER"));
+    EXPECT_EQ(Chapter().m_bWaiting, 1);
+    for (int frame = 0; frame < 3; ++frame) Chapter().OnFrameRender();
+    EXPECT_EQ(Active(), &Chapter()) << "the host went on before the client had read the text";
+    Network().m_queues[1].m_outgoing.clear();
+    messages.AppendSyncRecord(1, 'S', 49);
+    Chapter().OnFrameRender();
+    EXPECT_EQ(Active(), &World());
+    EXPECT_FALSE(UIIsMenuOnStack("CHAPTER_WAITING_FOR_PROVIDER"));
+    bool continued = false;
+    for (const CMessageRecord& record : Network().m_queues[1].m_outgoing)
+        continued = continued || (record.m_data.size() == 3 && record.m_data[1] == 't' && record.m_data[2] == 'c');
+    EXPECT_TRUE(continued) << "no \"tc\" to the client";
+    EXPECT_EQ(World().m_bHardPaused, 0);
+
+    // The client's side: waiting until the host's "tc" is taken from the queue.
+    OpenSession(false, 2, 1);
+    m_app->SelectEngine(&Chapter());
+    Chapter().m_nEngineState = CScreenChapter::kStateChapter;
+    Run("chapterScreen:OnDoneButtonClick()");
+    Chapter().OnFrameRender();
+    EXPECT_EQ(Active(), &Chapter());
+    const std::vector<uint8_t> tc{0xFF, 't', 'c'};
+    ASSERT_TRUE(Network().ReceivePacket(1, tc));
+    Chapter().OnFrameRender();
+    Chapter().OnFrameRender();
+    EXPECT_EQ(Active(), &World());
+}
+
 // The console's and the host's smaller commands: the chapter screen for the console, the selected
 // creatures sent to an area and given an experience, and the pending chapter's numbers.
 TEST_F(ChapterTexts, TheConsoleAndPendingCommands) {
