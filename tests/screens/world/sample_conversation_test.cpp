@@ -238,7 +238,6 @@ function stages.chapter()
     if chapterShot and wait > 1006 and e:GetActiveEngine() == worldScreen then
         print('TALK: chapter done, back in the world')
         wait = 0
-        pagedTo = nil
         return 'wardenAgain'
     end
     if e:GetActiveEngine() ~= chapterScreen then

@@ -421,11 +421,20 @@ end
 -- Last the party falls: the member, hurt to its last hit point, is left to the hostile hound. The
 -- game script marks the game over, the death screen opens over the stopped world, and its load
 -- button leads to the load screen with the game gone.
+local fallBurst = false
 function stages.fall()
     wait = wait + 1
+    -- The hound's morale holds, and the member stays at its last hit point until the bite lands.
     if wait == 1 then
-        cucumber_wound_member(0, 10000)
+        cucumber_morale(hound, 10, 0)
         cucumber_set_allegiance(hound, 255)
+    end
+    if (cucumber_member_stats(0) or 0) > 1 then cucumber_wound_member(0, 10000) end
+    -- Once the hound has closed in, the member's own burst at it catches her too.
+    local hx, hy = cucumber_creature(hound)
+    local mx, my = cucumber_member(0)
+    if not fallBurst and hx ~= nil and mx ~= nil and math.abs(hx - mx) + math.abs(hy - my) < 90 then
+        fallBurst = cucumber_cast('VMBURST', hound)
     end
     if Velmora_IsMenuOnStack('WORLD_DEATH') ~= nil then
         local running, paused, open = cucumber_death()
@@ -438,8 +447,9 @@ function stages.fall()
     end
     if wait > 1500 then
         local running, paused, open = cucumber_death()
-        return finish(string.format('gave up: no death screen, member hp %d, game over %s, running %s paused %s open %s state %s',
-                                    cucumber_member_stats(0) or -99, tostring((cucumber_global('Game_Over'))), tostring(running),
+        local hx, hy, hhp, _, haction = cucumber_creature(hound)
+        return finish(string.format('gave up: no death screen, hound hp %s action %s, member hp %d, game over %s, running %s paused %s open %s state %s',
+                                    tostring(hhp), tostring(haction), cucumber_member_stats(0) or -99, tostring((cucumber_global('Game_Over'))), tostring(running),
                                     tostring(paused), tostring(open), tostring((cucumber_interface()))))
     end
 end
