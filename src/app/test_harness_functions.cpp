@@ -25,6 +25,7 @@ extern "C" {
 #include "effects/contingency_list.h"
 #include "creature/casting/creature_spells.h"
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/spell_file.h"
 #include "rules/creature_stats.h"
@@ -1300,19 +1301,14 @@ int HarnessCreatureEffects(lua_State* L) {
 
 // cucumber_wound_creature(name, points): the named creature of the visible area loses that many
 // hit points, keeping one; its hit points after, or nothing when there is no such creature.
-// The creature's hit points lowered by the points, to 1 at least; pushed.
-int PushWounded(lua_State* L, CGameSprite& creature, int points) {
-    const int left = std::max(1, int(creature.GetStoredHitPoints()) - std::max(0, points));
-    creature.SetStoredHitPoints(int16_t(left));
-    lua_pushinteger(L, left);
-    return 1;
-}
-
 int HarnessWoundCreature(lua_State* L) {
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
     const int points = int(luaL_checkinteger(L, 2));
     if (creature == nullptr) return 0;
-    return PushWounded(L, *creature, points);
+    const int left = std::max(1, int(creature->GetStoredHitPoints()) - std::max(0, points));
+    creature->SetStoredHitPoints(int16_t(left));
+    lua_pushinteger(L, left);
+    return 1;
 }
 
 const luaL_Reg kTimedEffectHarnessFunctions[] = {
@@ -1788,15 +1784,23 @@ int HarnessDeath(lua_State* L) {
     return 3;
 }
 
-// cucumber_wound_member(slot, points): the party member's hit points lowered by the points, to 1 at
-// least; its hit points then, nothing when the slot is empty.
-int HarnessWoundMember(lua_State* L) {
+// cucumber_strike_member(slot, creature, points): the named creature's blow lands on the party
+// member: a damage effect of the points from it, through the engine's own effect message; true when
+// it was sent.
+int HarnessStrikeMember(lua_State* L) {
     CVelGame* game = Game();
     const int slot = int(luaL_checkinteger(L, 1));
-    const int points = int(luaL_checkinteger(L, 2));
+    auto* attacker = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 2), ObjectKind::kCreature));
+    const int points = int(luaL_checkinteger(L, 3));
     CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
-    if (member == nullptr) return 0;
-    return PushWounded(L, *member, points);
+    if (member == nullptr || attacker == nullptr) return 0;
+    CEffectBlock record;
+    InitEffectRecord(record, CActiveEffect::kOpcodeDamage);
+    record.m_nParam1 = points;
+    CActiveEffect* effect = CActiveEffect::Create(record, attacker->m_pos, attacker->m_id, CPosition{-1, -1}, -1);
+    SendToRouter(new CMessageAddEffect(effect, attacker->m_id, member->m_id));
+    lua_pushboolean(L, 1);
+    return 1;
 }
 
 // cucumber_load_state(): the load screen's engine state.
@@ -1810,7 +1814,7 @@ int HarnessLoadState(lua_State* L) {
 const luaL_Reg kDeathHarnessFunctions[] = {
     {"cucumber_death", HarnessDeath},
     {"cucumber_load_state", HarnessLoadState},
-    {"cucumber_wound_member", HarnessWoundMember},
+    {"cucumber_strike_member", HarnessStrikeMember},
 };
 
 void RegisterTestHarnessFunctions(lua_State* L) {

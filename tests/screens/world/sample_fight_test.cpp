@@ -418,24 +418,12 @@ function stages.shoot()
     end
     if wait > 600 then return finish('gave up: no arrow flew, action ' .. tostring(select(4, cucumber_member_stats(0)))) end
 end
--- Last the party falls: the member, hurt to its last hit point, is left to the hostile hound. The
--- game script marks the game over, the death screen opens over the stopped world, and its load
--- button leads to the load screen with the game gone.
-local fallBurst = false
+-- Last the party falls: the harness lets the hound win, its blow taking more than the member has
+-- left. The game script marks the game over, the death screen opens over the stopped world, and
+-- its load button leads to the load screen with the game gone.
 function stages.fall()
     wait = wait + 1
-    -- The hound's morale holds, and the member stays at its last hit point until the bite lands.
-    if wait == 1 then
-        cucumber_morale(hound, 10, 0)
-        cucumber_set_allegiance(hound, 255)
-    end
-    if (cucumber_member_stats(0) or 0) > 1 then cucumber_wound_member(0, 10000) end
-    -- Once the hound has closed in, the member's own burst at it catches her too.
-    local hx, hy = cucumber_creature(hound)
-    local mx, my = cucumber_member(0)
-    if not fallBurst and hx ~= nil and mx ~= nil and math.abs(hx - mx) + math.abs(hy - my) < 90 then
-        fallBurst = cucumber_cast('VMBURST', hound)
-    end
+    if wait == 1 and not cucumber_strike_member(0, hound, 1000) then return finish('gave up: no hound to strike') end
     if Velmora_IsMenuOnStack('WORLD_DEATH') ~= nil then
         local running, paused, open = cucumber_death()
         print(string.format('FIGHT: death screen at %d running %s paused %s open %s state %x game over %s text %s', wait,
