@@ -1324,5 +1324,7 @@ int main(int argc, char** argv) {
     ok = ok && PutBurstCells(folder);
     ok = ok && PutWorldMapPictures(folder);
     ok = ok && PutAreaMapPictures(folder);
+    // The epilogue's picture: a dusk-coloured parchment the width of its menu's picture.
+    ok = ok && Put(folder + "/EPILPIC.mos", AreaMapPicture(40, 15, 150, 110, 160));
     return ok ? 0 : 1;
 }

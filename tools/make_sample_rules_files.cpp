@@ -885,8 +885,9 @@ int main(int argc, char** argv) {
     gate.TransitionTrigger("VariableIs(\"KEEPER_GREETED\",\"GLOBAL\",1)\n!VariableIs(\"WARDEN_ERRAND\",\"GLOBAL\",1)");
     gate.Action("SetGlobalVariable(\"WARDEN_ERRAND\",1,0,0)\nAddQuestLogEntry(2470,1)\nAddPartyExperience(120)\n"
                 "AddReputation(1)\nAddAreaNote([608.700],2471,0)");
-    // Asked to speak well of the hall, the warden raises the party's name.
-    gate.Action("AddReputation(1)");
+    // Asked to speak well of the hall, the warden raises the party's name, and the hall's script
+    // begins the next chapter.
+    gate.Action("AddReputation(1)\nSetGlobalVariable(\"VM_CHAPTER\",1,0,0)");
     // Asked for her shrine, the warden tends the party's hurts and identifies what it found.
     gate.Action("StartStore(\"TEMPLE01\",Player1)");
     gate.State(501, 1).Transition(kEnds);
@@ -914,11 +915,14 @@ int main(int argc, char** argv) {
     // party a night's rest.
     ledger.Action("SaveGameFromTable(0)");
     ledger.Action("RestPartyNow(0,0,0)");
+    // The farewell closes the tale: the epilogue's text screen.
+    ledger.Action("OpenTextScreen(\"EPILOG1\")");
     ledger.State(506)
         .Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0)
         .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1)
         .Transition(kReply | kActions | kEnds, 2473, dialoguefile::kNone, dialoguefile::kNone, 2)
-        .Transition(kReply | kActions | kEnds, 2474, dialoguefile::kNone, dialoguefile::kNone, 3);
+        .Transition(kReply | kActions | kEnds, 2474, dialoguefile::kNone, dialoguefile::kNone, 3)
+        .Transition(kReply | kActions | kEnds, 3482, dialoguefile::kNone, dialoguefile::kNone, 4);
     ledger.State(508, 0).Transition(kEnds);
     // The older header: no flags word.
     ok = ok && Put(folder + "/VMWARD2.dlg", ledger.Write(true));

@@ -727,3 +727,19 @@ function getSaveOptionsAsString()
 	return string.format('saveOptions = { tooltips = %d, music = %d, effects = %d }', Velmora_GetOption(1, 8),
 	                     Velmora_GetOption(4, 7), Velmora_GetOption(2, 7))
 end
+
+-- The chapter screen's background number (the chapter, 62 a picture, 63 an epilogue, else the
+-- table's number + 50), and the epilogue's next picture every few seconds.
+chapterBackgroundNumber = 0
+epilogueImageIndex = 0
+function setChapterBackground(number)
+	chapterBackgroundNumber = number
+end
+function incrementEpilogueImages()
+	epilogueImageIndex = epilogueImageIndex + 1
+end
+-- The movies' subtitles: movie, first and last frame, string reference, horizontal and vertical
+-- alignment (2 centre, 1 bottom).
+movies = {
+	{'OPENING', 1, 30, 3473, 2, 1},
+}

@@ -25,6 +25,7 @@ extern "C" {
 #include "effects/contingency_list.h"
 #include "creature/casting/creature_spells.h"
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/spell_file.h"
 #include "rules/creature_stats.h"
@@ -42,6 +43,7 @@ extern "C" {
 #include "resources/tile_map_layout.h"
 #include "resources/variable_hash.h"
 #include "screens/world/screen_world.h"
+#include "screens/front_end/screen_load.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/script_calls/script_arguments.h"
@@ -1854,6 +1856,51 @@ const luaL_Reg kSceneHarnessFunctions[] = {
 
 }  // namespace
 
+// cucumber_death(): whether the world's time runs, the game's paused flag and the world screen's
+// death-screen flag; nothing without a game.
+int HarnessDeath(lua_State* L) {
+    CVelGame* game = Game();
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    if (game == nullptr || world == nullptr) return 0;
+    lua_pushboolean(L, game->m_worldTimer.m_bActive ? 1 : 0);
+    lua_pushinteger(L, game->m_bPaused);
+    lua_pushinteger(L, world->m_bDeathScreenOpen);
+    return 3;
+}
+
+// cucumber_strike_member(slot, creature, points): the named creature's blow lands on the party
+// member: a damage effect of the points from it, through the engine's own effect message; true when
+// it was sent.
+int HarnessStrikeMember(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    auto* attacker = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 2), ObjectKind::kCreature));
+    const int points = int(luaL_checkinteger(L, 3));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr || attacker == nullptr) return 0;
+    CEffectBlock record;
+    InitEffectRecord(record, CActiveEffect::kOpcodeDamage);
+    record.m_nParam1 = points;
+    CActiveEffect* effect = CActiveEffect::Create(record, attacker->m_pos, attacker->m_id, CPosition{-1, -1}, -1);
+    SendToRouter(new CMessageAddEffect(effect, attacker->m_id, member->m_id));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_load_state(): the load screen's engine state.
+int HarnessLoadState(lua_State* L) {
+    const CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr;
+    if (load == nullptr) return 0;
+    lua_pushinteger(L, load->GetEngineState());
+    return 1;
+}
+
+const luaL_Reg kDeathHarnessFunctions[] = {
+    {"cucumber_death", HarnessDeath},
+    {"cucumber_load_state", HarnessLoadState},
+    {"cucumber_strike_member", HarnessStrikeMember},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -1890,4 +1937,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kStoryHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kClockHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kDeathHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -51,7 +51,8 @@ protected:
             environment.push_back("LSAN_OPTIONS=suppressions=" + (m_tests / "lsan.supp"));
         }
         environment.insert(environment.end(), more.begin(), more.end());
-        std::vector<std::string> args = {"--set", "Program Options", "Cucumber", "1"};
+        std::vector<std::string> args = {"--set", "Program Options", "Cucumber", "1", "--set", "Program Options",
+                                         "Disable Movies", "1"};
         args.insert(args.end(), words.begin(), words.end());
         return m_child.Start(test::BinaryDir() + "/velmora", args, m_install.path(), environment);
     }

@@ -373,7 +373,7 @@ TEST_F(RestPermissionTest, TheRestMovieFollowsTheModeTheTimeOfDayAndThePlace) {
 // A dream of a chapter before the current one is chosen at once and replaces the movie; the
 // same dream is not chosen twice.
 TEST_F(RestPermissionTest, ADreamTextOfAnEarlierChapterReplacesTheRestMovie) {
-    Install("override/DRMTXT1.2da", "2DA V1.0\n50\n     TEXT\nONE  3150\n");
+    Install("override/DRMTXT1.2da", "2DA V1.0\n50\n        0        1\nSWITCH  DEFAULT  DEFAULT\nDEFAULT 3151     3150\n");
     dimmInit();
     m_app->m_pEngineChapter = std::make_unique<CScreenChapter>();
     m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();

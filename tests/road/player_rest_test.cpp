@@ -37,6 +37,9 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
     ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
+    // The start-up movies, each skipped with Escape as the player comes in.
+    EXPECT_NE(out.find("PLAYER: movie skipped LOGO\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: movie skipped OPENING\n"), std::string::npos) << out;
 
     EXPECT_NE(out.find("PLAYER: paused true, text \"Paused\" in SAMPLE\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: rest refused \"You cannot rest now: there are enemies nearby.\" shown true, time 0\n"),

@@ -60,7 +60,18 @@ player.itemPoint = itemPoint
 local stages = {}
 player.stages = stages
 
+-- The start-up movies, each skipped with Escape as a player skips it.
+local skipped = {}
 function stages.start()
+    if active(projector) then
+        local movie = Velmora_GetCurrentMovie()
+        if movie ~= nil and not skipped[movie] and done() then
+            skipped[movie] = true
+            print('PLAYER: movie skipped ' .. movie)
+            ask('key Escape')
+        end
+        return
+    end
     if not active(startEngine) or frames < 10 or Velmora_IsMenuOnStack('START') == nil then return end
     ask('shot start')
     return 'chargen'

@@ -13,7 +13,9 @@ std::string BinaryDir();
 std::string SourcePath(const char* tail);
 std::string BinaryPath(const char* tail);
 // The executable's arguments for a harness run: the "Cucumber" option, and its random seed when
-// SAMPLE_SEED is set (the engine's own default seed otherwise, so that every run repeats).
-std::vector<std::string> HarnessArguments();
+// SAMPLE_SEED is set (the engine's own default seed otherwise, so that every run repeats). Without
+// movies the start-up movies cost the run nothing; a run that shows them skips them as a player
+// does.
+std::vector<std::string> HarnessArguments(bool movies = false);
 
 }  // namespace test

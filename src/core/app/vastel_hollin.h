@@ -181,6 +181,8 @@ public:
     int m_bDropCapitals = 1;
     int m_nWord = 1;
     int m_bDisableMovies = 0;
+    // Set while the movie projector is the active screen.
+    int m_bPlayingMovie = 0;
     int m_bNewGui = 0;
     int m_bLoggingOn = 0;
     int m_bAlternateSRCurve = 0;

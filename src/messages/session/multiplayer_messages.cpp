@@ -195,6 +195,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
         {"Oc", &CMultiplayerMessages::OnObjectOwnerChange},
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
+        {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
+        {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -213,6 +213,23 @@ public:
     // Client, from the host only: the named area loaded here too.
     bool OnResourceChanged(int slot, std::span<const uint8_t> packet);
 
+    // ---- the chapter and text screens: "Ja" (chapter number, the table's name), "ta" (the
+    // table's name) and "tc" (the host's word that the text may end, taken from the queue by the
+    // waiting screen) from the host to all. False outside a host ----
+    bool SendChapter(uint8_t chapter, const CTextString& name);
+    bool SendTextScreen(const CTextString& name);
+    bool SendTextContinue();
+    // From the host's slot only; a name longer than 8 bytes or not a plain name is dropped with a
+    // log line naming the packet and the offset.
+    bool OnChapter(int slot, std::span<const uint8_t> packet);
+    bool OnTextScreen(int slot, std::span<const uint8_t> packet);
+    // "NA" the host's movie to all, played there; "NR" a client's movie asked of the host, which
+    // plays it for everybody (not "NITEDAY" or "DAYNITE"), or keeps it while the world is held.
+    bool SendMovie(const CResourceName& name);
+    bool SendMovieRequest(const CResourceName& name);
+    bool OnMovie(int slot, std::span<const uint8_t> packet);
+    bool OnMovieRequest(int slot, std::span<const uint8_t> packet);
+
     // ---- the host's area transitions ----
     // "XA": the creature (as owner and remote id), x, y, facing, the first text and the area.
     bool SendAreaTransition(int32_t creatureId, int32_t x, int32_t y, uint16_t facing, const CTextString& first,

@@ -15,6 +15,8 @@ public:
     void Logout();
 
     int m_nChatViewed = 0;
+    // The lobby's view; the console's command opens view 2.
+    int m_nView = 0;
     // The party was called back here from a running game.
     uint8_t m_bEnteredFromGame = 0;
 };

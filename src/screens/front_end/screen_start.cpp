@@ -1,4 +1,5 @@
 #include "screens/front_end/screen_start.h"
+#include "screens/front_end/screen_chapter.h"
 
 #include <SDL_keycode.h>
 #include <SDL_log.h>
@@ -159,9 +160,11 @@ void CScreenStart::OnFrameUpdate() {
 
 void CScreenStart::OnFrameRender() {
     if (m_bCreditsRequested != 0) {
-        // The credits text "25ecred" is shown by the chapter screen, which is not built yet.
-        SDL_Log("start screen: the end credits need the chapter screen");
         m_bCreditsRequested = 0;
+        if (CScreenChapter* chapter = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineChapter() : nullptr) {
+            chapter->StartTextScreen(CTextString("25ecred"));
+            SelectEngine(chapter);
+        }
     }
     if (m_bQuitRequested != 0 && g_pVastelHollin != nullptr) g_pVastelHollin->ExitWithSave(-1, nullptr, 0, nullptr);
 }

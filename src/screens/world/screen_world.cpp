@@ -20,6 +20,8 @@
 #include "rules/duskmantle.h"
 #include "screens/front_end/screen_load.h"
 #include "screens/front_end/screen_start.h"
+#include "screens/front_end/vastel_projector.h"
+#include "messages/session/multiplayer_messages.h"
 #include "rules/shop.h"
 #include "rules/rule_book.h"
 #include "rules/creature_stats.h"
@@ -124,9 +126,9 @@ void CScreenWorld::ResetFields(bool all) {
     m_sPendingTransferEntry.Empty();
     m_bPendingChapter = 0;
     m_nPendingChapter = 255;
-    m_aPendingChapterValues[0] = m_aPendingChapterValues[1] = 0;
+    m_sPendingChapterText = CTextString();
     m_bPendingTextScreen = 0;
-    m_aPendingTextValues[0] = m_aPendingTextValues[1] = 0;
+    m_sPendingTextScreen = CTextString();
     m_bPendingSyncMovie = 0;
     m_pendingSyncMovie = CResourceName();
     m_bPendingWorldMap = 0;
@@ -307,8 +309,6 @@ bool CScreenWorld::SelectionModeEnabled() const {
     return area != nullptr && area->m_bSelectionMode != 0;
 }
 
-void CScreenWorld::DrawFrameTimes() {}
-
 void CScreenWorld::ApplyInterfaceHiding() {
     if (g_pVastelHollin != nullptr && g_pVastelHollin->m_bInterfaceHiding && !UIIsInterfaceHidden())
         UISetInterfaceHidden(1);
@@ -336,8 +336,8 @@ void CScreenWorld::OpenDeathScreen() {
     }
 }
 
-// The leader's walk to the death place comes with the area-transfer actions; until then the
-// death screen opens at once.
+// The leader's last walk to the death place (engine mode 3, or an area with flag 0x10 and no death
+// text) is not built yet: the death screen opens at once.
 void CScreenWorld::StartDeathSequence() {
     if (CVelGame* game = Game()) {
         game->m_nTempCursor = 4;
@@ -609,19 +609,36 @@ void CScreenWorld::OnDeathLoad() {
     CVelGame* game = Game();
     CScreenLoad* load = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineLoad() : nullptr;
     if (game == nullptr || load == nullptr) return;
-    game->m_worldTimer.StartTime();
-    game->m_bPaused = 0;
-    game->m_nInterfaceState = kStateFree;
-    m_bDeathScreenOpen = 0;
-    load->StartLoad(IsApplicationSessionActive() ? 3 : 2);
+    LeaveDeathScreen(*game);
+    const bool session = IsApplicationSessionActive();
+    load->StartLoad(session ? 3 : 2);
     SelectEngine(load);
+    if (session) {
+        // The closing notice and the settings' lobby flag come with the lobby's own work.
+        if (g_pHollin->IsHosting()) g_pVastelHollin->GetMultiplayerMessages().SendPartyCharacters(true, -1, false);
+        game->m_multiplayerSettings.m_bFromInGame = 1;
+    }
+    game->DestroyGame(true, false);
+}
+
+void CScreenWorld::LeaveDeathScreen(CVelGame& game) {
+    game.m_nTempCursor = 4;
+    game.m_worldTimer.StartTime();
+    game.m_bPaused = 0;
+    game.m_nInterfaceState = kStateFree;
+    m_bDeathScreenOpen = 0;
+    if (UIIsMenuOnStack("WORLD_DEATH")) UIPopMenu("WORLD_DEATH");
 }
 
 void CScreenWorld::OnDeathQuit() {
+    CVelGame* game = Game();
     CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr;
-    if (start == nullptr) return;
-    m_bDeathScreenOpen = 0;
-    if (IsApplicationSessionActive())
-        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+    if (game == nullptr || start == nullptr) return;
+    LeaveDeathScreen(*game);
+    start->m_nEngineState = game->m_options.m_nTutorialState != 0 ? 0 : 3;
     SelectEngine(start);
+    if (g_nEngineMode == 3)
+        if (CVastelProjector* projector = g_pVastelHollin->GetEngineProjector()) projector->PlayMovie("DEATH");
+    if (IsApplicationSessionActive()) LeaveSessionForConnection();
+    game->DestroyGame(true, false);
 }

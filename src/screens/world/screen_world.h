@@ -156,8 +156,6 @@ public:
     // Hard-paused, or paused by something other than a player's own request.
     bool IsPausedForDisplay() const;
     void StopForSave();
-    // The area (null: the visible one) drawn for a save's screenshot, the view left as it was.
-    void RenderAreaForScreenshot(CGameArea* area);
     // The rest the host starts from its pending operations.
     void SetRestState(int32_t a, int32_t b, int32_t c, int32_t d);
     void StartRestSequence(int32_t a, int32_t b, int32_t c, int32_t d);
@@ -259,10 +257,50 @@ public:
     // After the party's death: time runs again, the pause and interface state go and the load
     // screen opens (kind 3 in a session, else 2).
     void OnDeathLoad();
-    // After the party's death: the start screen, a session left.
+    // After the party's death: the start screen (state 0 with the tutorial option, else 3), "DEATH"
+    // in engine mode 3, a session left through the connection screen; the game destroyed.
     void OnDeathQuit();
-    // The next frame plays the movie.
-    void PlayGameMovie(const CResourceName& name) { m_pendingMovie = name; }
+    // Time runs again, the pause, interface state and death screen go.
+    void LeaveDeathScreen(CVelGame& game);
+    // The lobby logged out, the connection screen in front, the network disconnected.
+    void LeaveSessionForConnection();
+    // queueOnly: the next frame plays it. In a session the host plays it for all and a client
+    // asks the host; else it plays here (true).
+    bool PlayGameMovie(const CResourceName& name, bool fromHost, bool queueOnly);
+    // The stop for a movie, the movie to every player and the play here.
+    void StartSynchronisedMovie(const CResourceName& name);
+    // The movie through the projector; with the end-of-game flags those of "NITEDAY", "DAYNITE"
+    // and "DEATHAND" (the death screen pending).
+    void PlayMovieHere(const CResourceName& name, bool endOfGameFlags);
+    // Members with creature flag 0x800 exported as "CHAR1".., the export's sync and the game's
+    // end; a session client only asks the host.
+    bool ExportPartyCharacters();
+    // 1: the chapter screen with "CHPTXT1"; 0: the lobby's view 2 with its chat seen.
+    void OpenScreenForConsole(int which);
+    // Every selected creature gets the area transfer to the area (outside engine mode 3 also
+    // action 83 at (-1, -1) with 10). Not the game's own MovePartyToArea, which carries the party.
+    void MovePartyToArea(const CResourceName& area);
+    void SetSelectedExperience(uint32_t value);
+    void AddPartyGold(int32_t amount);
+    // 0..30 pending with its text table, any other number clears it (255).
+    void SetPendingChapter(int32_t number, const CTextString& text);
+    void SetPendingTextScreen(const CTextString& text);
+    void SetPendingMovie(const CResourceName& name);
+    // The interface state of a conversation (386 or 1282).
+    bool IsInDialogState() const;
+    // The area (the visible one when null) drawn for a picture, its view put back.
+    void RenderAreaForScreenshot(CGameArea* area = nullptr);
+    // The frame-time bars: x range, height in milliseconds, colour, outline.
+    struct SFrameTimeBar {
+        int m_nLeft, m_nRight, m_nHeight;
+        uint32_t m_nColour;
+        bool m_bOutline;
+    };
+    static std::vector<SFrameTimeBar> FrameTimeBars(unsigned frameRate, const int timings[4]);
+    // The bars of the application's timings (whole frame, update, draw, deferred calls), at the
+    // bottom of a screen of that height.
+    void DrawFrameTimeBars();
+    static void DrawFrameTimeBars(const int timings[4], int height, unsigned frameRate);
 
     // ---- conversations ----
     // Ends the current conversation: the cool-down and post-dialogue stop, and, on the
@@ -484,9 +522,9 @@ public:
     CTextString m_sPendingTransferEntry;
     uint8_t m_bPendingChapter = 0;
     uint8_t m_nPendingChapter = 255;
-    int32_t m_aPendingChapterValues[2] = {};
+    CTextString m_sPendingChapterText;
     uint8_t m_bPendingTextScreen = 0;
-    int32_t m_aPendingTextValues[2] = {};
+    CTextString m_sPendingTextScreen;
     uint8_t m_bPendingSyncMovie = 0;
     CResourceName m_pendingSyncMovie;
     uint8_t m_bPendingWorldMap = 0;
@@ -568,8 +606,6 @@ public:
     int32_t m_nTransitionHold = 0;
     // Whether menu items show the navigation-focus frame while this screen is active.
     bool IsMenuFocusShown() const { return m_bMenuFocusShown; }
-    // The frame-time bars of a menu item; nothing yet.
-    void DrawFrameTimes();
 
     bool m_bDebug = false;
     bool m_bHideCursor = false;

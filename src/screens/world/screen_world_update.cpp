@@ -16,6 +16,7 @@
 #include "rules/duskmantle.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/world/screen_world.h"
+#include "screens/front_end/screen_chapter.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
@@ -109,6 +110,8 @@ bool CScreenWorld::UpdateGameEnd(CVelGame& game) {
         start->m_nEngineState = 0;
         SelectEngine(start);
     }
+    if (g_nEngineMode == 3 && g_QRM != nullptr) g_QRM->PlayFinale();
+    if (IsApplicationSessionActive()) LeaveSessionForConnection();
     game.DestroyGame(true, false);
     m_bGameEnding = 0;
     return true;
@@ -278,12 +281,19 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
     }
     if (m_bPendingChapter && ready) {
         m_bPendingChapter = 0;
+        CScreenChapter* chapter = g_pVastelHollin->GetEngineChapter();
+        const int32_t current = game.m_globalVariables != nullptr ? game.m_globalVariables->GetInt("CHAPTER", 0) : 0;
+        if (chapter != nullptr && current < m_nPendingChapter) chapter->StartChapter(m_nPendingChapter, m_sPendingChapterText);
         m_nPendingChapter = 255;
     }
-    if (m_bPendingTextScreen && ready) m_bPendingTextScreen = 0;
+    if (m_bPendingTextScreen && ready) {
+        m_bPendingTextScreen = 0;
+        if (CScreenChapter* chapter = g_pVastelHollin->GetEngineChapter())
+            chapter->RequestTextScreen(m_sPendingTextScreen);
+    }
     if (m_bPendingSyncMovie && ready) {
-        m_pendingMovie = m_pendingSyncMovie;
         m_bPendingSyncMovie = 0;
+        StartSynchronisedMovie(m_pendingSyncMovie);
     }
     if (m_bPendingWorldMap && ready) {
         m_bPendingWorldMap = 0;
@@ -425,9 +435,9 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     // 24-26
     m_weather.UpdateForCurrentArea();
     if (m_pendingMovie.IsSet()) {
-        // The movie plays through the projector; the name is taken either way.
-        m_currentMovie = CResourceName();
+        const CResourceName movie = m_pendingMovie;
         m_pendingMovie = CResourceName();
+        PlayGameMovie(movie, false, false);
     }
     // 27: the death screen once no movie plays.
     if (m_bDeathScreenPending && !m_currentMovie.IsSet()) {

@@ -180,7 +180,7 @@ bool UIDrawItem(CUIMenuItem& item, const CPosition& origin, const UIRect& clip, 
     if (item.m_nColorDisplay != 0 && game != nullptr)
         game->DrawColorGradientSwatch(itemBox, item.m_nColorDisplay,
                                       item.m_nKind == kUIItemButton && g_pUiCapturedItem == &item);
-    if (item.m_bFrameTimes && WorldScreen() != nullptr) WorldScreen()->DrawFrameTimes();
+    if (item.m_bFrameTimes && WorldScreen() != nullptr) WorldScreen()->DrawFrameTimeBars();
     if (item.m_pProgressBar) {
         const double p = std::min(double(UIValueAsInt(item.m_pProgressBar)) / 100.0, 1.0);
         const uint32_t colour = UIProgressBarColour(p, UIValueAsColour(item.m_pProgressColor),

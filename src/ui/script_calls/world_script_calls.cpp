@@ -76,6 +76,32 @@ int UIGetScriptTableLength(const char* name) {
     return length;
 }
 
+std::vector<UIScriptRecord> UIGetScriptRecords(const char* name) {
+    std::vector<UIScriptRecord> records;
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return records;
+    lua_getglobal(L, name);
+    if (lua_istable(L, -1)) {
+        const int count = int(lua_rawlen(L, -1));
+        for (int i = 1; i <= count; ++i) {
+            lua_rawgeti(L, -1, i);
+            if (lua_istable(L, -1)) {
+                UIScriptRecord& record = records.emplace_back();
+                for (int f = 0; f < UIScriptRecord::kFields; ++f) {
+                    lua_rawgeti(L, -1, f + 1);
+                    if (lua_type(L, -1) == LUA_TNUMBER) record.m_nNumber[f] = ScriptNumberToInt(lua_tonumber(L, -1));
+                    // lua_tostring would turn a number field into a text in place: read texts only.
+                    if (lua_type(L, -1) == LUA_TSTRING) record.m_text[f] = lua_tostring(L, -1);
+                    lua_pop(L, 1);
+                }
+            }
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return records;
+}
+
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]) {
     for (int i = 0; i < 4; ++i) out[i] = 0;
     lua_State* L = g_pScriptState;

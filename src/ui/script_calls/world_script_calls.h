@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 class CItemInstance;
 
@@ -16,6 +18,15 @@ void UIClearScriptGlobal(const char* name);
 void UISetScriptEmptyTable(const char* name);
 // The length of the global table, 0 when the global is not a table.
 int UIGetScriptTableLength(const char* name);
+// One element of a global array of arrays: its fields 1..n as texts (empty when not a text or a
+// number) and as numbers truncated to integers (0 when not a number).
+struct UIScriptRecord {
+    static constexpr int kFields = 8;
+    std::string m_text[kFields];
+    int32_t m_nNumber[kFields] = {};
+};
+// The elements 1..n of the global table that are tables; empty when the global is no table.
+std::vector<UIScriptRecord> UIGetScriptRecords(const char* name);
 // Calls the global function with one text and reads its first four results as numbers (absent or
 // non-numeric results read as 0); false when the function is missing or fails.
 bool UICallScriptRect(const char* function, const char* argument, int32_t out[4]);

@@ -130,7 +130,7 @@ int16_t CGameScriptedObject::RunAdvanceChapter() {
     const CTextString& text = m_currentAction.m_text1;
     CScreenChapter* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineChapter() : nullptr;
     if (!InSession() && !text.IsEmpty() && screen != nullptr) {
-        screen->StartTextScreen(text);
+        screen->StartChapterText(text);
         g_pVastelHollin->SelectEngine(screen);
     }
     return -1;

@@ -537,7 +537,8 @@ cases = {
   {'credits done', function() chapter:OnDoneButtonClick() return e:GetActiveEngine() == moviesScreen end, true},
   {'closing credits done', function() startEngine:SetEngineState(7) poke('chapterState', 3) chapter:OnDoneButtonClick()
       return startEngine:GetEngineState() end, 0},
-  {'replay waits', function() poke('logClear') chapter:OnReplayButtonClick() return peek('log:OnReplayButtonClick') end, 'true'},
+  {'replay restarts the scroll', function() text_CHAPTERSCROLL_auto = 0 chapter:OnReplayButtonClick()
+      return text_CHAPTERSCROLL_auto end, 1},
   {'surplus argument', function() return fails(chapter.IsDoneButtonClickable, chapter, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(chapter.StartTextScreen, 'x') end, "error in function 'StartTextScreen'.", find = true},
   {'nil self', function() return fails(CScreenChapter.OnReplayButtonClick, nil) end, "invalid 'self' in function 'OnReplayButtonClick'"},

@@ -1,9 +1,11 @@
-// The session's rest packets over any bytes: a machine of a three-player session, the host or a
-// client (input bit), takes each input's "Rr" and "RA" through the router into their readers.
-// Input: a role byte (bit 0: this machine hosts), then records of a selector byte (bit 0: "RA"
-// instead of "Rr"; bit 1: from the third player instead of the other side), a length byte and that
-// many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
-// session's count for a party that is not hurt), less the ticks the stops of the clock take back.
+// The session's rest and text packets over any bytes: a machine of a three-player session, the host
+// or a client (input bit), takes each input's "Rr" and "RA", or the host's chapter "Ja" and text
+// screen "ta", through the router into their readers. Input: a role byte (bit 0: this machine
+// hosts), then records of a selector byte (bit 0: "RA" instead of "Rr", "ta" instead of "Ja";
+// bit 1: from the third player instead of the other side; bit 2: a text packet), a length byte and
+// that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// session's count for a party that is not hurt), less the ticks the stops of the clock take back;
+// a text packet from anyone but the host never shows its text.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "fuzz_session_app.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
+#include "screens/front_end/screen_chapter.h"
+
+#include <memory>
 
 namespace {
 
@@ -20,6 +25,7 @@ CVastelHollin* g_pApp = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pApp = fuzz_session::MakeApplication("fuzz_rest_packets");
+    g_pApp->m_pEngineChapter = std::make_unique<CScreenChapter>();
     return 0;
 }
 
@@ -36,15 +42,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t at = 1;
     while (at + 2 <= size && network.IsSessionActive()) {
         const bool notice = (data[at] & 1) != 0;
+        const bool text = (data[at] & 4) != 0;
         const int32_t sender = (data[at] & 2) ? 3 : host ? 2 : 1;
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
         std::vector<uint8_t> packet{0xFF, 'R', uint8_t(notice ? 'A' : 'r')};
+        if (text) packet = {0xFF, uint8_t(notice ? 't' : 'J'), 'a'};
+        g_pApp->SelectEngine(&world);
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
         if (!network.ReceivePacket(sender, packet)) std::abort();
         router.ProcessMessages();
         router.DeleteQueuedMessages();
+        // Only the host's slot (slot 1 of a client's session) may start a text.
+        if (text && (host || sender != 1) && g_pApp->GetActiveEngine() == g_pApp->GetEngineChapter()) std::abort();
         // Each rest stops the world; the next packet finds it going again.
         world.m_bHardPaused = 0;
         game.m_bPaused = 0;

@@ -804,7 +804,14 @@ int main(int argc, char** argv) {
         const auto records = PacketRecords;
         ok = ok && Put(folder, "host", records(1, {{0, request}, {0, healless}})) &&
              Put(folder, "client", records(0, {{1, notice}, {3, notice},
-                                                {1, std::vector<uint8_t>(notice.begin(), notice.end() - 1)}}));
+                                                {1, std::vector<uint8_t>(notice.begin(), notice.end() - 1)}})) &&
+             // The host's chapter and text screen to a client: whole, a name that climbs out, a name
+             // longer than a resource name, and a length byte past the end.
+             Put(folder, "texts", records(0, {{4, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}},
+                                              {5, {2, '.', '.'}},
+                                              {5, {9, 'C', 'H', 'P', 'T', 'X', 'T', '1', '2', '3'}},
+                                              {4, {2, 30, 'C'}},
+                                              {6, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}}}));
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.

@@ -455,6 +455,8 @@ TEST_P(StartScreenNewGame, ANewGameStartsCharacterGeneration) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << ec.message();
     if (touch) SetOption("Program Options", "Fake Touch UI", "1");
+    // The sample's start-up movies would take the screen first.
+    SetOption("Program Options", "Disable Movies", "1");
     Start();
     OpenScriptPackage(L);
     Frames(2);
@@ -526,6 +528,8 @@ TEST_F(StartScreen, TheSampleStartMenuDrawsItsPictureTitleAndButtons) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
                           ec);
     ASSERT_FALSE(ec) << ec.message();
+    // The sample's start-up movies would take the screen first.
+    SetOption("Program Options", "Disable Movies", "1");
     Start();
     OpenScriptPackage(L);
     Frames(2);

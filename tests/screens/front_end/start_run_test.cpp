@@ -57,7 +57,7 @@ end
     const std::vector<std::string> environment = {
         "HOME=" + home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "DISPLAY", "SDL_AUDIODRIVER=dummy",
         "SDL_VIDEODRIVER=offscreen", "CUCUMBER_TEST_ROOT=" + harness.path(), "LD_PRELOAD=" + test::MesaPreload()};
-    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", {"--set", "Program Options", "Cucumber", "1"},
+    ASSERT_TRUE(child.Start(test::BinaryDir() + "/velmora", test::HarnessArguments(),
                             install.path(), environment));
     const int status = child.Wait(120000);
     const std::string& out = child.Output();

@@ -151,11 +151,21 @@ function stages.wardenTalk()
     end
     if wait > 900 then return finish('gave up: no conversation with the warden') end
 end
+local chapterSeen, chapterShot = false, false
 function stages.morePage()
     wait = wait + 1
     if wait < 5 then return end
     if dialogReplyText(1) ~= pagedTo then return finish('gave up: the more button did not show the fifth reply') end
     print('TALK: the more button shows ' .. string.gsub(pagedTo, '^%d+%. ', ''))
+    -- Asked to speak well of the hall, the warden ends the conversation and the next chapter begins.
+    for i = 1, 4 do
+        if not chapterSeen and string.find(dialogReplyText(i), 'Speak well', 1, true) then
+            chapterSeen = true
+            Velmora_ClickItem(Velmora_FindUIItemByName('dialogReply' .. i))
+            wait = 0
+            return 'chapter'
+        end
+    end
     if dialogReplyFirst ~= 0 then
         Velmora_ClickItem(Velmora_FindUIItemByName('dialogMoreReplies'))
         wait = 0
@@ -221,6 +231,32 @@ function stages.ledger()
     return 'wardenAgain'
 end
 function stages.wardenAgain() return clickWarden('wardenTalk') end
+-- The chapter text over the world: its paragraphs, its background number and a picture; Done goes
+-- back to the world, and the warden is asked again.
+function stages.chapter()
+    wait = wait + 1
+    if chapterShot and wait > 1006 and e:GetActiveEngine() == worldScreen then
+        print('TALK: chapter done, back in the world')
+        wait = 0
+        return 'wardenAgain'
+    end
+    if e:GetActiveEngine() ~= chapterScreen then
+        if wait > 600 and not chapterShot then return finish('gave up: no chapter after the warden spoke') end
+        if wait > 1300 then return finish('gave up: Done did not end the chapter') end
+        return
+    end
+    if wait == 1 or Velmora_IsMenuOnStack('CHAPTER') == nil then return end
+    if wait < 1000 and not chapterShot then
+        chapterShot = true
+        print(string.format('TALK: chapter %d background %d text %s', cucumber_global('CHAPTER'), chapterBackgroundNumber,
+                            string.gsub(text_CHAPTERSCROLL, '\n', '|')))
+        cucumber_screenshot()
+        wait = 1000
+        return
+    end
+    if wait == 1005 then Velmora_ClickItem(Velmora_FindUIItemByName('chapterDone')) end
+    if wait > 1300 then return finish('gave up: Done did not end the chapter') end
+end
 -- The reply's action runs in the warden's own next step once the conversation has ended.
 function stages.provoked()
     wait = wait + 1
@@ -325,8 +361,17 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
     ASSERT_EQ(std::sscanf(out.c_str() + hit, "TALK: bolt hit %d -> %d after %d", &h0, &h1, &after_), 3);
     EXPECT_LT(h1, h0) << out;
     EXPECT_EQ(cm, h0) << "the member was hurt before the cast";
+    // Asked to speak well of the hall, the warden ends the conversation and the chapter text
+    // follows: chapter 3 (its background number), the two paragraphs after the heading.
+    EXPECT_NE(out.find("TALK: chapter 3 background 3 text The warden's word goes ahead of you down the road: at Ashcrest "
+                       "they will remember the traveller who spoke well of the hall.||Beyond the ford the reeds grow "
+                       "tall, and the road turns north toward the hills.\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("TALK: chapter done, back in the world\n"), std::string::npos) << out;
     const auto shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 4u) << out;
+    // The shots: before the warden, the warden, the chapter text, the provoked warden, the bolt.
+    ASSERT_EQ(shots.size(), 5u) << out;
     // The circle's pixels round her feet: the neutral circle is yellow, the enemy's red.
     const auto count = [](const test::SShot& shot, int cx, int cy, bool red) {
         int n = 0;
@@ -338,7 +383,7 @@ TEST(SampleConversation, TheWorldStopsForItAndAClickOnTheDoorOpensItOnceItEnds) 
         return n;
     };
     const test::SShot neutral = test::ReadShot(shots[1]);
-    const test::SShot hostile = test::ReadShot(shots[2]);
+    const test::SShot hostile = test::ReadShot(shots[3]);
     EXPECT_GT(count(neutral, bx, by, false), 20) << "no neutral circle under the warden";
     EXPECT_GT(count(hostile, ax, ay, true), 20) << "no enemy circle under the warden";
     EXPECT_LT(count(hostile, ax, ay, false), count(neutral, bx, by, false) / 4);

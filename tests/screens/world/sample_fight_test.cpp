@@ -413,9 +413,42 @@ function stages.shoot()
                             math.floor(math.sqrt((p[2] - x) ^ 2 + (p[3] - y) ^ 2))))
     elseif p ~= nil and math.abs(p[2] - arrowFrom[1]) + math.abs(p[3] - arrowFrom[2]) > 8 then
         print(string.format('FIGHT: arrow in flight %d from the hound', math.floor(math.sqrt((p[2] - x) ^ 2 + (p[3] - y) ^ 2))))
-        return finish('end')
+        wait = 0
+        return 'fall'
     end
     if wait > 600 then return finish('gave up: no arrow flew, action ' .. tostring(select(4, cucumber_member_stats(0)))) end
+end
+-- Last the party falls: the harness lets the hound win, its blow taking more than the member has
+-- left. The game script marks the game over, the death screen opens over the stopped world, and
+-- its load button leads to the load screen with the game gone.
+function stages.fall()
+    wait = wait + 1
+    if wait == 1 and not cucumber_strike_member(0, hound, 1000) then return finish('gave up: no hound to strike') end
+    if Velmora_IsMenuOnStack('WORLD_DEATH') ~= nil then
+        local running, paused, open = cucumber_death()
+        print(string.format('FIGHT: death screen at %d running %s paused %s open %s state %x game over %s text %s', wait,
+                            tostring(running), tostring(paused), tostring(open), cucumber_interface() or -1,
+                            tostring((cucumber_global('Game_Over'))), tostring(worldDeathStr)))
+        Velmora_ClickItem(Velmora_FindUIItemByName('deathLoad'))
+        wait = 0
+        return 'loadScreen'
+    end
+    if wait > 1500 then
+        local running, paused, open = cucumber_death()
+        local hx, hy, hhp, _, haction = cucumber_creature(hound)
+        return finish(string.format('gave up: no death screen, hound hp %s action %s, member hp %d, game over %s, running %s paused %s open %s state %s',
+                                    tostring(hhp), tostring(haction), cucumber_member_stats(0) or -99, tostring((cucumber_global('Game_Over'))), tostring(running),
+                                    tostring(paused), tostring(open), tostring((cucumber_interface()))))
+    end
+end
+function stages.loadScreen()
+    wait = wait + 1
+    if e:GetActiveEngine() == loadScreen then
+        print(string.format('FIGHT: load screen state %s game %s', tostring((cucumber_load_state())),
+                            tostring(cucumber_area() ~= nil)))
+        return finish('end')
+    end
+    if wait > 60 then return finish('gave up: the load button did not open the load screen') end
 end
 -- The fizzle plays out before the next touch.
 function stages.touchRest()
@@ -656,6 +689,14 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     ASSERT_NE(flight, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + flight, "FIGHT: arrow in flight %d from the hound", &arrowInFlight), 1) << out;
     EXPECT_LT(arrowInFlight, toHound) << out;
+
+    // The fallen party meets the death screen: time stopped, state word 0x1000, the game-over text;
+    // its load button opens the load screen in state 2 with the game destroyed.
+    const size_t death = out.find("FIGHT: death screen at ");
+    ASSERT_NE(death, std::string::npos) << out;
+    EXPECT_NE(out.find(" running false paused 1 open 1 state 1000 game over 1 text 15730477\n", death), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("FIGHT: load screen state 2 game false\n"), std::string::npos) << out;
 
     // A creature of the sample uses the cone: the witch's script sprays the member, once.
     EXPECT_NE(out.find("FIGHT: the witch sprayed, the member hp "), std::string::npos) << out;
