@@ -244,7 +244,7 @@ int16_t CGameScriptedObject::RunPresentationAction() {
         }
         CScreenWorld* world = SceneWorldScreen();
         if (!exists || world == nullptr) return -2;
-        world->PlayGameMovie(CResourceName(name.c_str()));
+        world->PlayGameMovie(CResourceName(name.c_str()), false, true);
         return -1;
     }
     case kActionOpenTextScreen: {
