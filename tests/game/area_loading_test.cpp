@@ -466,7 +466,7 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     ASSERT_NE(runner, nullptr);
     const CCompiledScript* script = runner->m_scripts[CGameScriptedObject::kScriptPositions - 1].get();
     ASSERT_NE(script, nullptr);
-    EXPECT_EQ(script->m_blocks.size(), 1u) << "the sample's compiled game script";
+    EXPECT_EQ(script->m_blocks.size(), 2u) << "the sample's compiled game script";
     CGameArea* area = game.LoadArea(CResourceName("SAMPLE"), 255);
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(game.m_apAreas[0], area);

@@ -115,7 +115,7 @@ TEST_F(SampleScripts, LinesWithoutAWrittenFormAreTheOnlyOnesLost) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {"VMGLADE", 1,
+        {"VMGLADE", 2,
          {"\tNearPoint()\t", "Created()", "TimerFinished(1)", "SetGlobalVariable(\"HALL_REACHED\",1,0,0)",
           "FloatTextAtPoint([608.420],700)", "OverheadTextAtPoint([608.420],704)", "PartOfDayIs(2)"}},
         {"VMKEEPER", 1,

@@ -128,10 +128,12 @@ function stages.ending()
     end
 end
 -- The world map's travel into the market town and back to the hall, twice: only the first entry
--- plays the city movie.
+-- plays the city movie. The harness starts with movies off (its start movies cost nothing); they
+-- are let play from here.
 local cityEntries = 0
 function stages.city()
     wait = wait + 1
+    if wait == 1 and cityEntries == 0 then Velmora_SetINIValue('Program Options', 'Disable Movies', '0') end
     if wait == 1 then cucumber_travel('AR0200', 'FromRoad') end
     if cucumber_area() ~= 'AR0200' or wait < 8 then
         if wait > 600 then return finish('gave up: the party never reached AR0200') end
