@@ -14,6 +14,7 @@
 #include "messages/display/message_shake_screen.h"
 #include "messages/display/message_view_interface.h"
 #include "messages/element_vectors.h"
+#include "messages/remote_actor_test.h"
 #include "messages/message_router.h"
 #include "messages/world/message_area_music.h"
 #include "screens/front_end/screen_chapter.h"
@@ -23,25 +24,12 @@
 
 namespace {
 
-class SceneMessagesTest : public test::GameTest {
+class SceneMessagesTest : public test::RemoteActorTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Start();
-        m_actor = NewCreature();
-        m_actor->m_ownerPlayerId = test::kOwner;
-        m_actor->m_ownerObjectId = test::kRemote;
-        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_actor->m_id, false);
-        CGameSprite* gone = NewCreature();
-        m_nGone = gone->m_id;
-        GetObjectIdTable().Remove(m_nGone);
-        delete gone;
-        m_vectors = test::LoadMessageVectors("scene_message_vectors.py");
+        StartWithVectors("scene_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 16u);
-    }
-    void TearDown() override {
-        m_app->GetMessageRouter().DeleteQueuedMessages();
-        GameTest::TearDown();
     }
     std::unique_ptr<CEngineMessage> Build(const std::string& name) {
         const int32_t a = m_actor->m_id;
@@ -67,9 +55,6 @@ protected:
     }
     CScreenWorld& World() { return *m_app->GetEngineWorld(); }
 
-    CGameSprite* m_actor = nullptr;
-    int32_t m_nGone = -1;
-    std::map<std::string, test::SMessageVector> m_vectors;
 };
 
 TEST_F(SceneMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndTruncationsAreRefused) {

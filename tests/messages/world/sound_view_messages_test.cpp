@@ -14,32 +14,19 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_pan_view.h"
 #include "messages/element_vectors.h"
+#include "messages/remote_actor_test.h"
 #include "messages/message_router.h"
 #include "messages/world/message_door.h"
 #include "messages/world/message_play_sound.h"
 
 namespace {
 
-class SoundViewMessagesTest : public test::GameTest {
+class SoundViewMessagesTest : public test::RemoteActorTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Start();
-        m_actor = NewCreature();
-        m_actor->m_ownerPlayerId = test::kOwner;
-        m_actor->m_ownerObjectId = test::kRemote;
-        Game().m_remoteIds.Add(test::kOwner, test::kRemote, m_actor->m_id, false);
-        // An id that named an object which has since gone.
-        CGameSprite* gone = NewCreature();
-        m_nGone = gone->m_id;
-        GetObjectIdTable().Remove(m_nGone);
-        delete gone;
-        m_vectors = test::LoadMessageVectors("sound_view_message_vectors.py");
+        StartWithVectors("sound_view_message_vectors.py");
         ASSERT_EQ(m_vectors.size(), 8u);
-    }
-    void TearDown() override {
-        m_app->GetMessageRouter().DeleteQueuedMessages();
-        GameTest::TearDown();
     }
     std::unique_ptr<CEngineMessage> Build(const std::string& name) {
         const int32_t a = m_actor->m_id;
@@ -72,9 +59,6 @@ protected:
         return nullptr;
     }
 
-    CGameSprite* m_actor = nullptr;
-    int32_t m_nGone = -1;
-    std::map<std::string, test::SMessageVector> m_vectors;
 };
 
 TEST_F(SoundViewMessagesTest, PayloadsMatchTheIndependentEncoderBothWaysAndNothingElseIsTaken) {
