@@ -239,6 +239,7 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionReturnToStartViaSplash:
     case kActionStartGameEnding:
     case kActionClearLastSave:
+    case kActionExportPartyToFiles:
     case kActionSetEndingFlags: return RunSaveAndEndAction();
     case kActionGiveExperienceFromVariable: return RunGiveExperienceFromVariable();
     case kActionAddGlobalToGlobal: return RunAddGlobalToGlobal();

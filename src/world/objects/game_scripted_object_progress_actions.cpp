@@ -339,7 +339,7 @@ int16_t CGameScriptedObject::RunAreaStateAction() {
 }
 
 // 190 saves, 309 leaves for the start screen and on to the splash, 366 the end of the game, 406
-// forgets the last save, 434 the ending's variables.
+// forgets the last save, 186 exports the party for the game's end, 434 the ending's variables.
 int16_t CGameScriptedObject::RunSaveAndEndAction() {
     CVelGame* game = Game();
     if (game == nullptr) return -1;
@@ -367,6 +367,9 @@ int16_t CGameScriptedObject::RunSaveAndEndAction() {
     case kActionClearLastSave:
         if ((a.m_parameter1 & 0xFF) == 0 && start != nullptr) start->ClearLastSaveName();
         return -2;
+    case kActionExportPartyToFiles:
+        if (CScreenWorld* world = velmora::WorldScreen()) world->ExportPartyCharacters();
+        return -1;
     default:
         SendGlobalValue(*this, "End_Movie_1", a.m_parameter1);
         SendGlobalValue(*this, "End_Movie_2", a.m_parameter2);

@@ -22,7 +22,9 @@
 #include "rules/creature_stats.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
+#include "screens/world/screen_world.h"
 #include "world/objects/game_scripted_object.h"
+#include "world/velmora_game.h"
 #include "world/objects/script_action_fixture.h"
 
 namespace {
@@ -434,6 +436,19 @@ TEST_F(ProgressActionTest, CharactersWithTheExportFlagAreExportedNumberedWithout
         if (entry.is_regular_file() && entry.path().extension() == ".chr") files.push_back(entry.path().stem().string());
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"ABC1", "ABC2"}));
+
+    // The party's export for the game's end: "CHAR" numbered the same way, and the world screen
+    // goes on to the end.
+    CScreenWorld* world = velmora::WorldScreen();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(Run(*m_runner, "ExportPartyToFiles()"), -1);
+    files.clear();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::getenv("HOME")))
+        if (entry.is_regular_file() && entry.path().extension() == ".chr") files.push_back(entry.path().stem().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"ABC1", "ABC2", "CHAR1", "CHAR2"}));
+    EXPECT_EQ(world->m_bGameEnding, 1);
+    world->m_bGameEnding = 0;
 }
 
 }  // namespace
