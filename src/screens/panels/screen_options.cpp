@@ -9,9 +9,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/base/menu_screen_render.h"
-#include "screens/front_end/screen_connection.h"
 #include "screens/front_end/screen_load.h"
-#include "screens/front_end/screen_multi_player.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/panels/screen_save.h"
 #include "screens/world/screen_world.h"
@@ -135,17 +133,7 @@ void CScreenOptions::QuitGame() {
         start->SetEngineState(game != nullptr && game->m_bTutorial != 0 ? 3 : 0);
         SelectEngine(start);
     }
-    if (IsApplicationSessionActive()) {
-        if (CScreenMultiPlayer* lobby = app->GetEngineMultiPlayer()) {
-            lobby->Logout();
-            lobby->m_bEnteredFromGame = 0;
-            lobby->UpdateChatViewed(0);
-        }
-        if (CScreenConnection* connection = app->GetEngineConnection()) {
-            SelectEngine(connection);
-            connection->ShowProviderError();
-        }
-        if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
-    }
+    if (IsApplicationSessionActive())
+        if (CScreenWorld* world = app->GetEngineWorld()) world->LeaveSessionForConnection();
     if (game != nullptr) game->DestroyGame(true, false);
 }

@@ -614,9 +614,10 @@ void CScreenWorld::OnDeathLoad() {
     load->StartLoad(session ? 3 : 2);
     SelectEngine(load);
     if (session) {
-        // The closing notice and the settings' lobby flag come with the lobby's own work.
+        // The closing notice comes with the lobby's own work.
         if (g_pHollin->IsHosting()) g_pVastelHollin->GetMultiplayerMessages().SendPartyCharacters(true, -1, false);
-        game->m_multiplayerSettings.m_bFromInGame = 1;
+        game->m_multiplayerSettings.SetLobbyFlag(0);
+        game->m_multiplayerSettings.SetFromInGame(1);
     }
     game->DestroyGame(true, false);
 }

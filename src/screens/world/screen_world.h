@@ -262,7 +262,8 @@ public:
     void OnDeathQuit();
     // Time runs again, the pause, interface state and death screen go.
     void LeaveDeathScreen(CVelGame& game);
-    // The lobby logged out, the connection screen in front, the network disconnected.
+    // The lobby logged out, the connection screen in front with the provider's notice, the network
+    // disconnected: the quit from the options, from the death screen and at the game's end.
     void LeaveSessionForConnection();
     // queueOnly: the next frame plays it. In a session the host plays it for all and a client
     // asks the host; else it plays here (true).

@@ -18,6 +18,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "screens/front_end/screen_chapter.h"
+#include "screens/front_end/screen_connection.h"
 #include "screens/front_end/screen_multi_player.h"
 #include "screens/front_end/vastel_projector.h"
 #include "screens/world/screen_world.h"
@@ -234,7 +235,9 @@ void CScreenWorld::LeaveSessionForConnection() {
         lobby->m_bEnteredFromGame = 0;
         lobby->UpdateChatViewed(0);
     }
-    // The connection screen's provider notice comes with the connection screen's own work.
-    if (CWarp* connection = reinterpret_cast<CWarp*>(g_pVastelHollin->GetEngineConnection())) SelectEngine(connection);
+    if (CScreenConnection* connection = g_pVastelHollin->GetEngineConnection()) {
+        SelectEngine(connection);
+        connection->ShowProviderError();
+    }
     if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
 }
