@@ -1,15 +1,15 @@
 // make_sample_party FOLDER: writes the sample campaign's preset party into FOLDER (the override
 // folder): four characters SMPLPRT1..SMPLPRT4 that the preset-party table KXJPARTY names, each with
-// its name, biography and portraits, and the portraits SMPLASHM.bmp / SMPLASHL.bmp of the fourth.
+// its name, biography and portraits (the fourth's, SMPLASH, come from make_sample_pictures).
 // The files carry no creature flag 0x800; party creation prepares them as new characters, which
 // gives it to them.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "writers/creature_writer.h"
-#include "writers/image_writers.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -57,27 +57,6 @@ std::vector<uint8_t> PresetCreature(const SPreset& p) {
     return WriteCreatureFileImage(c);
 }
 
-// The fourth member's portrait: a slate ground darkening downwards with a pale oval face, so the
-// slot shows a picture of its own.
-std::vector<uint8_t> AshPortrait(uint32_t width, uint32_t height) {
-    CBitmapSource b;
-    b.m_nBits = 24;
-    b.m_nWidth = width, b.m_nHeight = height;
-    const uint32_t stride = (width * 3 + 3) & ~3u;
-    b.m_pixels.assign(size_t(stride) * height, 0);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* px = &b.m_pixels[size_t(y) * stride + size_t(x) * 3];
-            // Bottom-up rows: y 0 is the picture's last row.
-            const double dx = (double(x) - width / 2.0) / width, dy = (double(y) - height * 0.625) / height;
-            const bool face = dx * dx + dy * dy * 2 < 1.0 / 14;
-            px[0] = face ? 150 : uint8_t(120 - (y * 60) / height);  // blue
-            px[1] = face ? 170 : uint8_t(90 - (y * 40) / height);
-            px[2] = face ? 200 : uint8_t(70 - (y * 30) / height);  // red
-        }
-    return WriteBitmap(b);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +65,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string folder = argv[1];
-    bool ok = Put(folder + "/SMPLASHM.bmp", AshPortrait(54, 84)) && Put(folder + "/SMPLASHL.bmp", AshPortrait(210, 330));
+    bool ok = true;
     for (const SPreset& p : kPresets) ok = ok && Put(folder + "/" + p.m_resRef + ".cre", PresetCreature(p));
     return ok ? 0 : 1;
 }
