@@ -1,9 +1,7 @@
 #include "screens/create_char/screen_create_party.h"
 
-#include <SDL_keycode.h>
 #include <SDL_log.h>
 
-#include <algorithm>
 #include <string>
 
 #include "core/app/engine_mode.h"
@@ -14,7 +12,6 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/text/font.h"
-#include "media/video/display_mode.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_party_gold.h"
 #include "resources/resource.h"
@@ -104,13 +101,7 @@ void CScreenCreateParty::EngineDeactivated() {
     UIPopMenu("IMPORTPARTY");
 }
 
-void CScreenCreateParty::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenCreateParty::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 void CScreenCreateParty::OnFrameUpdate() {
     UpdateCursor(CVelCursor::kNormal);
