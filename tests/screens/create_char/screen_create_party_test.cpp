@@ -15,6 +15,7 @@
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "resources/catalog_fixture.h"
+#include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
@@ -134,6 +135,14 @@ TEST_F(SampleCreateParty, TheStartMenusPartyButtonFillsThePresetsAndTheTableShow
     PresetTable("0 SMPLPRT1\n1 SMPLNONE\n2 SMPLPRT2\n3 SMPLPRT4\n");
     Party().FillPresetParty(true);
     EXPECT_EQ(ShownNames(), "Tamsin Reed,Wren Halloway,Odo Marrow,Bastian Coil,-,-");
+
+    // Engine mode 2 reads the table the start screen loaded instead.
+    for (int slot = 3; slot >= 0; --slot) Party().OnCreateDeleteButtonClick(slot);
+    g_nEngineMode = 2;
+    Game().m_startPartyTable = std::make_unique<CTextTable>();
+    Game().m_startPartyTable->ParseText("2DA V1.0\n*\n   CHAR\n0 SMPLPRT4\n1 SMPLPRT3\n");
+    Party().FillPresetParty(false);
+    EXPECT_EQ(ShownNames(), "Bastian Coil,Wren Halloway,-,-,-,-");
 }
 
 TEST_F(SampleCreateParty, DeletingTheLeaderMakesTheFirstPlayerMadeCharacterTheProtagonist) {
