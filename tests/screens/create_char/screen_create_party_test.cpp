@@ -280,6 +280,18 @@ TEST_F(SampleCreateParty, APreviousGamesPartyJoinsWithItsGoldReputationAndImport
     // A folder without a game file changes nothing but the table.
     Party().ImportPreviousParty(CTextString("install:/nothing-here"));
     EXPECT_EQ(Game().m_nCharacterCount, 2);
+
+    // Engine mode 2's Done: each member's own gold goes to the party, once.
+    g_nEngineMode = 2;
+    Member(0)->m_storedStats.m_nGold = 30;
+    Member(1)->m_storedStats.m_nGold = 12;
+    const int32_t before = Game().m_nPartyGold;
+    Press("createPartyScreen:OnDoneButtonClick()");
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(2)");
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_EQ(Member(1)->m_storedStats.m_nGold, 0u);
+    EXPECT_EQ(Game().m_nPartyGold, before + 42);
 }
 
 }  // namespace
