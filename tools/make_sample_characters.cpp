@@ -30,7 +30,9 @@ bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
 std::vector<uint8_t> Creature(int16_t hitPoints, uint8_t classId, uint8_t gender, const char* portrait,
                               uint32_t flags = 0, const char* scriptName = nullptr) {
     SCreatureFile creature;
+    // A player's character: no name reference, the record's own name is shown.
     creature.Abilities(15, 13, 14, 10, 12, 11)
+        .Name(uint32_t(-1))
         .HitPoints(hitPoints, hitPoints)
         .Identity(2, 1, 1, classId, 0, gender, 0x22)
         .Level(3, 14)

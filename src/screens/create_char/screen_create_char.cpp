@@ -122,13 +122,7 @@ void CScreenCreateChar::EngineDeactivated() {
     UIResetInputState();
 }
 
-void CScreenCreateChar::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenCreateChar::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 // ---- the main menu ----
 

@@ -267,13 +267,7 @@ void CScreenLoad::EngineDeactivated() {
     UIPopMenu("LOAD");
 }
 
-void CScreenLoad::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenLoad::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 void CScreenLoad::OnFrameUpdate() {
     // Sending the settings to newly connected players comes with the settings messages.

@@ -43,6 +43,9 @@ public:
     std::vector<SElement> m_elements;
 };
 void UISetChargenList(const char* field, const UIChargenList& list);
+// The same into another global table the UI scripts make (`partyImport`), under the same rules.
+void UISetTableList(const char* table, const char* field, const UIChargenList& list);
+void UISetTableBoolean(const char* table, const char* field, bool value);
 
 // The `roll` field of the six elements of `chargen.ability`; nothing while `ability` is no table,
 // with one log line.

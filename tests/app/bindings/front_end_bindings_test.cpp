@@ -458,8 +458,8 @@ cases = {
   {'import', function() poke('logClear') s:OnImportCharacterButtonClick()
       return createCharScreen:GetEngineState() .. ' ' .. peek('log:OnImportSaveButtonClick does nothing yet: character imports') end, '7 true'},
   {'import shows character creation', function() return e:GetActiveEngine() == createCharScreen end, true},
-  {'party button waits for the preset slots', function() poke('logClear') s:OnCreatePartyButtonClick()
-      return peek('log:PrepareSlots does nothing yet') end, 'true'},
+  {'party button fills the preset slots', function() s:OnCreatePartyButtonClick()
+      return type(partyImport) == 'table' and #partyImport.character end, 6},
   {'party button', function() return e:GetActiveEngine() == createPartyScreen end, true},
   {'multiplayer waits for the sessions', function() poke('logClear') s:OnMultiPlayerButtonClick()
       return peek('log:BeginWaiting does nothing yet') .. ' ' .. tostring(e:GetActiveEngine() == connectionScreen) end, 'true true'},
@@ -578,7 +578,7 @@ cases = {
       return e:GetActiveEngine() == startEngine end, true},
   {'refused slots log nothing', function() poke('logClear') party:OnCreateDeleteButtonClick(6) party:OnPortraitButtonClick(-1)
       return peek('log:does nothing yet') end, 'false'},
-  {'a slot waits', function() party:OnPortraitButtonClick(2) return peek('log:OnPortraitButtonClick does nothing yet') end, 'true'},
+  {'an empty slot portrait does nothing', function() currentID = nil party:OnPortraitButtonClick(2) return currentID end, nil},
   {'an empty slot opens no menu', function() return Velmora_IsMenuOnStack('CHARACTER') end, nil},
   {'surplus argument', function() return fails(party.OnBackButtonClick, party, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(party.OnPortraitButtonClick, 1) end, "error in function 'OnPortraitButtonClick'.", find = true},

@@ -1442,13 +1442,16 @@ TEST_F(CreateCharSteps, AcceptingByState) {
     EXPECT_EQ(Stack(), "CHARGEN_EXPORT");
     EXPECT_NE(game.GetCharacterIdBySlot(0), p.m_id);
 
-    // Party creation: the run ends, the slot is filled and the party-creation screen is active.
+    // Party creation: the run ends, the character joins the party (whose slots the party screen's
+    // activation closes up) and the party-creation screen is active.
     ClearStack();
     Screen().StartNewCharacter(2, 5);
     CGameSprite* q = Character();
     ASSERT_NE(q, nullptr);
     s.AcceptCharacter(3);
-    EXPECT_EQ(game.GetCharacterIdBySlot(2), q->m_id);
+    bool joined = false;
+    for (int slot = 0; slot < game.m_nCharacterCount; ++slot) joined = joined || game.GetCharacterIdBySlot(slot) == q->m_id;
+    EXPECT_TRUE(joined);
     EXPECT_EQ(s.m_nEngineState, 0);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 
