@@ -10,6 +10,7 @@
 #include "resources/text/text_table.h"
 
 class CObjectSpecifier;
+class CPreviousGameImport;
 struct LevelUpAbilityEntry;
 
 struct CCreatureBaseStats;
@@ -435,4 +436,40 @@ private:
     bool HasOrPicksAbility(const CGameSprite& creature, const CTextString& named) const;
     // A memorize button: delta copies of the row's spell memorised or given back.
     void MemorizeChosenRow(bool priest, int index, int delta);
+
+public:
+    // ---- importing characters (screen_create_char_import.cpp) ----
+    static constexpr int kStepImport = 19;
+    // The list of import state 0 or 2 as the script list "list_GUICG_20_2", none selected; the
+    // saved-game states open the load screen instead.
+    void FillImportList();
+    // The screen's character-file list as the script list of that name.
+    void PushStringListGlobal(const char* name);
+    // The load screen's choice: the save's party offered for import, or taken whole.
+    void ImportFromSavedGame(const CTextString& name);
+    // The saved game's party handed to party creation by the engine state.
+    void ImportWholeParty();
+    // The character file (or previous game's member) of that name as the run's creature, brought
+    // into line with the campaign's start values; nothing when it is refused.
+    void ImportCharacterFile(const CTextString& name);
+    // 0x10 when a character of an old file fits the campaign's starting experience, else 0x11.
+    int ClassifyImportedCharacter(CGameSprite& creature) const;
+    // A dual class named by the creature flags becomes its original class; the flags are cleared.
+    void ConvertDualClassFlags(CGameSprite& creature);
+    // The experience of a dual class's earlier class at its level; 0 for any other creature.
+    uint32_t GetFirstClassExperience(const CGameSprite& creature) const;
+    // The experience held to the start values of the import kind.
+    void ClampImportedExperience(CGameSprite& creature);
+    // Done at step 19.
+    void OnImportDone();
+    // `character_select`: one entry per character file that imports, ids its positions in the
+    // kept list.
+    void BuildCharacterFileList();
+    // The carousel of the creature's gender's stock portraits, then the user's own.
+    void FillPortraitCarousel(const CGameSprite& creature);
+    // The items and the gold of a character imported for its statistics only.
+    void StripItemsAndGold(CGameSprite& creature);
+    int32_t m_nImportSecond = 0;
+    // The saved game whose party is imported; kept while its members are listed.
+    std::unique_ptr<CPreviousGameImport> m_pPreviousGame;
 };

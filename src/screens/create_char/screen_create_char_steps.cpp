@@ -155,15 +155,7 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
 void CScreenCreateChar::OpenPortraitStep() {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
-    m_pPortraitList = std::make_unique<CTextStringList>(10);
-    const int gender = creature->m_objectSpecifier.m_gender;
-    for (const auto& [name, entryGender] : UIGetChargenPortraits()) {
-        if (entryGender != gender) continue;
-        if (HasDlc(name.c_str()) && !IsDlcEnabled(name.c_str())) continue;
-        m_pPortraitList->AddTail(name);
-    }
-    // The game's custom portraits of the user folder join here once the game lists them.
-    m_pCurrentPortrait = m_pPortraitList->GetHeadPosition();
+    FillPortraitCarousel(*creature);
     UIPushMenu("CHARGEN_PORTRAIT");
 }
 
@@ -506,6 +498,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 19:
+        OnImportDone();
+        return;
     case 20:
         OnExportDone();
         return;

@@ -2,6 +2,8 @@
 
 #include "screens/base/vastel_engine.h"
 
+class CPreviousGameImport;
+
 // Party creation for a new game.
 class CScreenCreateParty : public CKeyedEngine<kBasicKeyBindings> {
 public:
@@ -21,4 +23,7 @@ public:
     // The start screen's party button: every empty slot filled with the rule tables' preset
     // member. Waits with the others.
     void PrepareSlots(int slot);
+
+    // The previous game's party built into the party, with its gold and reputation.
+    void ImportPreviousParty(CPreviousGameImport& gameFile);
 };

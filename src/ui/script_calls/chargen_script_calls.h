@@ -43,6 +43,8 @@ public:
     std::vector<SElement> m_elements;
 };
 void UISetChargenList(const char* field, const UIChargenList& list);
+// The same list as a script global of its own.
+void UISetScriptList(const char* global, const UIChargenList& list);
 
 // The `roll` field of the six elements of `chargen.ability`; nothing while `ability` is no table,
 // with one log line.
