@@ -387,8 +387,12 @@ void CScreenCreateChar::ImportCharacterFile(const CTextString& name) {
         creature->SetProficiencySecondary(proficiency, 0, 1);
     }
     const int classId = creature->m_objectSpecifier.m_class;
-    if ((classId == 1 || current == 1 || earlier == 1) && (creature->GetKit() & kSchoolBits) != 0)
-        creature->SetKit(kStoredClassOwnKit);
+    // The kit as the file stores it, halves swapped.
+    const uint32_t storedKit = (s.m_nKit >> 16) | (s.m_nKit << 16);
+    if ((classId == 1 || current == 1 || earlier == 1) && ((creature->GetKit() | storedKit) & kSchoolBits) != 0) {
+        s.m_nKit = kStoredClassOwnKit;
+        creature->SetKit(kNoKit);
+    }
     if (!dual) {
         s.m_nLevel1 = std::min<uint8_t>(s.m_nLevel1, 1);
         s.m_nLevel2 = std::min<uint8_t>(s.m_nLevel2, 1);
