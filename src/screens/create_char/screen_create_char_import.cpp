@@ -451,13 +451,11 @@ void CScreenCreateChar::OnImportDone() {
         } else {
             OpenImportedKitStep(*imported);
         }
-        return;
-    }
-    const int classId = imported->m_objectSpecifier.m_class;
-    if (classId == 12 || classId == 18) {
+    } else if (const int classId = imported->m_objectSpecifier.m_class; classId == 12 || classId == 18) {
         m_nCurrentStep = kStepSkills;
         OpenRacialEnemyStep();
     }
+    RefreshSummary(*imported);
 }
 
 void CScreenCreateChar::BuildCharacterFileList() {

@@ -388,6 +388,84 @@ TEST_F(ImportTest, TheLoadScreenHandsTheSaveToTheImportOfItsFirstMember) {
     EXPECT_EQ(Character()->m_storedStats.m_nXP, 161000u) << "held to the start cap";
 }
 
+// Engine mode 2 lists the files at once; Done at step 19 imports the chosen one: an old file's
+// large "L" portrait becomes its "M" twin and the carousel opens, a newer ranger goes to its enemy.
+TEST_F(ImportTest, DoneAtTheImportListMendsAnOldPortraitAndSendsARangerToItsEnemy) {
+    const auto picture = [](const char* name) {
+        CBitmapSource b;
+        b.m_nBits = 24;
+        b.m_nWidth = 8, b.m_nHeight = 12;
+        b.m_pixels.assign(size_t(24) * 12, 90);
+        const std::vector<uint8_t> bytes = WriteBitmap(b);
+        return dimmWriteResourceFile("home:/portraits", name, 1, bytes.data(), int(bytes.size()));
+    };
+    // Both pictures exist, so the game keeps the file's "L" name.
+    ASSERT_TRUE(picture("IMPM"));
+    ASSERT_TRUE(picture("IMPL"));
+    WriteCharacter("AOLD", {"V1.0", 2, 1000});
+    WriteCharacter("BRANGER", {"V2.0", 12, 100000});
+    g_nEngineMode = 2;
+    Screen().StartNewCharacter(0, 1);
+    Screen().OnImportCharacterButtonClick();
+    EXPECT_EQ(Screen().m_nCurrentStep, CScreenCreateChar::kStepImport);
+    EXPECT_EQ(Screen().GetImportState(), 0);
+    EXPECT_NE(Stack().find("CHARGEN_IMPORT"), std::string::npos);
+    EXPECT_EQ(Eval("table.concat(list_GUICG_20_2, ',')"), "AOLD,BRANGER");
+    EXPECT_FALSE(Screen().IsDoneButtonClickable()) << "nothing chosen";
+    Screen().OnImportListDoubleClick(0);
+    Screen().OnDoneButtonClick();
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_EQ(Screen().m_sLastImportFile, CTextString("AOLD"));
+    EXPECT_EQ(Character()->m_storedStats.m_resLargePortrait, CResourceName("IMPM"));
+    EXPECT_EQ(Eval("chargen.portrait"), "IMPL") << "the summary shows the large twin";
+    EXPECT_EQ(Screen().m_nCurrentStep, CScreenCreateChar::kStepPortrait);
+    EXPECT_NE(Stack().find("CHARGEN_PORTRAIT"), std::string::npos);
+    EXPECT_EQ(Stack().find("CHARGEN_IMPORT"), std::string::npos);
+
+    UIPopMenu("CHARGEN_PORTRAIT");
+    Screen().OnImportCharacterButtonClick();
+    Screen().OnImportListDoubleClick(1);
+    Screen().OnImportListDoubleClick(1);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_EQ(Character()->m_objectSpecifier.m_class, 12);
+    EXPECT_EQ(Character()->m_storedStats.m_resLargePortrait, CResourceName("IMPL")) << "a newer file keeps its portrait";
+    EXPECT_EQ(Screen().m_nCurrentStep, 10);
+    EXPECT_NE(Stack().find("CHARGEN_HATEDRACE"), std::string::npos);
+}
+
+// A saved game's whole party goes to party creation, the character being made gone.
+TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
+    gamefile::CGameFileLayout previous;
+    std::copy_n("V2.0", 4, previous.m_header.m_version);
+    for (const char* name : {"Maren", "Corvin", "Tamsin"}) {
+        gamefile::SCharacter c;
+        c.m_record.SetName(name);
+        c.m_record.SetCreatureResRef((std::string("*") + name).c_str());
+        c.m_record.m_wPortraitSlot = uint16_t(previous.m_party.size());
+        c.m_creatureData = CreatureImage({"V2.0", 2, 100000});
+        previous.m_party.push_back(std::move(c));
+    }
+    const std::string folder = HomePath("save/000000008-Three");
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(WriteFile(folder + "/Vastel.gam", Text(WriteGameFile(previous))));
+    // From the start screen's import (state 7) with a named campaign, the save's party is taken whole.
+    Game().m_sCampaign = "SAMPLE";
+    Screen().StartNewCharacter(0, 7);
+    const int32_t made = Screen().m_nCharacterId;
+    Screen().ImportFromSavedGame(CTextString("home:/save/000000008-Three"));
+    EXPECT_EQ(FindCreatureById(made), nullptr);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
+    EXPECT_EQ(Game().GetPartyCount(), 3);
+
+    // A save that can't be read changes nothing.
+    Screen().StartNewCharacter(0, 5);
+    const int32_t kept = Screen().m_nCharacterId;
+    LogCapture log;
+    Screen().ImportFromSavedGame(CTextString("home:/save/000000009-Missing"));
+    EXPECT_NE(FindCreatureById(kept), nullptr);
+    EXPECT_TRUE(log.Contains("import: the party of \"home:/save/000000009-Missing\" can't be read"));
+}
+
 // The mended fault: the load screen refuses DEL in a name as the save screen does.
 TEST_F(ImportTest, ASaveNameWithDelIsRefused) {
     EXPECT_TRUE(CScreenLoad::IsSafeSaveName("000000007-Before"));
