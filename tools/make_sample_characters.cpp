@@ -37,6 +37,8 @@ std::vector<uint8_t> Creature(int16_t hitPoints, uint8_t classId, uint8_t gender
         .Level(3, 14)
         .Portraits((std::string(portrait) + "M").c_str(), (std::string(portrait) + "L").c_str());
     creature.m_header.m_storedStats.m_nFlags = flags;
+    // The name is the character file's or the party record's own text.
+    creature.m_header.m_storedStats.m_nNameStrRef = uint32_t(-1);
     if (scriptName != nullptr) creature.m_header.SetScriptName(scriptName);
     return WriteCreatureFileImage(creature);
 }

@@ -466,6 +466,33 @@ TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
     EXPECT_TRUE(log.Contains("import: the party of \"home:/save/000000009-Missing\" can't be read"));
 }
 
+// The sample's two character files, as its tools write them: both listed under their names, the
+// old one's fallen paladin back as a paladin at the skills, the newer one at the looks.
+TEST_F(ImportTest, TheSamplesCharacterFilesImport) {
+    for (const char* name : {"SMPLBRIS", "SMPLIDRS"}) {
+        const std::string bytes = ReadFile(BinaryDir() + "/sample/characters/" + name + ".chr");
+        ASSERT_FALSE(bytes.empty()) << name;
+        ASSERT_TRUE(dimmWriteResourceFile("home:/characters", name, CCharacterFile::kType, bytes.data(), int(bytes.size())));
+    }
+    Screen().StartNewCharacter(0, 1);
+    Screen().OnImportCharacterFileButtonClick();
+    ASSERT_EQ(Eval("#character_select"), "2");
+    EXPECT_EQ(Eval("string.match(character_select[1].name, '^Brisa Thornwell %- ') ~= nil"), "true")
+        << Eval("character_select[1].name");
+    EXPECT_EQ(Eval("string.match(character_select[2].name, '^Idris Fenwood %- ') ~= nil"), "true")
+        << Eval("character_select[2].name");
+    Screen().OnPrerollCharacterPick(0);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_EQ(Character()->m_objectSpecifier.m_class, 6);
+    EXPECT_EQ(Screen().m_nImportedFileVersion, 0x10);
+    EXPECT_EQ(Screen().m_nCurrentStep, 9);
+    Screen().OnPrerollCharacterPick(1);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_EQ(Screen().m_nImportedFileVersion, 0x20);
+    EXPECT_EQ(Screen().m_nCurrentStep, 15);
+    EXPECT_EQ(Eval("chargen.name"), "Idris Fenwood");
+}
+
 // The mended fault: the load screen refuses DEL in a name as the save screen does.
 TEST_F(ImportTest, ASaveNameWithDelIsRefused) {
     EXPECT_TRUE(CScreenLoad::IsSafeSaveName("000000007-Before"));
