@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     bool ok = WriteFileBytes(folder / "characters/SMPLIDRS.chr", idris.Write(Creature(18, 2, 2, "SMPLFRN"))) &&
               WriteFileBytes(folder / "characters/SMPLIDRS.bio", std::vector<uint8_t>(biography.begin(), biography.end()));
 
-    // A character file of the old version: a fighter who fell from the paladins' order, whom an
-    // import brings back as a paladin.
+    // A character file of the old version, whose import starts her levels again.
     CCharacterFile brisa;
     std::copy_n("V1.0", 4, brisa.m_version);
     brisa.SetName("Brisa Thornwell");
@@ -111,7 +110,7 @@ int main(int argc, char** argv) {
     for (int16_t& s : brisa.m_aWeaponAbilities) s = -1;
     for (int16_t& s : brisa.m_aItemSlots) s = -1;
     for (int16_t& s : brisa.m_aItemAbilities) s = -1;
-    ok = ok && WriteFileBytes(folder / "characters/SMPLBRIS.chr", brisa.Write(Creature(16, 2, 2, "SMPLFRN", 0x200)));
+    ok = ok && WriteFileBytes(folder / "characters/SMPLBRIS.chr", brisa.Write(Creature(16, 2, 2, "SMPLFRN")));
 
     gamefile::CGameFileLayout previous;
     std::copy_n("V1.1", 4, previous.m_header.m_version);

@@ -467,7 +467,7 @@ TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
 }
 
 // The sample's two character files, as its tools write them: both listed under their names, the
-// old one's fallen paladin back as a paladin at the skills, the newer one at the looks.
+// old one at the skills with its levels cut to the first, the newer one at the looks.
 TEST_F(ImportTest, TheSamplesCharacterFilesImport) {
     for (const char* name : {"SMPLBRIS", "SMPLIDRS"}) {
         const std::string bytes = ReadFile(BinaryDir() + "/sample/characters/" + name + ".chr");
@@ -483,7 +483,7 @@ TEST_F(ImportTest, TheSamplesCharacterFilesImport) {
         << Eval("character_select[2].name");
     Screen().OnPrerollCharacterPick(0);
     ASSERT_NE(Character(), nullptr);
-    EXPECT_EQ(Character()->m_objectSpecifier.m_class, 6);
+    EXPECT_EQ(Character()->m_storedStats.m_nLevel1, 1);
     EXPECT_EQ(Screen().m_nImportedFileVersion, 0x10);
     EXPECT_EQ(Screen().m_nCurrentStep, 9);
     Screen().OnPrerollCharacterPick(1);
