@@ -315,14 +315,21 @@ public:
     bool IsThiefSkillPlusMinusButtonClickable();
     // skill: an index of the skills the proficiency step lists (0 pick pockets .. 7 stealth).
     void OnThiefSkillPlusMinusButtonClick(int skill, bool plus);
-    // The operations whose rules have not been built: each logs once per run that it is waiting.
+    // The spell picks' buttons (screen_create_char_spells.cpp).
     void OnMemorizeMageSpellButtonClick(int index, int delta);
     void OnLearnMageSpellButtonClick(int index);
     void OnMemorizePriestSpellButtonClick(int index, int delta);
+    // The character file at that index of the character list imported; an index outside the list
+    // imports nothing.
     void OnPrerollCharacterPick(int index);
+    // The voice's next sample played once: "DEFAULT" by the sound-set table's lines of the letters
+    // a to m, a named set by its own sounds; nothing when no letter names one.
     void OnPlayButtonClick();
+    // Engine mode 2 lists the character files at once; the others ask where from.
     void OnImportCharacterButtonClick();
+    // The saved games to import from, on the load screen.
     void OnImportSaveButtonClick();
+    // The character files that import, under "CHARACTER_SELECT".
     void OnImportCharacterFileButtonClick();
     void OnCharacterExportItemSelect(int index);
     // A press on the import list's entry: another entry is selected, the selected one confirmed

@@ -30,12 +30,12 @@
 
 namespace {
 
-constexpr uint32_t kImportChoice = 0xF00178;
-constexpr uint32_t kDualClassBits = 0x1F8;
+constexpr uint32_t kImportChoiceText = 0xF00178;
+constexpr uint32_t kImportedDualClassBits = 0x1F8;
 constexpr uint32_t kFallenPaladin = 0x200;
 constexpr uint32_t kFallenRanger = 0x400;
 constexpr uint32_t kSchoolBits = 0x3FC0;
-constexpr int32_t kStatStrength = 36;
+constexpr int32_t kImportStatStrength = 36;
 constexpr int kImportStepSkills = 9;
 constexpr int kImportStepLooks = 15;
 // The import mask of the multiplayer settings.
@@ -44,7 +44,7 @@ constexpr uint8_t kImportExperience = 2;
 constexpr uint8_t kImportItems = 4;
 
 // The single classes a class is made of; a single class is its own only component.
-std::vector<int> ClassComponents(int classId) {
+std::vector<int> ImportedClassComponents(int classId) {
     switch (classId) {
     case 7: return {2, 1};
     case 8: return {2, 3};
@@ -62,36 +62,36 @@ std::vector<int> ClassComponents(int classId) {
 
 // The original class the dual-class bits name for a two-class code: the bit of the named class,
 // else the other class; 0 when the code has no such pair.
-struct SDualClassBits {
+struct SImportedDualClassBits {
     int m_nClass;
     uint32_t m_nBit;
     int m_nNamed;
     int m_nOther;
 };
-constexpr SDualClassBits kDualClassOrigins[] = {
+constexpr SImportedDualClassBits kImportedDualClassOrigins[] = {
     {7, 0x10, 1, 2},  {8, 0x20, 3, 2},  {9, 0x40, 4, 2},  {13, 0x40, 4, 1},
     {14, 0x20, 3, 1}, {15, 0x40, 4, 3}, {16, 0x80, 11, 2}, {18, 0x100, 12, 3},
 };
 
-bool IsDualClassed(const CGameSprite& creature) {
+bool IsImportedDualClass(const CGameSprite& creature) {
     int first = 0, second = 0;
     creature.m_objectSpecifier.GetClassComponents(first, second);
     return first != second;
 }
 
-uint8_t LevelOf(const CGameSprite& creature, int component) {
+uint8_t ImportedLevelOf(const CGameSprite& creature, int component) {
     const CCreatureStats& stats = creature.GetActiveStats();
     return stats.GetClassLevel(creature.m_objectSpecifier.m_class, component);
 }
 
-std::vector<CTextString> ListTexts(const CTextStringList* list) {
+std::vector<CTextString> ImportListTexts(const CTextStringList* list) {
     std::vector<CTextString> names;
     if (list != nullptr)
         for (CTextStringList::Position p = list->GetHeadPosition(); p != nullptr;) names.push_back(list->GetNext(p));
     return names;
 }
 
-CTextString ClassTitle(const CRuleBook& rules, const CGameSprite& creature) {
+CTextString ImportedClassTitle(const CRuleBook& rules, const CGameSprite& creature) {
     CTextString title;
     rules.GetClassTitleMixed(creature.m_objectSpecifier.m_class, creature.GetKit(), creature.m_storedStats.m_nFlags,
                              title, &creature);
@@ -118,13 +118,13 @@ void CScreenCreateChar::OnImportCharacterButtonClick() {
                       "popup3Button(%d, 'CANCEL_BUTTON', function() Velmora_PopMenu('POPUP_THREEBUTTON') end, "
                       "'CHARACTER_FILE_BUTTON', function() createCharScreen:OnImportCharacterFileButtonClick() end, "
                       "'SAVED_GAME_BUTTON', function() createCharScreen:OnImportSaveButtonClick() end)",
-                      int(kImportChoice));
+                      int(kImportChoiceText));
     else
         std::snprintf(text, sizeof text,
                       "popup2Button(%d, 'CHARACTER_FILE_BUTTON', function() "
                       "createCharScreen:OnImportCharacterFileButtonClick() end, 'CANCEL_BUTTON', function() "
                       "Velmora_PopMenu('POPUP_THREEBUTTON') end)",
-                      int(kImportChoice));
+                      int(kImportChoiceText));
     UIRunScriptText(text);
 }
 
@@ -167,7 +167,7 @@ void CScreenCreateChar::FillImportList() {
 }
 
 void CScreenCreateChar::PushStringListGlobal(const char* name) {
-    UISetScriptTextList(name, ListTexts(m_pImportFiles.get()));
+    UISetScriptTextList(name, ImportListTexts(m_pImportFiles.get()));
 }
 
 void CScreenCreateChar::ImportFromSavedGame(const CTextString& name) {
@@ -227,14 +227,14 @@ int CScreenCreateChar::ClassifyImportedCharacter(CGameSprite& creature) const {
     const int64_t startXP = game->m_nStartXP;
     const int64_t experience = creature.m_storedStats.m_nXP;
     const int classId = creature.m_objectSpecifier.m_class;
-    if (!IsDualClassed(creature)) {
+    if (!IsImportedDualClass(creature)) {
         if (experience <= startXP) return 0x10;
-        const std::vector<int> components = ClassComponents(classId);
+        const std::vector<int> components = ImportedClassComponents(classId);
         const int64_t share = experience / int64_t(components.size());
         int64_t needed = 0;
         bool shareAhead = false;
         for (int component : components) {
-            const uint8_t level = LevelOf(creature, component);
+            const uint8_t level = ImportedLevelOf(creature, component);
             needed += std::max(rules.GetExperienceForLevel(component, level), 0);
             if (share > rules.GetExperienceForLevel(component, uint8_t(level + 1))) shareAhead = true;
         }
@@ -242,8 +242,8 @@ int CScreenCreateChar::ClassifyImportedCharacter(CGameSprite& creature) const {
     }
     int current = 0, earlier = 0;
     creature.m_objectSpecifier.GetClassComponents(current, earlier);
-    const uint8_t currentLevel = LevelOf(creature, current);
-    const int64_t earlierXP = std::max(rules.GetExperienceForLevel(earlier, LevelOf(creature, earlier)), 0);
+    const uint8_t currentLevel = ImportedLevelOf(creature, current);
+    const int64_t earlierXP = std::max(rules.GetExperienceForLevel(earlier, ImportedLevelOf(creature, earlier)), 0);
     const int64_t currentXP = std::max(rules.GetExperienceForLevel(current, currentLevel), 0);
     const int64_t nextXP = rules.GetExperienceForLevel(current, uint8_t(currentLevel + 1));
     if (earlierXP + experience <= startXP) return 0x10;
@@ -253,9 +253,9 @@ int CScreenCreateChar::ClassifyImportedCharacter(CGameSprite& creature) const {
 
 void CScreenCreateChar::ConvertDualClassFlags(CGameSprite& creature) {
     uint32_t& flags = creature.m_storedStats.m_nFlags;
-    if ((flags & kDualClassBits) == 0) return;
+    if ((flags & kImportedDualClassBits) == 0) return;
     const int classId = creature.m_objectSpecifier.m_class;
-    for (const SDualClassBits& origin : kDualClassOrigins) {
+    for (const SImportedDualClassBits& origin : kImportedDualClassOrigins) {
         if (origin.m_nClass != classId) continue;
         const int original = (flags & origin.m_nBit) != 0 ? origin.m_nNamed
                              : (flags & GetDualClassFlag(origin.m_nOther)) != 0 ? origin.m_nOther
@@ -263,15 +263,15 @@ void CScreenCreateChar::ConvertDualClassFlags(CGameSprite& creature) {
         if (original != 0) SetChosen(creature, &CObjectSpecifier::m_class, uint8_t(original));
         break;
     }
-    flags &= ~kDualClassBits;
+    flags &= ~kImportedDualClassBits;
 }
 
 uint32_t CScreenCreateChar::GetFirstClassExperience(const CGameSprite& creature) const {
     const CVelGame* game = Game();
-    if (game == nullptr || !IsDualClassed(creature)) return 0;
+    if (game == nullptr || !IsImportedDualClass(creature)) return 0;
     int current = 0, earlier = 0;
     creature.m_objectSpecifier.GetClassComponents(current, earlier);
-    return uint32_t(std::max(game->GetRuleBook().GetExperienceForLevel(earlier, LevelOf(creature, earlier)), 0));
+    return uint32_t(std::max(game->GetRuleBook().GetExperienceForLevel(earlier, ImportedLevelOf(creature, earlier)), 0));
 }
 
 void CScreenCreateChar::ClampImportedExperience(CGameSprite& creature) {
@@ -373,7 +373,7 @@ void CScreenCreateChar::ImportCharacterFile(const CTextString& name) {
         if (dual) {
             m_importedCharacter.m_nImportedSecondClass = uint8_t(current);
             m_importedCharacter.m_nKit = creature->GetKit();
-            m_importedCharacter.m_bFirstClassOutranks = LevelOf(*creature, earlier) > LevelOf(*creature, current);
+            m_importedCharacter.m_bFirstClassOutranks = ImportedLevelOf(*creature, earlier) > ImportedLevelOf(*creature, current);
         }
         FinishClassChoices(*creature);
         // The class choices end at the colours; the import continues where its version says.
@@ -402,7 +402,7 @@ void CScreenCreateChar::ImportCharacterFile(const CTextString& name) {
     } else {
         m_importedCharacter.m_nKit = creature->GetKit();
         m_importedCharacter.m_nImportedSecondClass = uint8_t(current);
-        m_importedCharacter.m_bFirstClassOutranks = LevelOf(*creature, earlier) > LevelOf(*creature, current);
+        m_importedCharacter.m_bFirstClassOutranks = ImportedLevelOf(*creature, earlier) > ImportedLevelOf(*creature, current);
         RegrantClassAbilities(*creature);
     }
     if ((s.m_nFlags & kFallenRanger) != 0 && (classId == 2 || classId == 8))
@@ -483,7 +483,7 @@ void CScreenCreateChar::BuildCharacterFileList() {
             creature->RefreshState();
             const CCreatureStats& stats = creature->GetActiveStats();
             int score[7] = {};
-            for (int k = 0; k < 7; ++k) score[k] = stats.GetStat(kStatStrength + k);
+            for (int k = 0; k < 7; ++k) score[k] = stats.GetStat(kImportStatStrength + k);
             const auto label = [](int32_t reference) { return std::string(FetchString(reference).c_str()); };
             // STR, exceptional strength, INT, WIS, DEX, CON, CHA as the statistics number them.
             const std::string str = label(0xF004BA), dex = label(0xF003B3), con = label(0xF003A1);
@@ -498,7 +498,7 @@ void CScreenCreateChar::BuildCharacterFileList() {
                               dex.c_str(), score[4], con.c_str(), score[5], intelligence.c_str(), score[2], wis.c_str(),
                               score[3], cha.c_str(), score[6]);
             const int classId = creature->m_objectSpecifier.m_class;
-            const std::string title = ClassTitle(rules, *creature).c_str();
+            const std::string title = ImportedClassTitle(rules, *creature).c_str();
             const std::string entryName = std::string(creature->GetName().c_str()) + " - " + title + " - " +
                                           label(GetAlignmentListName(creature->m_objectSpecifier.m_alignment));
             const CTextString classRow = rules.GetClassRowName(classId, creature->GetKit());
