@@ -138,7 +138,8 @@ void CScreenCreateChar::OnImportSaveButtonClick() {
     m_nCurrentStep = kStepImport;
     m_nImportState = m_nEngineState == kStatePartySlot || m_nEngineState == kStateMultiplayerSlot ? 4 : 1;
     FillImportList();
-    UIPushMenu("LOAD");
+    // The load screen's activation has pushed it already; a second copy would outlive the screen.
+    if (!UIIsMenuOnStack("LOAD")) UIPushMenu("LOAD");
 }
 
 void CScreenCreateChar::FillImportList() {

@@ -372,11 +372,18 @@ TEST_F(ImportTest, TheLoadScreenHandsTheSaveToTheImportOfItsFirstMember) {
     EXPECT_EQ(Screen().m_nCurrentStep, CScreenCreateChar::kStepImport);
     CScreenLoad& load = *m_app->GetEngineLoad();
     EXPECT_EQ(load.m_nEngineState, 4);
+    EXPECT_EQ(m_app->GetActiveEngine(), &load);
+    const std::string stack = Stack();
+    EXPECT_NE(stack.find("LOAD"), std::string::npos);
+    EXPECT_EQ(stack.find("LOAD"), stack.rfind("LOAD")) << stack;
     ASSERT_EQ(load.m_nNumSaves, 1);
     EXPECT_FALSE(load.LoadGame(CTextString("elsewhere/000000007-Before the ford"))) << "only a listed save";
     ASSERT_TRUE(load.LoadGame(load.GetSave(0)->m_sFileName));
     EXPECT_EQ(Screen().GetImportState(), 2);
+    EXPECT_EQ(m_app->GetActiveEngine(), &Screen());
+    EXPECT_EQ(Stack().find("LOAD"), std::string::npos) << Stack();
     EXPECT_NE(Stack().find("CHARGEN_IMPORT"), std::string::npos);
+    EXPECT_LT(Stack().find("CHARGEN,"), Stack().find("CHARGEN_IMPORT")) << "the list over the main page: " << Stack();
     EXPECT_EQ(Eval("table.concat(list_GUICG_20_2, ',')"), "Corvin,Maren");
     Run("Velmora_OnCharacterImportItemSelect(1)");
     EXPECT_EQ(Screen().m_nImportSelection, 1);
