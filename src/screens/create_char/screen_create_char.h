@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -472,6 +473,10 @@ public:
     // `character_select`: one entry per character file that imports, ids its positions in the
     // kept list.
     void BuildCharacterFileList();
+    // The names of the import list that the game's checking reader (or the previous game) builds,
+    // each built once into a creature that visit sees with its position in the kept list; the
+    // others leave the list.
+    void KeepImportableFiles(bool fromPreviousGame, const std::function<void(CGameSprite&, int)>& visit);
     // The carousel of the creature's gender's stock portraits, then the user's own.
     void FillPortraitCarousel(const CGameSprite& creature);
     // The items and the gold of a character imported for its statistics only.

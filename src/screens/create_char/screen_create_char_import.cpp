@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ void CScreenCreateChar::FillImportList() {
     switch (m_nImportState) {
     case 0:
         m_pImportFiles = game != nullptr ? game->GetCharacterResourceList() : std::make_unique<CTextStringList>(10);
+        KeepImportableFiles(false, nullptr);
         break;
     case 1:
     case 3:
@@ -160,6 +162,7 @@ void CScreenCreateChar::FillImportList() {
     case 2:
         m_pImportFiles = m_pPreviousGame != nullptr ? m_pPreviousGame->GetPreviousGameCharacters(false) : nullptr;
         if (m_pImportFiles == nullptr) return;
+        KeepImportableFiles(true, nullptr);
         break;
     default: return;
     }
@@ -459,6 +462,32 @@ void CScreenCreateChar::OnImportDone() {
     RefreshSummary(*imported);
 }
 
+void CScreenCreateChar::KeepImportableFiles(bool fromPreviousGame, const std::function<void(CGameSprite&, int)>& visit) {
+    CVelGame* game = Game();
+    if (game == nullptr || m_pImportFiles == nullptr) return;
+    int index = 0;
+    for (CTextStringList::Position p = m_pImportFiles->GetHeadPosition(); p != nullptr;) {
+        const CTextStringList::Position here = p;
+        const CTextString name = m_pImportFiles->GetNext(p);
+        if (name.IsEmpty()) {
+            ++index;
+            continue;
+        }
+        uint8_t version = 0;
+        const int32_t id = fromPreviousGame ? (m_pPreviousGame != nullptr ? m_pPreviousGame->ImportCharacterByName(name) : -1)
+                                               : game->ImportCharacter(name, version, CVelGame::kImportSlots);
+        CGameSprite* creature = id > 0 ? FindCreatureById(id) : nullptr;
+        if (creature == nullptr) {
+            // The next name takes this index, so indexes stay positions in the kept list.
+            m_pImportFiles->RemoveAt(here);
+            continue;
+        }
+        if (visit) visit(*creature, index);
+        creature->RemoveAndDelete();
+        ++index;
+    }
+}
+
 void CScreenCreateChar::BuildCharacterFileList() {
     CVelGame* game = Game();
     m_pImportFiles = game != nullptr ? game->GetCharacterResourceList() : std::make_unique<CTextStringList>(10);
@@ -468,21 +497,9 @@ void CScreenCreateChar::BuildCharacterFileList() {
     if (game != nullptr) {
         const CRuleBook& rules = game->GetRuleBook();
         const bool shortDescription = GetOptionInt("Program Options", "Short Pregen Description", 1) != 0;
-        int index = 0;
-        for (CTextStringList::Position p = m_pImportFiles->GetHeadPosition(); p != nullptr;) {
-            const CTextStringList::Position here = p;
-            const CTextString name = m_pImportFiles->GetNext(p);
-            if (name.IsEmpty()) continue;
-            uint8_t version = 0;
-            const int32_t id = game->ImportCharacter(name, version, CVelGame::kImportSlots);
-            CGameSprite* creature = id > 0 ? FindCreatureById(id) : nullptr;
-            if (creature == nullptr) {
-                // The next name takes this index, so ids stay positions in the kept list.
-                m_pImportFiles->RemoveAt(here);
-                continue;
-            }
-            creature->RefreshState();
-            const CCreatureStats& stats = creature->GetActiveStats();
+        KeepImportableFiles(false, [&](CGameSprite& creature, int index) {
+            creature.RefreshState();
+            const CCreatureStats& stats = creature.GetActiveStats();
             int score[7] = {};
             for (int k = 0; k < 7; ++k) score[k] = stats.GetStat(kImportStatStrength + k);
             const auto label = [](int32_t reference) { return std::string(FetchString(reference).c_str()); };
@@ -498,21 +515,19 @@ void CScreenCreateChar::BuildCharacterFileList() {
                 std::snprintf(line, sizeof line, "%s %d, %s %d, %s %d, %s %d, %s %d, %s %d\n", str.c_str(), score[0],
                               dex.c_str(), score[4], con.c_str(), score[5], intelligence.c_str(), score[2], wis.c_str(),
                               score[3], cha.c_str(), score[6]);
-            const int classId = creature->m_objectSpecifier.m_class;
-            const std::string title = ImportedClassTitle(rules, *creature).c_str();
-            const std::string entryName = std::string(creature->GetName().c_str()) + " - " + title + " - " +
-                                          label(GetAlignmentListName(creature->m_objectSpecifier.m_alignment));
-            const CTextString classRow = rules.GetClassRowName(classId, creature->GetKit());
+            const int classId = creature.m_objectSpecifier.m_class;
+            const std::string title = ImportedClassTitle(rules, creature).c_str();
+            const std::string entryName = std::string(creature.GetName().c_str()) + " - " + title + " - " +
+                                          label(GetAlignmentListName(creature.m_objectSpecifier.m_alignment));
+            const CTextString classRow = rules.GetClassRowName(classId, creature.GetKit());
             std::string desc = label(CellNumber(rules.m_tabCLASTEXT.GetAt("DESCSTR", classRow)));
             if (!shortDescription) desc = line + desc;
             entries.Add();
             entries.Number("id", index);
             entries.Text("name", entryName.c_str());
             entries.Text("desc", desc.c_str());
-            entries.Text("portrait", creature->m_storedStats.m_resSmallPortrait.GetText().c_str());
-            creature->RemoveAndDelete();
-            ++index;
-        }
+            entries.Text("portrait", creature.m_storedStats.m_resSmallPortrait.GetText().c_str());
+        });
     }
     UISetScriptList("character_select", entries);
 }

@@ -353,12 +353,14 @@ TEST_F(ImportTest, TheCharacterListKeepsOnlyTheFilesThatImport) {
 TEST_F(ImportTest, TheLoadScreenHandsTheSaveToTheImportOfItsFirstMember) {
     gamefile::CGameFileLayout previous;
     std::copy_n("V2.0", 4, previous.m_header.m_version);
-    for (const char* name : {"Maren", "Corvin"}) {
+    for (const char* name : {"Maren", "Corvin", "Broken"}) {
         gamefile::SCharacter c;
         c.m_record.SetName(name);
         c.m_record.SetCreatureResRef((std::string("*") + name).c_str());
         c.m_record.m_wPortraitSlot = uint16_t(previous.m_party.size());
         c.m_creatureData = CreatureImage({"V2.0", 2, 200000});
+        // A member whose creature does not build is not offered.
+        if (std::string(name) == "Broken") c.m_creatureData.resize(40);
         previous.m_party.push_back(std::move(c));
     }
     const std::vector<uint8_t> game = WriteGameFile(previous);
@@ -411,6 +413,8 @@ TEST_F(ImportTest, DoneAtTheImportListMendsAnOldPortraitAndSendsARangerToItsEnem
     ASSERT_TRUE(picture("IMPL"));
     WriteCharacter("AOLD", {"V1.0", 2, 1000});
     WriteCharacter("BRANGER", {"V2.0", 12, 100000});
+    // A file the reader refuses is not offered.
+    ASSERT_TRUE(dimmWriteResourceFile("home:/characters", "ABAD", CCharacterFile::kType, "CHR V2.0", 8));
     g_nEngineMode = 2;
     Screen().StartNewCharacter(0, 1);
     Screen().OnImportCharacterButtonClick();
