@@ -143,6 +143,33 @@ protected:
         Screen().ImportCharacterFile(CTextString(name));
         return Character();
     }
+    // A saved game in "home:/save/<folder>" whose party has those members of the experience; a
+    // member named "Broken" has a creature cut short.
+    void WriteSave(const std::string& folder, std::initializer_list<const char*> names, uint32_t experience) {
+        gamefile::CGameFileLayout previous;
+        std::copy_n("V2.0", 4, previous.m_header.m_version);
+        for (const char* name : names) {
+            gamefile::SCharacter c;
+            c.m_record.SetName(name);
+            c.m_record.SetCreatureResRef((std::string("*") + name).c_str());
+            c.m_record.m_wPortraitSlot = uint16_t(previous.m_party.size());
+            c.m_creatureData = CreatureImage({"V2.0", 2, experience});
+            if (std::string(name) == "Broken") c.m_creatureData.resize(40);
+            previous.m_party.push_back(std::move(c));
+        }
+        const std::string path = HomePath("save/" + folder);
+        std::filesystem::create_directories(path);
+        ASSERT_TRUE(WriteFile(path + "/Vastel.gam", Text(WriteGameFile(previous))));
+    }
+    // A 24-bit picture of that size in "home:/portraits".
+    static bool WritePortrait(const char* name, uint32_t width, uint32_t height) {
+        CBitmapSource b;
+        b.m_nBits = 24;
+        b.m_nWidth = width, b.m_nHeight = height;
+        b.m_pixels.assign(size_t((width * 3 + 3) & ~3u) * height, 90);
+        const std::vector<uint8_t> bytes = WriteBitmap(b);
+        return dimmWriteResourceFile("home:/portraits", name, 1, bytes.data(), int(bytes.size()));
+    }
     std::string Started() {
         std::string names;
         for (const CSoundMixer::SVoiceRecord& voice : m_app->GetSoundMixer()->GetVoiceRecords()) names += voice.m_name + ",";
@@ -351,22 +378,8 @@ TEST_F(ImportTest, TheCharacterListKeepsOnlyTheFilesThatImport) {
 // The load screen in its import state hands the chosen save to generation, which lists the save's
 // party; the second press on the first member imports it.
 TEST_F(ImportTest, TheLoadScreenHandsTheSaveToTheImportOfItsFirstMember) {
-    gamefile::CGameFileLayout previous;
-    std::copy_n("V2.0", 4, previous.m_header.m_version);
-    for (const char* name : {"Maren", "Corvin", "Broken"}) {
-        gamefile::SCharacter c;
-        c.m_record.SetName(name);
-        c.m_record.SetCreatureResRef((std::string("*") + name).c_str());
-        c.m_record.m_wPortraitSlot = uint16_t(previous.m_party.size());
-        c.m_creatureData = CreatureImage({"V2.0", 2, 200000});
-        // A member whose creature does not build is not offered.
-        if (std::string(name) == "Broken") c.m_creatureData.resize(40);
-        previous.m_party.push_back(std::move(c));
-    }
-    const std::vector<uint8_t> game = WriteGameFile(previous);
-    const std::string folder = HomePath("save/000000007-Before the ford");
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(WriteFile(folder + "/Vastel.gam", Text(game)));
+    // A member whose creature does not build is not offered.
+    WriteSave("000000007-Before the ford", {"Maren", "Corvin", "Broken"}, 200000);
     Game().m_bCampaignSet = 1;
     Screen().StartNewCharacter(0, 1);
     Screen().OnImportSaveButtonClick();
@@ -400,17 +413,9 @@ TEST_F(ImportTest, TheLoadScreenHandsTheSaveToTheImportOfItsFirstMember) {
 // Engine mode 2 lists the files at once; Done at step 19 imports the chosen one: an old file's
 // large "L" portrait becomes its "M" twin and the carousel opens, a newer ranger goes to its enemy.
 TEST_F(ImportTest, DoneAtTheImportListMendsAnOldPortraitAndSendsARangerToItsEnemy) {
-    const auto picture = [](const char* name) {
-        CBitmapSource b;
-        b.m_nBits = 24;
-        b.m_nWidth = 8, b.m_nHeight = 12;
-        b.m_pixels.assign(size_t(24) * 12, 90);
-        const std::vector<uint8_t> bytes = WriteBitmap(b);
-        return dimmWriteResourceFile("home:/portraits", name, 1, bytes.data(), int(bytes.size()));
-    };
     // Both pictures exist, so the game keeps the file's "L" name.
-    ASSERT_TRUE(picture("IMPM"));
-    ASSERT_TRUE(picture("IMPL"));
+    ASSERT_TRUE(WritePortrait("IMPM", 8, 12));
+    ASSERT_TRUE(WritePortrait("IMPL", 8, 12));
     WriteCharacter("AOLD", {"V1.0", 2, 1000});
     WriteCharacter("BRANGER", {"V2.0", 12, 100000});
     // A file the reader refuses is not offered.
@@ -446,19 +451,7 @@ TEST_F(ImportTest, DoneAtTheImportListMendsAnOldPortraitAndSendsARangerToItsEnem
 
 // A saved game's whole party goes to party creation, the character being made gone.
 TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
-    gamefile::CGameFileLayout previous;
-    std::copy_n("V2.0", 4, previous.m_header.m_version);
-    for (const char* name : {"Maren", "Corvin", "Tamsin"}) {
-        gamefile::SCharacter c;
-        c.m_record.SetName(name);
-        c.m_record.SetCreatureResRef((std::string("*") + name).c_str());
-        c.m_record.m_wPortraitSlot = uint16_t(previous.m_party.size());
-        c.m_creatureData = CreatureImage({"V2.0", 2, 100000});
-        previous.m_party.push_back(std::move(c));
-    }
-    const std::string folder = HomePath("save/000000008-Three");
-    std::filesystem::create_directories(folder);
-    ASSERT_TRUE(WriteFile(folder + "/Vastel.gam", Text(WriteGameFile(previous))));
+    WriteSave("000000008-Three", {"Maren", "Corvin", "Tamsin"}, 100000);
     // From the start screen's import (state 7) with a named campaign, the save's party is taken whole.
     Game().m_sCampaign = "SAMPLE";
     Screen().StartNewCharacter(0, 7);
@@ -514,17 +507,8 @@ TEST_F(ImportTest, ASaveNameWithDelIsRefused) {
 // The carousel offers the user's own portrait after the stock ones, as one entry for its pair,
 // and never the picture wider than 1024 pixels.
 TEST_F(ImportTest, TheCarouselOffersTheCustomPortraitThatFits) {
-    const auto picture = [](uint32_t width, uint32_t height) {
-        CBitmapSource b;
-        b.m_nBits = 24;
-        b.m_nWidth = width, b.m_nHeight = height;
-        b.m_pixels.assign(size_t((width * 3 + 3) & ~3u) * height, 90);
-        return WriteBitmap(b);
-    };
-    for (const auto& [name, width] : {std::pair{"MINEL", 60u}, {"MINEM", 40u}, {"WIDEL", 1025u}}) {
-        const std::vector<uint8_t> bytes = picture(width, 8);
-        ASSERT_TRUE(dimmWriteResourceFile("home:/portraits", name, 1, bytes.data(), int(bytes.size())));
-    }
+    for (const auto& [name, width] : {std::pair{"MINEL", 60u}, {"MINEM", 40u}, {"WIDEL", 1025u}})
+        ASSERT_TRUE(WritePortrait(name, width, 8));
     Run("portraits = { {'STOCK', 1} }");
     CGameSprite& creature = *(Screen().StartNewCharacter(0, 1), Character());
     creature.m_objectSpecifier.m_gender = 1;
