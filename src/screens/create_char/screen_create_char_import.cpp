@@ -182,7 +182,8 @@ void CScreenCreateChar::ImportFromSavedGame(const CTextString& name) {
     }
     m_pPreviousGame = std::move(previous);
     const CVelGame* game = Game();
-    if (m_nEngineState == kStateImport && game != nullptr && (!game->m_sCampaign.IsEmpty() || game->m_nCampaignFlags != 0)) {
+    const bool namedCampaign = game != nullptr && game->m_bCampaignSet != 0 && !game->m_sCampaign.IsEmpty();
+    if (m_nEngineState == kStateImport && game != nullptr && (namedCampaign || game->m_nCampaignFlags != 0)) {
         ImportWholeParty();
         return;
     }
@@ -211,6 +212,7 @@ void CScreenCreateChar::ImportWholeParty() {
     }
     game->RebuildPartySlots();
     game->PlacePartyAtStart(false);
+    if (game->m_bCampaignSet != 0 && !game->m_sCampaign.IsEmpty()) game->StartNewGameWorld(game->m_sCampaign);
 }
 
 void CScreenCreateChar::OnPrerollCharacterPick(int index) {

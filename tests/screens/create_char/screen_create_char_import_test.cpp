@@ -454,6 +454,7 @@ TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
     WriteSave("000000008-Three", {"Maren", "Corvin", "Tamsin"}, 100000);
     // From the start screen's import (state 7) with a named campaign, the save's party is taken whole.
     Game().m_sCampaign = "SAMPLE";
+    Game().m_bCampaignSet = 1;
     Screen().StartNewCharacter(0, 7);
     const int32_t made = Screen().m_nCharacterId;
     Screen().ImportFromSavedGame(CTextString("home:/save/000000008-Three"));
