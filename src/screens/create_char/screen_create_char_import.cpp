@@ -161,7 +161,8 @@ void CScreenCreateChar::FillImportList() {
         return;
     case 2:
         m_pImportFiles = m_pPreviousGame != nullptr ? m_pPreviousGame->GetPreviousGameCharacters(false) : nullptr;
-        if (m_pImportFiles == nullptr) return;
+        // A party of no names shows an empty list, not the names of an earlier one.
+        if (m_pImportFiles == nullptr) m_pImportFiles = std::make_unique<CTextStringList>(10);
         KeepImportableFiles(true, nullptr);
         break;
     default: return;
