@@ -356,7 +356,13 @@ void CScreenCreateChar::ImportCharacterFile(const CTextString& name) {
             ResetThiefSkills(*creature);
             ConvertDualClassFlags(*creature);
             InitNewCharacter(*creature);
+            // The class's application rolls the scores afresh; the statistics are what is imported.
+            CCreatureBaseStats& kept = creature->m_storedStats;
+            const uint8_t scores[7] = {kept.m_nSTR, kept.m_nSTRExtra, kept.m_nINT, kept.m_nWIS,
+                                       kept.m_nDEX, kept.m_nCON,      kept.m_nCHR};
             ApplyClass(*creature);
+            kept.m_nSTR = scores[0], kept.m_nSTRExtra = scores[1], kept.m_nINT = scores[2], kept.m_nWIS = scores[3];
+            kept.m_nDEX = scores[4], kept.m_nCON = scores[5], kept.m_nCHR = scores[6];
             ApplyAbilities(*creature);
             step = kImportStepSkills;
         } else if ((mask & kImportItems) == 0) {

@@ -270,6 +270,9 @@ TEST_F(ImportTest, AnImportOfStatisticsOnlyStripsTheGoldAndRedoesTheSkills) {
     EXPECT_EQ(Screen().m_nCurrentStep, 9);
     EXPECT_EQ(creature->m_storedStats.m_nXP, uint32_t(Game().m_nStartXP)) << "a new character's experience";
     EXPECT_EQ(creature->m_storedStats.m_nFlags & 0x1F8, 0u) << "the dual-class bits cleared";
+    EXPECT_EQ(creature->m_storedStats.m_nSTR, 18) << "the statistics are what is imported";
+    EXPECT_EQ(creature->m_storedStats.m_nSTRExtra, 5);
+    EXPECT_EQ(creature->m_storedStats.m_nCHR, 11);
 
     Game().m_multiplayerSettings.m_nImportSetting = 7;
     creature = Import("STATS");
