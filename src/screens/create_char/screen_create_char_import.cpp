@@ -219,7 +219,8 @@ void CScreenCreateChar::ImportWholeParty() {
 void CScreenCreateChar::OnPrerollCharacterPick(int index) {
     if (m_pImportFiles == nullptr || index < 0 || index >= m_pImportFiles->GetCount()) return;
     // Only a name of the screen's own list reaches the file layer.
-    ImportCharacterFile(m_pImportFiles->GetAt(m_pImportFiles->FindIndex(index)));
+    m_sLastImportFile = m_pImportFiles->GetAt(m_pImportFiles->FindIndex(index));
+    ImportCharacterFile(m_sLastImportFile);
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
     m_nImportSelection = index;

@@ -251,8 +251,11 @@ void CScreenCreateChar::RegrantClassAbilities(CGameSprite& creature) {
 
 void CScreenCreateChar::ResetClassChoices(CGameSprite& creature) {
     if (m_importedCharacter.m_nMaxHitPoints != 0) {
-        // Importing again from the same file waits for the character imports.
-        SDL_Log("ResetClassChoices: an imported character keeps its choices until imports exist");
+        // The same character again, fresh from its file: this creature goes with its id.
+        m_importedCharacter.m_nMaxHitPoints = 0;
+        ImportCharacterFile(m_sLastImportFile);
+        if (CGameSprite* again = Character()) RefreshSummary(*again);
+        else SDL_Log("ResetClassChoices: \"%s\" did not import again", m_sLastImportFile.c_str());
         return;
     }
     FreeSavedBuffers();
@@ -654,5 +657,6 @@ void CScreenCreateChar::OnCancelButtonClick() {
         SDL_Log("You probably want to handle this case: %d", m_nCurrentStep);
         return;
     }
-    if (Character() != nullptr) RefreshSummary(*creature);
+    // A cancelled racial enemy of an imported character leaves a new creature in the run.
+    if (CGameSprite* current = Character()) RefreshSummary(*current);
 }

@@ -450,6 +450,17 @@ TEST_F(ImportTest, DoneAtTheImportListMendsAnOldPortraitAndSendsARangerToItsEnem
     EXPECT_EQ(Character()->m_storedStats.m_resLargePortrait, CResourceName("IMPL")) << "a newer file keeps its portrait";
     EXPECT_EQ(Screen().m_nCurrentStep, 10);
     EXPECT_NE(Stack().find("CHARGEN_HATEDRACE"), std::string::npos);
+
+    // Cancel at the enemy imports the same character again, a fresh creature in the old one's place.
+    const int32_t before = Screen().m_nCharacterId;
+    Character()->m_storedStats.m_nHatedRace = 7;
+    Screen().OnCancelButtonClick();
+    EXPECT_EQ(FindCreatureById(before), nullptr);
+    ASSERT_NE(Character(), nullptr);
+    EXPECT_NE(Character()->m_storedStats.m_nHatedRace, 7);
+    EXPECT_EQ(Character()->m_objectSpecifier.m_class, 12);
+    EXPECT_EQ(Screen().m_nCurrentStep, 9);
+    EXPECT_EQ(Screen().m_importedCharacter.m_nMaxHitPoints, 30) << "imported again";
 }
 
 // A saved game's whole party goes to party creation, the character being made gone.
