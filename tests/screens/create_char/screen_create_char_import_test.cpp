@@ -258,6 +258,33 @@ TEST_F(ImportTest, AnOldCharacterIsConvertedAndANewOneKept) {
     EXPECT_EQ(Character()->m_storedStats.m_nPickPockets, 40);
 }
 
+// With the expansion the import notes how far the character is below the multiplayer start
+// (2500000), and a 2.0 file goes on at the skills.
+TEST_F(ImportTest, TheExpansionTransferCountsUpToTheMultiplayerStart) {
+    Game().m_bExpansionActive = 1;
+    struct Case {
+        const char* name;
+        SCharacter character;
+        int32_t transfer;
+        int step;
+    };
+    const Case cases[] = {
+        {"EXPBELOW", {"V2.1", 2, 2400000}, 100000, 15},
+        {"EXPAT", {"V2.1", 2, 2500000}, 0, 15},
+        {"EXPABOVE", {"V2.1", 2, 2600000}, 0, 15},
+        {"EXPTWO", {"V2.0", 2, 100000}, 2500000 - 100000, 9},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        WriteCharacter(k.name, k.character);
+        Screen().m_bExpansionTransfer = 0;
+        ASSERT_NE(Import(k.name), nullptr);
+        EXPECT_EQ(Screen().m_nExpansionTransferNumber, k.transfer);
+        EXPECT_EQ(Screen().m_bExpansionTransfer, 1);
+        EXPECT_EQ(Screen().m_nCurrentStep, k.step);
+    }
+}
+
 // A session importing statistics only: the items and the gold go, the experience is the start's
 // and the skills are made again from step 9.
 TEST_F(ImportTest, AnImportOfStatisticsOnlyStripsTheGoldAndRedoesTheSkills) {
@@ -473,6 +500,17 @@ TEST_F(ImportTest, AWholePartyGoesToPartyCreation) {
     const int32_t made = Screen().m_nCharacterId;
     Screen().ImportFromSavedGame(CTextString("home:/save/000000008-Three"));
     EXPECT_EQ(FindCreatureById(made), nullptr);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
+    EXPECT_EQ(Game().GetPartyCount(), 3);
+
+    // Party creation's own import (state 5) takes the saved game the screen holds.
+    Game().m_sCampaign = "";
+    Game().m_bCampaignSet = 0;
+    Game().DestroyGame(true, false);
+    Game().NewGame(true, false);
+    m_app->GetEngineCreateChar()->SelectEngine(m_app->GetEngineWorld());
+    Screen().StartNewCharacter(1, 5);
+    Screen().ImportWholeParty();
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
     EXPECT_EQ(Game().GetPartyCount(), 3);
 
