@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "resources/text/text_table.h"
 
 class CObjectSpecifier;
+class CPreviousGameImport;
 struct LevelUpAbilityEntry;
 
 struct CCreatureBaseStats;
@@ -314,14 +316,21 @@ public:
     bool IsThiefSkillPlusMinusButtonClickable();
     // skill: an index of the skills the proficiency step lists (0 pick pockets .. 7 stealth).
     void OnThiefSkillPlusMinusButtonClick(int skill, bool plus);
-    // The operations whose rules have not been built: each logs once per run that it is waiting.
+    // The spell picks' buttons (screen_create_char_spells.cpp).
     void OnMemorizeMageSpellButtonClick(int index, int delta);
     void OnLearnMageSpellButtonClick(int index);
     void OnMemorizePriestSpellButtonClick(int index, int delta);
+    // The character file at that index of the character list imported; an index outside the list
+    // imports nothing.
     void OnPrerollCharacterPick(int index);
+    // The voice's next sample played once: "DEFAULT" by the sound-set table's lines of the letters
+    // a to m, a named set by its own sounds; nothing when no letter names one.
     void OnPlayButtonClick();
+    // Engine mode 2 lists the character files at once; the others ask where from.
     void OnImportCharacterButtonClick();
+    // The saved games to import from, on the load screen.
     void OnImportSaveButtonClick();
+    // The character files that import, under "CHARACTER_SELECT".
     void OnImportCharacterFileButtonClick();
     void OnCharacterExportItemSelect(int index);
     // A press on the import list's entry: another entry is selected, the selected one confirmed
@@ -435,4 +444,44 @@ private:
     bool HasOrPicksAbility(const CGameSprite& creature, const CTextString& named) const;
     // A memorize button: delta copies of the row's spell memorised or given back.
     void MemorizeChosenRow(bool priest, int index, int delta);
+
+public:
+    // ---- importing characters (screen_create_char_import.cpp) ----
+    static constexpr int kStepImport = 19;
+    // The list of import state 0 or 2 as the script list "list_GUICG_20_2", none selected; the
+    // saved-game states open the load screen instead.
+    void FillImportList();
+    // The screen's character-file list as the script list of that name.
+    void PushStringListGlobal(const char* name);
+    // The load screen's choice: the save's party offered for import, or taken whole.
+    void ImportFromSavedGame(const CTextString& name);
+    // The saved game's party handed to party creation by the engine state.
+    void ImportWholeParty();
+    // The character file (or previous game's member) of that name as the run's creature, brought
+    // into line with the campaign's start values; nothing when it is refused.
+    void ImportCharacterFile(const CTextString& name);
+    // 0x10 when a character of an old file fits the campaign's starting experience, else 0x11.
+    int ClassifyImportedCharacter(CGameSprite& creature) const;
+    // A dual class named by the creature flags becomes its original class; the flags are cleared.
+    void ConvertDualClassFlags(CGameSprite& creature);
+    // The experience of a dual class's earlier class at its level; 0 for any other creature.
+    uint32_t GetFirstClassExperience(const CGameSprite& creature) const;
+    // The experience held to the start values of the import kind.
+    void ClampImportedExperience(CGameSprite& creature);
+    // Done at step 19.
+    void OnImportDone();
+    // `character_select`: one entry per character file that imports, ids its positions in the
+    // kept list.
+    void BuildCharacterFileList();
+    // The names of the import list that the game's checking reader (or the previous game) builds,
+    // each built once into a creature that visit sees with its position in the kept list; the
+    // others leave the list.
+    void KeepImportableFiles(bool fromPreviousGame, const std::function<void(CGameSprite&, int)>& visit);
+    // The carousel of the creature's gender's stock portraits, then the user's own.
+    void FillPortraitCarousel(const CGameSprite& creature);
+    // The items and the gold of a character imported for its statistics only.
+    void StripItemsAndGold(CGameSprite& creature);
+    int32_t m_nImportSecond = 0;
+    // The saved game whose party is imported; kept while its members are listed.
+    std::unique_ptr<CPreviousGameImport> m_pPreviousGame;
 };

@@ -155,15 +155,7 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
 void CScreenCreateChar::OpenPortraitStep() {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
-    m_pPortraitList = std::make_unique<CTextStringList>(10);
-    const int gender = creature->m_objectSpecifier.m_gender;
-    for (const auto& [name, entryGender] : UIGetChargenPortraits()) {
-        if (entryGender != gender) continue;
-        if (HasDlc(name.c_str()) && !IsDlcEnabled(name.c_str())) continue;
-        m_pPortraitList->AddTail(name);
-    }
-    // The game's custom portraits of the user folder join here once the game lists them.
-    m_pCurrentPortrait = m_pPortraitList->GetHeadPosition();
+    FillPortraitCarousel(*creature);
     UIPushMenu("CHARGEN_PORTRAIT");
 }
 
@@ -259,8 +251,11 @@ void CScreenCreateChar::RegrantClassAbilities(CGameSprite& creature) {
 
 void CScreenCreateChar::ResetClassChoices(CGameSprite& creature) {
     if (m_importedCharacter.m_nMaxHitPoints != 0) {
-        // Importing again from the same file waits for the character imports.
-        SDL_Log("ResetClassChoices: an imported character keeps its choices until imports exist");
+        // The same character again, fresh from its file: this creature goes with its id.
+        m_importedCharacter.m_nMaxHitPoints = 0;
+        ImportCharacterFile(m_sLastImportFile);
+        if (CGameSprite* again = Character()) RefreshSummary(*again);
+        else SDL_Log("ResetClassChoices: \"%s\" did not import again", m_sLastImportFile.c_str());
         return;
     }
     FreeSavedBuffers();
@@ -506,6 +501,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 19:
+        OnImportDone();
+        return;
     case 20:
         OnExportDone();
         return;
@@ -659,5 +657,6 @@ void CScreenCreateChar::OnCancelButtonClick() {
         SDL_Log("You probably want to handle this case: %d", m_nCurrentStep);
         return;
     }
-    if (Character() != nullptr) RefreshSummary(*creature);
+    // A cancelled racial enemy of an imported character leaves a new creature in the run.
+    if (CGameSprite* current = Character()) RefreshSummary(*current);
 }

@@ -169,12 +169,20 @@ void CScreenCreateParty::FillPresetParty(bool passOccupied) {
 }
 
 void CScreenCreateParty::ImportPreviousParty(const CTextString& gameFile) {
+    CPreviousGameImport previous;
+    if (previous.Load(gameFile.c_str())) {
+        ImportPreviousParty(previous);
+    } else if (CVelGame* game = PartyGame()) {
+        game->RebuildPartySlots();
+        UpdatePartyImportTable();
+    }
+}
+
+void CScreenCreateParty::ImportPreviousParty(CPreviousGameImport& previous) {
     CVelGame* game = PartyGame();
     if (game == nullptr) return;
-    CPreviousGameImport previous;
-    const bool loaded = previous.Load(gameFile.c_str());
-    std::unique_ptr<CTextStringList> list = loaded ? previous.GetPreviousGameCharacters(true) : nullptr;
-    if (loaded) previous.ImportPreviousGameVariables(*game, g_nEngineMode != 1);
+    std::unique_ptr<CTextStringList> list = previous.GetPreviousGameCharacters(true);
+    previous.ImportPreviousGameVariables(*game, g_nEngineMode != 1);
     if (list != nullptr) {
         for (int n = 0; n < int(previous.m_aPartyCharacters.size()); ++n) {
             CGameSprite* creature = FindCreatureById(previous.ImportPreviousGameCharacter(n));

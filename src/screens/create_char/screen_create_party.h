@@ -6,6 +6,7 @@
 #include "screens/base/vastel_engine.h"
 
 class CFont;
+class CPreviousGameImport;
 class CTextString;
 
 // Party creation for a new game: six slots filled with the campaign's preset characters, emptied,
@@ -51,8 +52,10 @@ public:
     // Every empty slot from the preset-party table (a row whose creature does not load stays
     // empty); an occupied slot ends the walk unless passOccupied skips it.
     void FillPresetParty(bool passOccupied);
-    // The party, variables, gold and reputation of the previous game saved in that folder.
+    // The party, variables, gold and reputation of the previous game saved in that folder, or of
+    // one already read.
     void ImportPreviousParty(const CTextString& gameFile);
+    void ImportPreviousParty(CPreviousGameImport& previous);
     // `partyImport.character` (six entries) and `partyImport.playbuttonclickable`.
     void UpdatePartyImportTable();
 

@@ -107,6 +107,23 @@ void UIChargenList::Boolean(const char* key, bool value) {
     m_elements.back().m_values.push_back({key, 2, value ? 1.0 : 0.0, {}});
 }
 
+namespace {
+
+void PushList(lua_State* L, const UIChargenList& list) {
+    lua_createtable(L, list.Size(), 0);
+    for (const UIChargenList::SElement& element : list.m_elements) {
+        lua_createtable(L, 0, int(element.m_values.size()));
+        for (const UIChargenList::SValue& value : element.m_values) {
+            lua_pushstring(L, value.m_key.c_str());
+            PushValue(L, value);
+            lua_rawset(L, -3);
+        }
+        lua_rawseti(L, -2, element.m_nIndex);
+    }
+}
+
+}  // namespace
+
 void UISetChargenList(const char* field, const UIChargenList& list) { UISetTableList("chargen", field, list); }
 
 void UISetTableBoolean(const char* table, const char* field, bool value) {
@@ -114,18 +131,14 @@ void UISetTableBoolean(const char* table, const char* field, bool value) {
 }
 
 void UISetTableList(const char* table, const char* field, const UIChargenList& list) {
-    SetField(field, [&list](lua_State* L) {
-        lua_createtable(L, list.Size(), 0);
-        for (const UIChargenList::SElement& element : list.m_elements) {
-            lua_createtable(L, 0, int(element.m_values.size()));
-            for (const UIChargenList::SValue& value : element.m_values) {
-                lua_pushstring(L, value.m_key.c_str());
-                PushValue(L, value);
-                lua_rawset(L, -3);
-            }
-            lua_rawseti(L, -2, element.m_nIndex);
-        }
-    }, table);
+    SetField(field, [&list](lua_State* L) { PushList(L, list); }, table);
+}
+
+void UISetScriptList(const char* global, const UIChargenList& list) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushList(L, list);
+    UISetScriptGlobal(L, global);
 }
 
 void UISetChargenAbilityRolls(const CTextString (&rolls)[6]) {

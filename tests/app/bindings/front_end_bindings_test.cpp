@@ -396,8 +396,8 @@ cases = {
   {'waiting operations', function() poke('logClear') waitingFrom = s:GetCurrentStep() s:OnHLAButtonClick(-1, 1) s:OnPrerollCharacterPick(99)
       s:OnCharacterExportItemSelect(7) s:OnLearnMageSpellButtonClick(-2) s:OnMemorizeMageSpellButtonClick(5, 1)
       s:OnMemorizePriestSpellButtonClick(5, -1) s:OnPlayButtonClick() s:OnProficiencyPlusMinusButtonClick(3, true)
-      return peek('log:OnPrerollCharacterPick does nothing yet: ready-made characters') end, 'true'},
-  -- The import choice: a popup of fixed text whose buttons reach the waiting imports.
+      return tostring(s:GetCurrentStep() == waitingFrom) end, 'true'},
+  -- The import choice: a popup of fixed text whose buttons reach the imports.
   {'import choice with a saved game', function() poke('mode', 1) s:OnImportCharacterButtonClick() return popup end,
       '3 ' .. 0xF00178 .. ' CANCEL_BUTTON CHARACTER_FILE_BUTTON SAVED_GAME_BUTTON'},
   -- The saved-game button's log is the start screen's import case's to see.
@@ -407,8 +407,9 @@ cases = {
       s:OnImportCharacterButtonClick() return popup end, '2 ' .. 0xF00178 .. ' CHARACTER_FILE_BUTTON CANCEL_BUTTON'},
   {'import choice in an expansion', function() poke('expansion', 1) s:OnImportCharacterButtonClick() poke('expansion', 0)
       return popup:sub(1, 1) end, '3'},
-  {'no import choice in engine mode 2', function() popup = nil poke('mode', 2) s:OnImportCharacterButtonClick()
-      poke('mode', 3) return popup end, nil},
+  {'engine mode 2 lists the files at once', function() popup = nil poke('mode', 2) s:OnImportCharacterButtonClick()
+      poke('mode', 3) local seen = tostring(popup) .. ' ' .. s:GetCurrentStep() .. ' ' .. s:GetImportState()
+      s:SetCurrentStep(waitingFrom) return seen end, 'nil 19 0'},
   {'waiting operations left the step', function() return s:GetCurrentStep() == waitingFrom end, true},
   -- The glue's errors, each naming its argument.
   {'surplus argument', function() return fails(s.GetCurrentStep, s, 1) end, 'argument 2', find = true},
@@ -454,10 +455,10 @@ cases = {
   {'render nil is false', function() s:SelectRenderOptions(nil) return peek('frameRate') .. ' ' .. peek('frameRateOption') end, '30 30'},
   {'render string', function() return fails(s.SelectRenderOptions, s, 'no') end, 'argument 2', find = true},
   {'render number', function() return fails(s.SelectRenderOptions, s, 0) end, "error in function 'SelectRenderOptions'.", find = true},
-  -- The import from the start screen waits for character imports and says so.
-  {'import', function() poke('logClear') s:OnImportCharacterButtonClick()
-      return createCharScreen:GetEngineState() .. ' ' .. peek('log:OnImportSaveButtonClick does nothing yet: character imports') end, '7 true'},
-  {'import shows character creation', function() return e:GetActiveEngine() == createCharScreen end, true},
+  -- The import from the start screen: character creation in its import state opens the saved games.
+  {'import', function() s:OnImportCharacterButtonClick()
+      return createCharScreen:GetEngineState() .. ' ' .. createCharScreen:GetImportState() end, '7 1'},
+  {'import shows the saved games', function() return e:GetActiveEngine() == loadScreen end, true},
   {'party button fills the preset slots', function() s:OnCreatePartyButtonClick()
       return type(partyImport) == 'table' and #partyImport.character end, 6},
   {'party button', function() return e:GetActiveEngine() == createPartyScreen end, true},

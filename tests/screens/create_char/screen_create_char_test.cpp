@@ -1758,11 +1758,11 @@ registered = #names
     EXPECT_EQ(Eval("createCharScreen:IsThiefSkillPlusMinusButtonClickable()"), "false");
     Run("createCharScreen:OnThiefSkillPlusMinusButtonClick(1, true) createCharScreen:OnBiographyButtonClick()");
     EXPECT_EQ(s.m_nCurrentStep, 8);
-    // The operations still waiting say so once.
-    LogCapture log;
+    // The other operations over the stale character raise nothing and start no run.
     Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3) "
-        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick()");
-    EXPECT_TRUE(log.Contains("OnPlayButtonClick does nothing yet"));
+        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick() "
+        "createCharScreen:OnPrerollCharacterPick(0)");
+    EXPECT_EQ(s.m_nCurrentStep, 8);
 }
 
 TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
