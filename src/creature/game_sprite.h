@@ -2527,6 +2527,16 @@ public:
     // (game_sprite_leave_area.cpp) 108, 176, 276, 277: out of view, then to the named area or out
     // of the game.
     int16_t LeaveAreaAction(CGameEntity* target);
+    // ---- what a level-up keeps on the creature (game_sprite_class_abilities.cpp) ----
+    // Set while the generation screen levels the creature up.
+    uint8_t m_bLevelUpInProgress = 0;
+    // The hit points the rule book gave for the levels in m_anHitPointCacheLevels: a level-up
+    // cancelled and started again gains the same, not a new roll.
+    uint16_t m_anHitPointCacheLevels[3] = {};
+    int32_t m_nHitPointCache = 0;
+    // The former class of a dual class counts again (its level is passed): its spell books come
+    // back and the state is refreshed.
+    void ReactivateDualClass();
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

@@ -278,6 +278,3 @@ void CScreenCreateChar::OnImportSaveButtonClick() { LogWaiting("OnImportSaveButt
 void CScreenCreateChar::OnImportCharacterFileButtonClick() {
     LogWaiting("OnImportCharacterFileButtonClick", "character imports");
 }
-void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
-    LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
-}

@@ -14,6 +14,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/bitmap_layout.h"
@@ -234,7 +235,12 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
 void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) {
     m_nCurrentStep = kStepColors;
     creature.AddAllowedPriestSpells();
-    // The class's starting weapon and the multiplayer strip of items wait for the item rules.
+    const CVelGame* running = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (running != nullptr && network != nullptr && network->IsSessionActive() &&
+        (running->m_multiplayerSettings.m_nImportSetting & 4) == 0)
+        StripItemsAndGold(creature);
+    if (g_nEngineMode != 1 && m_importedCharacter.m_nMaxHitPoints == 0) GiveStartingWeapon(creature);
     creature.m_bEffectsChanged = 1;
     creature.RefreshState();
     if (m_nCharacterSlot == 0 && m_nEngineState != kStateEdit) {
@@ -319,6 +325,7 @@ void CScreenCreateChar::OnProficienciesDone(CGameSprite& creature) {
         }
         m_nSpellLevel = 1;
         m_nMaxSpellLevel = uint8_t(last);
+        PrepareSpellChoice(creature);
         UpdateChooseSpellsTable(creature);
         UIPushMenu("CHARGEN_CHOOSE_SPELLS");
         m_nCurrentStep = kStepChooseSpells;
@@ -427,8 +434,12 @@ void CScreenCreateChar::OnDoneButtonClick() {
         UIPopMenu("CHARGEN_CHOOSE_SPELLS");
         LearnChosenSpells(*creature);
         ++m_nSpellLevel;
-        if (m_nEngineState == kStateEdit) break;
+        if (m_nEngineState == kStateEdit) {
+            FinishLevelUpProficiencies(*creature);
+            break;
+        }
         if (m_nSpellLevel <= m_nMaxSpellLevel) {
+            PrepareSpellChoice(*creature);
             UpdateChooseSpellsTable(*creature);
             UIPushMenu("CHARGEN_CHOOSE_SPELLS");
             break;
@@ -477,7 +488,14 @@ void CScreenCreateChar::OnDoneButtonClick() {
     case 14:
         UIPopMenu("CHARGEN_PROFICIENCIES");
         if (m_importedCharacter.m_nImportedSecondClass != 0) {
-            // The dual class raises the creature to the campaign's experience (level-up issue).
+            if (m_importedCharacter.m_bFirstClassOutranks == 0) {
+                CCreatureStats zero;
+                zero.Assign(creature->GetActiveStats());
+                zero.m_nLevel1 = zero.m_nLevel2 = zero.m_nLevel3 = 0;
+                creature->RemoveClassAbilities(zero);
+            }
+            if (const CVelGame* game = Game())
+                GrantStartingExperience(*creature, uint32_t(game->m_bExpansionActive ? game->m_nStartMPXP : game->m_nStartXP));
             summary = false;
             break;
         }
@@ -565,7 +583,7 @@ void CScreenCreateChar::OnCancelButtonClick() {
     case 11:
     case 12: {
         if (m_nEngineState == kStateEdit) {
-            RestoreLevelUpState(*creature);
+            DeferSorcererSpellChoice(*creature);
             break;
         }
         m_nCurrentStep = kStepSkills;
