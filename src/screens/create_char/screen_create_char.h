@@ -220,6 +220,8 @@ public:
     void UpdateLevelUpTexts(CGameSprite& creature);
     CTextString BuildLevelInfoText() const;
     CTextString BuildCharInfoText(CGameSprite& creature) const;
+    // The combined classes of two or three components at once (7-10, 13-18).
+    static bool IsMultiClassCode(int classId);
     // Attacks per round: below 6 as they are, from 6 on the half attacks of 2n - 11 ("3/2").
     static CTextString FormatAttacksPerRound(int32_t attacks);
     std::unique_ptr<CTextStringList> m_pLevelUpLines;

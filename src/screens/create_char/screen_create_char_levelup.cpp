@@ -318,6 +318,13 @@ int32_t SlotCount(const CGameSprite& creature, int record) {
 
 }  // namespace
 
+bool CScreenCreateChar::IsMultiClassCode(int classId) {
+    switch (classId) {
+    case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 17: case 18: return true;
+    default: return false;
+    }
+}
+
 void CScreenCreateChar::AddLevelUpLine(const CTextString& line) { m_pLevelUpLines->AddTail(line); }
 
 void CScreenCreateChar::AddLevelUpBlank() {
@@ -465,7 +472,8 @@ void CScreenCreateChar::PrepareLevelUp(CGameSprite& creature) {
         creature.m_nHitPointCache = rules.GetLevelHitPoints(specifier, old, next, s.m_nCON);
     }
     int32_t gain = creature.m_nHitPointCache;
-    if (first == second) {
+    // A multi-class code has equal components too; only a single class is held to its one point.
+    if (first == second && !IsMultiClassCode(classId)) {
         if (mode3 && banking)
             gain = std::max(gain, LevelSum(next) - (m_pOldStats->m_nLevel1 + m_pOldStats->m_nLevel2 + m_pOldStats->m_nLevel3));
         else
@@ -828,6 +836,9 @@ void CScreenCreateChar::RestoreLevelUpState(CGameSprite& creature) {
         m_pOldStats.reset();
         m_pOldDerived.reset();
         creature.m_bLevelUpAvailable = uint32_t(m_nSavedValue);
+        // The proficiencies live in effects: the refresh shows what the buttons left there.
+        creature.m_bEffectsChanged = 1;
+        creature.RefreshState();
         for (int level = 0; level < 7; ++level) creature.SetPriestSpellSlots(level, uint16_t(std::max(0, m_anOldPriestSlots[level])));
         for (int level = 0; level < 9; ++level) creature.SetWizardSpellSlots(level, uint16_t(std::max(0, m_anOldWizardSlots[level])));
         if (const CVelGame* game = Game()) {
@@ -835,7 +846,7 @@ void CScreenCreateChar::RestoreLevelUpState(CGameSprite& creature) {
             for (int row = 0; row < int(m_pOldProficiencies.size()); ++row) {
                 const int32_t id = rules.GetProficiencyId(row);
                 if (creature.GetProficiency(id) != m_pOldProficiencies[size_t(row)])
-                    creature.SetProficiency(id, m_pOldProficiencies[size_t(row)], 0);
+                    creature.SetProficiency(id, m_pOldProficiencies[size_t(row)], 1);
             }
         }
         // The skills come back with the record: the level-up's rescale and spent points go with
@@ -880,7 +891,7 @@ void CScreenCreateChar::GrantStartingExperience(CGameSprite& creature, uint32_t 
     }
     s.m_nXP = std::max(s.m_nXP, xp);
     creature.GetActiveStats().m_nExperience = s.m_nXP;
-    if (isImported && imported.m_nImportKind == 0x20) return;
+    if (imported.m_nImportKind == 0x20) return;
 
     const CVelGame* game = Game();
     if (game != nullptr) {

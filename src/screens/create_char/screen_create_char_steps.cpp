@@ -43,13 +43,6 @@ CTextString Trimmed(CTextString text) {
     return text;
 }
 
-bool IsMultiClass(int classId) {
-    switch (classId) {
-    case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 17: case 18: return true;
-    default: return false;
-    }
-}
-
 // The picture of a script list's entry fits the portrait limit; one that cannot be read does not.
 constexpr int kMaxPortraitSide = 1024;
 bool PortraitPictureFits(const CTextString& name) {
@@ -124,7 +117,7 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
                PortraitPictureFits(UIGetScriptListText("list_GUICG_18_4", m_nCustomSmallPortrait));
     case 3: return specifier.m_race != 0;
     case 4: return specifier.m_class != 0;
-    case 5: return IsMultiClass(specifier.m_class);
+    case 5: return IsMultiClassCode(specifier.m_class);
     case 7: return specifier.m_alignment != 0 && UIGetScriptBoolean("currentChargenAlignment");
     case 9: case 25: return m_nThiefSkillPoints == 0;
     case 10: return creature.m_storedStats.m_nHatedRace != 255;

@@ -477,7 +477,8 @@ TEST_F(CreateChar, TheMenuButtonOpensTheStepsMenu) {
 // and nothing below 0.
 TEST_F(CreateChar, TheSkillsButtonResetsTheThiefSkillsFromTheRuleTables) {
     CGameSprite& c = NewRun(9);
-    c.m_objectSpecifier.m_race = 2;
+    // Stored too: the points of the proficiency step refresh the creature.
+    CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_race, 2);
     c.m_objectSpecifier.m_class = 4;
     c.m_storedStats.m_nDEX = 15;
     Screen().OnMenuButtonClick();
@@ -522,7 +523,8 @@ TEST_F(CreateChar, TheSkillsButtonsBranches) {
         {"a later file keeps its skills", 0x20, -1, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", false},
         {"an older file is reset", 0x11, -1, 5000, false, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
         {"a session taking statistics resets", 0x21, 7, 5000, false, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
-        {"a session without statistics keeps", 0x21, 6, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", false},
+        // Kept by the button, then reset by the starting experience, which kind 0x21 goes through.
+        {"a session without statistics keeps", 0x21, 6, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", true},
         {"below the start experience levels up", 0, -1, 4999, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", true},
         {"a pending dual class does nothing more", 0, -1, 4999, false, 3, 5000, 9000, 2, 9, "", true},
         {"expansion at its start experience", 0, -1, 9000, true, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
@@ -2052,7 +2054,8 @@ TEST_F(CreateCharClasses, TheDualClassStepsAndTheDualClassedCreature) {
     for (const Back k : {Back{28, 0}, Back{23, 2}, Back{23, 8}, Back{11, 0}}) {
         SCOPED_TRACE(k.step);
         ClearStack();
-        UIPushMenu("CHARGEN_PROFICIENCIES");
+        // At step 11 the spell choice is put off for later.
+        UIPushMenu(k.step == 11 ? "CHARGEN_CHOOSE_SPELLS" : "CHARGEN_PROFICIENCIES");
         s.m_nCurrentStep = k.step;
         s.m_nErrorState = k.errorState;
         s.OnCancelButtonClick();
