@@ -14,6 +14,7 @@
 #include "creature/records/creature_base_stats.h"
 #include "creature/state/creature_inventory.h"
 #include "rules/item_instance.h"
+#include "rules/table_values.h"
 #include "creature/state/record_sheet.h"
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
@@ -934,10 +935,25 @@ void CScreenCreateChar::AddCompanionLevelUpExtras(CGameSprite& creature, const C
 }
 
 void CScreenCreateChar::DeferSorcererSpellChoice(CGameSprite& creature) {
-    // The record screen asks for the rest later; the player is told so.
-    SendToRouter(new CMessageDisplayText(CTextString(), LevelUpText(kSorcererDeferredText), kSorcererDeferredColour,
-                                         kSorcererDeferredColour, -1, creature.m_id, creature.m_id));
-    creature.m_bLevelUpInProgress = 0;
+    // A level-up whose spells are not all chosen keeps them as the creature's pending picks: the
+    // record screen's Level Up goes on with them later.
+    if (creature.m_bLevelUpInProgress != 0) {
+        uint8_t* picks = creature.m_aPendingSpellPicks;
+        std::fill(picks, picks + 9, uint8_t(0));
+        const int current = std::clamp(int(m_nSpellLevel), 1, 9);
+        picks[current - 1] = uint8_t(std::clamp(m_nSpellsToChoose, 0, 255));
+        if (const CVelGame* game = Game()) {
+            const CTextTable& known = game->GetRuleBook().m_tabSplSrcKn;
+            const int mageLevel = creature.GetActiveStats().GetWizardLevel(creature.m_objectSpecifier.m_class);
+            for (int level = current + 1; level <= 9; ++level) {
+                const int32_t count = TextToInt(known.GetAtIndex(level - 1, mageLevel - 1));
+                if (count > 0) picks[level - 1] = uint8_t(std::min(count, 255));
+            }
+        }
+        SendToRouter(new CMessageDisplayText(CTextString(), LevelUpText(kSorcererDeferredText), kSorcererDeferredColour,
+                                             kSorcererDeferredColour, -1, creature.m_id, creature.m_id));
+        creature.m_bLevelUpInProgress = 0;
+    }
     if (UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS")) UIPopMenu("CHARGEN_CHOOSE_SPELLS");
     ReturnToRecord();
 }

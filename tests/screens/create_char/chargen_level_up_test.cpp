@@ -516,3 +516,80 @@ TEST_F(LevelUp, SpellPicksByClassAndTheAbilitiesOfTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fighter's table offers one ability at level 2, a sorcerer learns spells by its table.
+class LevelUpAbilities : public LevelUp {
+protected:
+    void InstallTables() override {
+        LevelUp::InstallTables();
+        Install("override/LUNumAb.2da", "2DA V1.0\n0\n        FIRST_LEVEL CHANGE_LEVEL RATE NEW_RATE\nFIGHTER 2 99 1 1\n");
+        Install("override/LUAbbr.2da", "2DA V1.0\n*\n        ABBREV\nFIGHTER FI\n");
+        Install("override/LUFI.2da",
+                "2DA V1.0\n*\n   ABILITY ICON STRREF MIN_LEVEL MAX_LEVEL NUM_ALLOWED PREREQUISITE EXCLUDED_BY "
+                "ALIGNMENT_RESTRICT\nR0 GA_SPCL900 * 1 1 99 1 * * *\nR1 AP_SPCL901 * 1 1 99 1 * * *\n");
+        for (const char* name : {"SPCL900", "SPCL901"}) {
+            SSpellFile spell;
+            spell.m_header.m_nSpellType = 4;
+            spell.m_header.m_nLevel = 1;
+            Install(std::string("override/") + name + ".spl", test::Text(WriteSpellFile(spell)));
+        }
+        Install("override/XPLEVEL.2da", "2DA V1.0\n-1\n         1 2 3\nFIGHTER  0 2000 4000\nSORCERER 0 2500 5000\n");
+        Install("override/HPCLASS.2da", "2DA V1.0\n*\n         TABLE\nFIGHTER  HPFIGHT\nSORCERER HPMAGE\n");
+        Install("override/SplSrcKn.2da", "2DA V1.0\n0\n   1 2 3\n1  2 0 0\n2  3 1 0\n3  4 2 0\n");
+    }
+};
+
+TEST_F(LevelUpAbilities, ThePickedAbilityIsGrantedWhenTheLevelUpEnds) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Member(2, 2000, 1);
+    StartLevelUp(c);
+    ASSERT_EQ(s.m_nHLAsToPick, 1);
+    s.OnProficiencyPlusMinusButtonClick(89, true);
+    EXPECT_FALSE(s.IsDoneButtonClickable()) << "a pick is still to make";
+    s.OnHLAButtonClick(1, 1);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    bool known = false;
+    for (CPointerList::Position p = c.m_knownInnateSpells[0].GetHeadPosition(); p;)
+        known = known || static_cast<CCreatureSpell*>(c.m_knownInnateSpells[0].GetNext(p))->m_resRef == CResourceName("SPCL900");
+    EXPECT_TRUE(known);
+    int marks = 0;
+    for (const CActiveEffect* effect : c.m_timedEffects.GetEffects())
+        if (effect->m_body.m_nOpcode == 313 && effect->m_body.m_resource == CResourceName("SPCL900")) ++marks;
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(s.m_pHLATable, nullptr);
+
+    // Cancelled, a pick grants nothing.
+    CGameSprite& other = Member(2, 2000, 1);
+    StartLevelUp(other);
+    s.OnHLAButtonClick(1, 1);
+    s.OnCancelButtonClick();
+    EXPECT_TRUE(other.m_knownInnateSpells[0].IsEmpty());
+    EXPECT_EQ(other.m_timedEffects.FindByOpcode(313), nullptr);
+}
+
+TEST_F(LevelUpAbilities, ASorcerersNewSpellsAndTheChoiceLeftForLater) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Member(19, 2500, 1);
+    StartLevelUp(c);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    // Level 2 knows one more of level 1 and one of level 2: level 1 first.
+    EXPECT_EQ(s.m_nCurrentStep, CScreenCreateChar::kStepChooseSpells);
+    EXPECT_EQ(s.m_nSpellLevel, 1);
+    EXPECT_EQ(s.m_nMaxSpellLevel, 2);
+    EXPECT_EQ(s.m_nSpellsToChoose, 1);
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    // Cancelled: the picks wait on the creature.
+    s.OnCancelButtonClick();
+    EXPECT_EQ(c.m_aPendingSpellPicks[0], 1);
+    EXPECT_EQ(c.m_aPendingSpellPicks[1], 1);
+    EXPECT_EQ(c.m_aPendingSpellPicks[2], 0);
+    EXPECT_EQ(c.m_bLevelUpInProgress, 0);
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_EQ(c.m_storedStats.m_nLevel1, 2) << "the level itself was gained";
+}
+
+}  // namespace
