@@ -16,6 +16,8 @@
 #include "rules/item_instance.h"
 #include "rules/table_values.h"
 #include "creature/state/record_sheet.h"
+#include "core/types/random.h"
+#include "messages/creature/message_inventory_items.h"
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
 #include "resources/variable_hash.h"
@@ -769,6 +771,13 @@ constexpr int32_t kLevelUpItemStuckText = 0xF00368;
 constexpr int32_t kSorcererDeferredText = 0xF00494;
 constexpr uint32_t kSorcererDeferredColour = 0xC8FFC8;
 constexpr uint32_t kAbilityStepFlags = 0x58;
+constexpr int32_t kCompanionLoreText = 0xF00744;
+constexpr int32_t kCompanionWeaponText = 0xF00721;
+constexpr int kWeaponStageLevels[3] = {4, 7, 10};
+// The companion's weapon as the game's items name it: a variant letter, this base, a stage suffix.
+constexpr const char* kSignatureWeaponBase = "ODSTAF";
+// The two voice lines that greet a new stage.
+constexpr int kWeaponVoiceEntries[2] = {40, 41};
 
 }  // namespace
 
@@ -929,9 +938,37 @@ void CScreenCreateChar::AddCompanionLevelUpExtras(CGameSprite& creature, const C
         const int before = s.m_nLore;
         s.m_nLore = uint8_t(std::min(100, before + 5 * gained));
         CTextString line;
-        line.Format("+%d %s\n", s.m_nLore - before, LevelUpText(0xF00744).c_str());
+        line.Format("+%d %s\n", s.m_nLore - before, LevelUpText(kCompanionLoreText).c_str());
         lines.AddTail(line);
     }
+    if (companion != 7) return;
+    // The signature weapon grows at levels 4, 7 and 10, in the variant its bearer's morale makes.
+    const int before = HighestLevel(oldStats), after = HighestLevel(newStats);
+    int stage = -1;
+    for (int i = 0; i < 3; ++i)
+        if (before < kWeaponStageLevels[i] && after >= kWeaponStageLevels[i]) stage = i;
+    if (stage < 0) return;
+    const char variant = s.m_nMorale < 6 ? 'B' : s.m_nMorale < 15 ? 'N' : 'G';
+    auto stageName = [](char letter, int n) {
+        static constexpr const char* kSuffix[3] = {"", "2", "3"};
+        return CResourceName((std::string(1, letter) + kSignatureWeaponBase + kSuffix[n]).c_str());
+    };
+    // The weapon the companion holds now: an earlier stage in whichever variant it was made, or
+    // the plain weapon before the first.
+    CResourceName held;
+    for (int earlier = stage - 1; earlier >= 0 && held.View().empty(); --earlier)
+        for (const char letter : {'B', 'N', 'G'})
+            if (creature.FindItemSlotByResRef(stageName(letter, earlier), 0, false, false) >= 0) held = stageName(letter, earlier);
+    if (held.View().empty() && creature.FindItemSlotByResRef(CResourceName(kSignatureWeaponBase), 0, false, false) >= 0)
+        held = CResourceName(kSignatureWeaponBase);
+    if (held.View().empty()) return;
+    CItemInstance next;
+    next.ConstructFromRecord(stageName(variant, stage), 1, 0, 0, 0, 0);
+    SendToRouter(new CMessageReplaceItem(next, held, creature.m_id, creature.m_id));
+    creature.PlaySoundSetEntry(kWeaponVoiceEntries[EngineRand() % 2], 1, 1, 0);
+    CTextString line;
+    line.Format("%s\n", LevelUpText(kCompanionWeaponText).c_str());
+    lines.AddTail(line);
 }
 
 void CScreenCreateChar::DeferSorcererSpellChoice(CGameSprite& creature) {

@@ -20,6 +20,7 @@
 #include "resources/text/string_table.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
+#include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
@@ -51,9 +52,10 @@ const std::pair<int32_t, const char*> kLabels[] = {
     {0xF004A0, "Saving throws"},  {0xF0049C, "Death"},             {0xF0049F, "Wands"},
     {0xF0049D, "Polymorph"},      {0xF0049B, "Breath"},            {0xF0049E, "Spells"},
     {0xF00368, "Stuck"},          {0xF00384, "Items move"},        {0xF0040A, "Weapons move"},
-    {0xF003D0, "Class record"}, {0xF00123, "No more stars"},  {0xF00494, "Spells later"},      {0xF00744, "Lore"},
+    {0xF003D0, "Class record"}, {0xF00123, "No more stars"},  {0xF00494, "Spells later"},      {0xF00744, "Lore"}, {0xF00721, "Staff grows"},
 };
-constexpr int32_t kReputationText = 50;
+// Plain references after the engine strings' texts.
+constexpr int32_t kReputationText = 90;
 
 class LevelUp : public test::GameTest {
 protected:
@@ -96,9 +98,9 @@ protected:
             sources.push_back({text, "", 0, 0, false});
         }
         // Plain references: the reputation text and the class names.
-        sources.resize(60, {"", "", 0, 0, false});
+        ASSERT_LT(sources.size(), size_t(kReputationText));
+        sources.resize(100, {"", "", 0, 0, false});
         sources[kReputationText] = {"Trusted", "", 0, 0, false};
-        for (int i = 51; i <= 53; ++i) sources[size_t(i)] = {"Class" + std::to_string(i), "", 0, 0, false};
         Install("lang/en_US/dialog.tlk", test::Text(WriteStringTable(sources)));
     }
     virtual void InstallTables() {
@@ -176,6 +178,9 @@ protected:
         SItemFile cursed = blade;
         cursed.m_header.m_dwFlags = 0x10;
         Install("override/GRIM.itm", test::Text(WriteItemFile(cursed)));
+        // A companion's weapon and its stages.
+        for (const char* name : {"ODSTAF", "BODSTAF", "NODSTAF", "GODSTAF", "BODSTAF2", "NODSTAF2", "GODSTAF2"})
+            Install(std::string("override/") + name + ".itm", test::Text(WriteItemFile(blade)));
     }
 
     CScreenCreateChar& Screen() { return *m_app->GetEngineCreateChar(); }
@@ -590,6 +595,60 @@ TEST_F(LevelUpAbilities, ASorcerersNewSpellsAndTheChoiceLeftForLater) {
     EXPECT_EQ(c.m_bLevelUpInProgress, 0);
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
     EXPECT_EQ(c.m_storedStats.m_nLevel1, 2) << "the level itself was gained";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelUp, TheCompanionsOwnGainsOfTheRulesObject) {
+    CScreenCreateChar& s = Screen();
+    g_nEngineMode = 3;
+    std::unique_ptr<CDuskmantle> rules(CreateGameRules(&Game().GetRuleBook()));
+    ASSERT_NE(rules, nullptr);
+    CTextStringList lines;
+    CCreatureStats before, after;
+    before.m_nLevel1 = 3;
+    after.m_nLevel1 = 5;
+    // Companion 3's lore: five a level, up to 100.
+    CGameSprite& lorekeeper = Member(2, 0, 3);
+    lorekeeper.m_scriptName = "BRANNOCK";
+    lorekeeper.m_storedStats.m_nLore = 93;
+    s.AddCompanionLevelUpExtras(lorekeeper, before, after, lines);
+    EXPECT_EQ(lorekeeper.m_storedStats.m_nLore, 100);
+    ASSERT_EQ(lines.GetCount(), 1);
+    EXPECT_STREQ(lines.GetHead().c_str(), "+7 Lore\n");
+    // Companion 7's weapon: past level 4 its plain weapon becomes the first stage, past 7 the
+    // second, each in the variant its morale gives.
+    CGameSprite& bearer = Member(2, 0, 3);
+    bearer.m_scriptName = "ODALYS";
+    bearer.m_storedStats.m_nMorale = 10;
+    auto* staff = new CItemInstance();
+    staff->ConstructFromRecord(CResourceName("ODSTAF"), 1, 0, 0, 0, 0);
+    bearer.m_inventory[20].reset(staff);
+    auto held = [&bearer] {
+        const CItemInstance* item = bearer.GetItemInSlot(20);
+        return item != nullptr ? std::string(item->GetResRef().GetText().c_str()) : std::string("-");
+    };
+    CTextStringList weaponLines;
+    s.AddCompanionLevelUpExtras(bearer, before, after, weaponLines);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(held(), "NODSTAF");
+    ASSERT_EQ(weaponLines.GetCount(), 1);
+    EXPECT_STREQ(weaponLines.GetHead().c_str(), "Staff grows\n");
+    bearer.m_storedStats.m_nMorale = 20;
+    before.m_nLevel1 = 6;
+    after.m_nLevel1 = 7;
+    s.AddCompanionLevelUpExtras(bearer, before, after, weaponLines);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(held(), "GODSTAF2");
+    // No stage passed: nothing.
+    before.m_nLevel1 = 7;
+    after.m_nLevel1 = 8;
+    s.AddCompanionLevelUpExtras(bearer, before, after, weaponLines);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(held(), "GODSTAF2");
+    EXPECT_EQ(weaponLines.GetCount(), 2);
 }
 
 }  // namespace
