@@ -466,7 +466,10 @@ void CScreenCreateChar::PrepareLevelUp(CGameSprite& creature) {
     if (mode3 && savesChanged) AddLevelUpLine(LevelUpText(kSavesImprovedMode3));
     AddLevelUpBlank();
 
-    // 11. Hit points through the creature's cache of its levels' roll.
+    // 11. Hit points through the creature's cache of its levels' roll. A run that gains no level
+    // (the record's pending spell picks come back this way) gains no hit points either.
+    const bool levelRose = next.m_nLevel1 > m_pOldStats->m_nLevel1 || next.m_nLevel2 > m_pOldStats->m_nLevel2 ||
+                           next.m_nLevel3 > m_pOldStats->m_nLevel3;
     uint16_t* cached = creature.m_anHitPointCacheLevels;
     if (cached[0] != next.m_nLevel1 || cached[1] != next.m_nLevel2 || cached[2] != next.m_nLevel3) {
         cached[0] = next.m_nLevel1;
@@ -474,9 +477,9 @@ void CScreenCreateChar::PrepareLevelUp(CGameSprite& creature) {
         cached[2] = next.m_nLevel3;
         creature.m_nHitPointCache = rules.GetLevelHitPoints(specifier, old, next, s.m_nCON);
     }
-    int32_t gain = creature.m_nHitPointCache;
+    int32_t gain = levelRose ? creature.m_nHitPointCache : 0;
     // A multi-class code has equal components too; only a single class is held to its one point.
-    if (first == second && !IsMultiClassCode(classId)) {
+    if (levelRose && first == second && !IsMultiClassCode(classId)) {
         if (mode3 && banking)
             gain = std::max(gain, LevelSum(next) - (m_pOldStats->m_nLevel1 + m_pOldStats->m_nLevel2 + m_pOldStats->m_nLevel3));
         else

@@ -281,20 +281,25 @@ TEST(LevelUpTexts, AttacksFromSixOnAreHalfAttacks) {
 
 TEST_F(LevelUp, TheGainsByTheirTables) {
     CScreenCreateChar& s = Screen();
-    // No level gained: the table gives nothing, a single class still gains a hit point.
+    // A level gained brings its hit points; a run that gains none (the record's pending spell
+    // picks) brings none, single class or not.
     struct HitPoints {
         int classId;
+        uint32_t xp;
         int gained;
     };
-    for (const HitPoints k : {HitPoints{2, 1}, HitPoints{9, 0}}) {
-        CGameSprite& c = Member(k.classId, 0, 1);
+    for (const HitPoints k : {HitPoints{2, 2000, 7}, HitPoints{1, 2500, 1}, HitPoints{2, 0, 0}, HitPoints{9, 0, 0}}) {
+        CGameSprite& c = Member(k.classId, k.xp, 1);
         if (k.classId == 9) {
             c.m_storedStats.m_nLevel2 = 1;
             c.m_bEffectsChanged = 1;
             c.RefreshState();
         }
         s.PrepareLevelUp(c);
-        EXPECT_EQ(c.m_storedStats.m_nMaxHitPoints, 30 + k.gained) << k.classId;
+        EXPECT_EQ(c.m_storedStats.m_nMaxHitPoints, 30 + k.gained) << k.classId << " " << k.xp;
+        // Prepared again on the same levels: nothing more.
+        s.PrepareLevelUp(c);
+        EXPECT_EQ(c.m_storedStats.m_nMaxHitPoints, 30 + k.gained) << k.classId << " " << k.xp;
     }
 
     // The class's share of a skill is truncated: 50 at 75 is 37.
