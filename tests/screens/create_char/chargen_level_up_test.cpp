@@ -163,7 +163,7 @@ protected:
                                          "FIGHTER 2 16384 52 0 0\nTHIEF 4 16384 53 0 0\n");
         Install("override/STWEAPON.2da", "2DA V1.0\n*\n        WEAPON\nFIGHTER BLADE\nTHIEF HEAVY\nMAGE *\n");
         Install("override/ITMSLOTS.2da", "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
-                                         "WEAPONS 14 10 4 10 10\nPACK 12 20 2 20 20\nFISTS 9 30 1 30 -1\n");
+                                         "WEAPONS 14 10 4 10 10\nPACK 12 20 2 20 20\nFISTS 9 30 2 30 -1\n");
         Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n SLOTS\nFIGHTER 4\nMAGE 1\nTHIEF 2\n");
         SItemFile blade;
         blade.m_header.m_nItemType = 20;
@@ -654,6 +654,54 @@ TEST_F(LevelUp, TheCompanionsOwnGainsOfTheRulesObject) {
     m_app->GetMessageRouter().ProcessMessages();
     EXPECT_EQ(held(), "GODSTAF2");
     EXPECT_EQ(weaponLines.GetCount(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelUp, BankedPointsTheAbilityStepAndTheSessionsStrip) {
+    CScreenCreateChar& s = Screen();
+    // The three flag bits bank the level's proficiency points in the stored byte.
+    CGameSprite& banker = Member(2, 2000, 1);
+    banker.m_storedStats.m_nFlags |= 0x58;
+    banker.m_storedStats.m_nStoredStatByte = 2;
+    StartLevelUp(banker);
+    EXPECT_EQ(banker.m_storedStats.m_nStoredStatByte, 3);
+    EXPECT_EQ(s.m_nProficiencyPoints, 0);
+    EXPECT_NE(std::string(s.BuildLevelInfoText().c_str()).find("Proficiency points: +1 (3)\n\n"), std::string::npos);
+
+    // Engine mode 3 with points to spend: the abilities open before the level-up ends.
+    CGameSprite& strong = Member(2, 2000, 3);
+    strong.m_storedStats.m_nFlags |= 0x58;
+    Game().m_globalVariables->SetInt("CharacterPoints", 0);
+    StartLevelUp(strong);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("CharacterPoints", 0), 1) << "the highest level rose by one";
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nFirstStep, CScreenCreateChar::kStepLevelUp);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 1);
+    EXPECT_EQ(s.m_nLevelUpAbilityPoints, 1);
+    EXPECT_EQ(s.m_abAbilityMin[0], 16);
+    EXPECT_EQ(s.m_abAbilityMax[5], 25);
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN"));
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    EXPECT_NE(s.m_pOldStats, nullptr) << "the level-up is still open";
+
+    // A session whose import mask lacks the items bit: no gold, the first fist slot selected,
+    // every other fist slot emptied.
+    g_nEngineMode = 2;
+    OpenSession(true);
+    Game().m_multiplayerSettings.m_nImportSetting = 0;
+    CGameSprite& joiner = Member(1, 0, 2);
+    joiner.m_storedStats.m_nGold = 250;
+    auto* spare = new CItemInstance();
+    spare->ConstructFromRecord(CResourceName("BLADE"), 1, 0, 0, 0, 0);
+    joiner.m_inventory[31].reset(spare);
+    s.FinishClassChoices(joiner);
+    EXPECT_EQ(joiner.m_storedStats.m_nGold, 0u);
+    EXPECT_EQ(joiner.GetItemInSlot(31), nullptr);
+    EXPECT_EQ(joiner.m_inventory.m_selectedWeaponSlot, 30);
 }
 
 }  // namespace
