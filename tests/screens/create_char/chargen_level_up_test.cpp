@@ -705,3 +705,30 @@ TEST_F(LevelUp, BankedPointsTheAbilityStepAndTheSessionsStrip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelUp, ADualClassWhoseNewClassPassesTheFormerOneGetsItBack) {
+    CScreenCreateChar& s = Screen();
+    // A fighter of level 2 dual-classed into a mage: the mage's third level passes the fighter's.
+    CGameSprite& c = Member(7, 5000, 1);
+    c.m_storedStats.m_nFlags |= 0x8;
+    c.m_storedStats.m_nLevel1 = 2;
+    c.m_storedStats.m_nLevel2 = 1;
+    c.m_bEffectsChanged = 1;
+    c.RefreshState();
+    int first = 0, second = 0;
+    c.m_objectSpecifier.GetClassComponents(first, second);
+    ASSERT_EQ(first, 1);
+    ASSERT_EQ(second, 2);
+    ASSERT_FALSE(c.m_objectSpecifier.HasClass(2)) << "the fighter is held back while the mage is lower";
+    StartLevelUp(c);
+    EXPECT_EQ(s.m_bDualClassReactivated, 1);
+    EXPECT_EQ(s.m_importedCharacter.m_bFirstClassOutranks, 1);
+    EXPECT_EQ(std::string(s.BuildLevelInfoText().c_str()).rfind("Level gained\n\nFormer class back\n\n", 0), 0u);
+    EXPECT_TRUE(c.m_objectSpecifier.HasClass(2));
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 3);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), 2);
+}
+
+}  // namespace
