@@ -840,6 +840,8 @@ void CScreenCreateChar::FinishLevelUp(CGameSprite& creature) {
     MoveUnusableItems(creature);
     creature.m_bEffectsChanged = 1;
     creature.RefreshState();
+    // The action bar's remembered order may name what the level-up moved.
+    if (CVelGame* game = Game()) game->ForgetLastOrderPoint();
 }
 
 void CScreenCreateChar::RestoreLevelUpState(CGameSprite& creature) {
