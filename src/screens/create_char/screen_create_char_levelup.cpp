@@ -788,8 +788,13 @@ void CScreenCreateChar::OnLevelUpFinishDone(CGameSprite& creature) {
     const int check = CheckEquippedItems(creature, creature.m_objectSpecifier.m_class);
     switch (check) {
     case 0:
-        if (g_nEngineMode == 3 && (creature.m_storedStats.m_nFlags & kAbilityStepFlags) == kAbilityStepFlags &&
-            creature.GetCharacterPoints() >= 1) {
+        // The ability step is the main menu over an edit run; its Done comes back here and keeps
+        // what is left unspent, so the step does not open again.
+        if (m_nEngineState == kStateEdit && UIIsMenuOnStack("CHARGEN")) {
+            creature.SetCharacterPoints(m_nExtraAbilityPoints);
+            UIPopMenu("CHARGEN");
+        } else if (g_nEngineMode == 3 && (creature.m_storedStats.m_nFlags & kAbilityStepFlags) == kAbilityStepFlags &&
+                   creature.GetCharacterPoints() >= 1) {
             StartLevelUpAbilities(creature);
             return;
         }

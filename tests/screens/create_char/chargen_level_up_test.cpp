@@ -687,6 +687,15 @@ TEST_F(LevelUp, BankedPointsTheAbilityStepAndTheSessionsStrip) {
     EXPECT_TRUE(UIIsMenuOnStack("CHARGEN"));
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
     EXPECT_NE(s.m_pOldStats, nullptr) << "the level-up is still open";
+    // The point spent, Done ends the level-up and the step does not open again.
+    s.OnAbilityPlusMinusButtonClick(1, true);
+    EXPECT_EQ(strong.m_storedStats.m_nSTR, 17);
+    EXPECT_EQ(s.m_nExtraAbilityPoints, 0);
+    s.OnDoneButtonClick();
+    EXPECT_EQ(Game().m_globalVariables->GetInt("CharacterPoints", -1), 0);
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN"));
+    EXPECT_EQ(s.m_pOldStats, nullptr);
+    EXPECT_EQ(strong.m_storedStats.m_nLevel1, 2);
 
     // A session whose import mask lacks the items bit: no gold, the first fist slot selected,
     // every other fist slot emptied.
