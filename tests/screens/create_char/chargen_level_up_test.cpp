@@ -24,6 +24,7 @@
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
+#include "support/lua_eval.h"
 #include "support/test_paths.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_input_state.h"
@@ -219,27 +220,18 @@ protected:
         while (UIGetStackMenu(0) != nullptr) UIPopTop();
         Screen().StartEditCharacter(c.m_id, CScreenCreateChar::kStepLevelUp);
     }
-    void Run(const std::string& text) {
-        if (luaL_dostring(L, text.c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-    }
-    std::string Eval(const std::string& expression) {
-        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return {};
-        }
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    void Run(const std::string& text) { test::RunLua(L, text); }
+    std::string Eval(const std::string& expression) { return test::EvalLua(L, expression); }
     static std::string Golden(const std::string& name) {
         std::ifstream in(test::SourceDir() + "/tests/screens/create_char/level_up_texts/" + name, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+    static void Give(CGameSprite& c, int slot, const char* item) {
+        auto* made = new CItemInstance();
+        made->ConstructFromRecord(CResourceName(item), 1, 0, 0, 0, 0);
+        c.m_inventory[slot].reset(made);
     }
     static std::string Record(const CGameSprite& c) {
         const auto bytes = c.m_storedStats.ToBytes();
@@ -444,9 +436,7 @@ TEST_F(LevelUp, CancelledFinishedBlockedAndConfirmed) {
 
     // A cursed weapon beyond the thief's two weapon slots cannot leave: told, nothing changes.
     CGameSprite& cursed = Member(4, 1250, 1);
-    auto* grim = new CItemInstance();
-    grim->ConstructFromRecord(CResourceName("GRIM"), 1, 0, 0, 0, 0);
-    cursed.m_inventory[12].reset(grim);
+    Give(cursed, 12, "GRIM");
     StartLevelUp(cursed);
     while (s.m_nThiefSkillPoints > 0) s.OnThiefSkillPlusMinusButtonClick(0, true);
     const std::string prepared = Record(cursed);
@@ -461,11 +451,7 @@ TEST_F(LevelUp, CancelledFinishedBlockedAndConfirmed) {
 
     // A weapon beyond the thief's two slots: asked first, moved to the pack on the confirmation.
     CGameSprite& thief = Member(4, 1250, 1);
-    for (const int slot : {10, 11, 12}) {
-        auto* blade = new CItemInstance();
-        blade->ConstructFromRecord(CResourceName("BLADE"), 1, 0, 0, 0, 0);
-        thief.m_inventory[slot].reset(blade);
-    }
+    for (const int slot : {10, 11, 12}) Give(thief, slot, "BLADE");
     StartLevelUp(thief);
     while (s.m_nThiefSkillPoints > 0) s.OnThiefSkillPlusMinusButtonClick(0, true);
     Run("asked = nil");
@@ -628,9 +614,7 @@ TEST_F(LevelUp, TheCompanionsOwnGainsOfTheRulesObject) {
     CGameSprite& bearer = Member(2, 0, 3);
     bearer.m_scriptName = "ODALYS";
     bearer.m_storedStats.m_nMorale = 10;
-    auto* staff = new CItemInstance();
-    staff->ConstructFromRecord(CResourceName("ODSTAF"), 1, 0, 0, 0, 0);
-    bearer.m_inventory[20].reset(staff);
+    Give(bearer, 20, "ODSTAF");
     auto held = [&bearer] {
         const CItemInstance* item = bearer.GetItemInSlot(20);
         return item != nullptr ? std::string(item->GetResRef().GetText().c_str()) : std::string("-");
@@ -704,9 +688,7 @@ TEST_F(LevelUp, BankedPointsTheAbilityStepAndTheSessionsStrip) {
     Game().m_multiplayerSettings.m_nImportSetting = 0;
     CGameSprite& joiner = Member(1, 0, 2);
     joiner.m_storedStats.m_nGold = 250;
-    auto* spare = new CItemInstance();
-    spare->ConstructFromRecord(CResourceName("BLADE"), 1, 0, 0, 0, 0);
-    joiner.m_inventory[31].reset(spare);
+    Give(joiner, 31, "BLADE");
     s.FinishClassChoices(joiner);
     EXPECT_EQ(joiner.m_storedStats.m_nGold, 0u);
     EXPECT_EQ(joiner.GetItemInSlot(31), nullptr);

@@ -31,6 +31,7 @@
 #include "screens/create_char/screen_create_party.h"
 #include "screens/front_end/screen_start.h"
 #include "support/log_capture.h"
+#include "support/lua_eval.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -170,22 +171,8 @@ protected:
     static void ClearStack() {
         while (UIGetStackMenu(0) != nullptr) UIPopTop();
     }
-    void Run(const std::string& text) {
-        if (luaL_dostring(L, text.c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-    }
-    std::string Eval(const std::string& expression) {
-        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return {};
-        }
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    void Run(const std::string& text) { test::RunLua(L, text); }
+    std::string Eval(const std::string& expression) { return test::EvalLua(L, expression); }
     std::string Token(const char* name) { return m_app->GetStringTable().GetTokens().GetOrAdd(name).c_str(); }
 
     std::vector<int32_t> m_remap;
