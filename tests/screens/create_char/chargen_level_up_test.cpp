@@ -179,6 +179,10 @@ protected:
         SItemFile cursed = blade;
         cursed.m_header.m_dwFlags = 0x10;
         Install("override/GRIM.itm", test::Text(WriteItemFile(cursed)));
+        SSpellFile recall;
+        recall.m_header.m_nSpellType = 4;
+        recall.m_header.m_nLevel = 1;
+        Install("override/SPCL322.spl", test::Text(WriteSpellFile(recall)));
         // A companion's weapon and its stages.
         for (const char* name : {"ODSTAF", "BODSTAF", "NODSTAF", "GODSTAF", "BODSTAF2", "NODSTAF2", "GODSTAF2"})
             Install(std::string("override/") + name + ".itm", test::Text(WriteItemFile(blade)));
@@ -720,6 +724,16 @@ TEST_F(LevelUp, ADualClassWhoseNewClassPassesTheFormerOneGetsItBack) {
     EXPECT_TRUE(c.m_objectSpecifier.HasClass(2));
     EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 3);
     EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), 2);
+
+    // Finished, the caster from a fighter (class flag bit 0) gains its innate power.
+    c.m_storedStats.m_nFlags |= 0x1;
+    while (s.m_nProficiencyPoints > 0) s.OnProficiencyPlusMinusButtonClick(89, true);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    bool recall = false;
+    for (CPointerList::Position p = c.m_knownInnateSpells[0].GetHeadPosition(); p;)
+        recall = recall || static_cast<CCreatureSpell*>(c.m_knownInnateSpells[0].GetNext(p))->m_resRef == CResourceName("SPCL322");
+    EXPECT_TRUE(recall);
 }
 
 }  // namespace
