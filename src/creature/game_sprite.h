@@ -339,6 +339,16 @@ public:
     int32_t m_bRefreshSuppressed = 0;
     // Set once the level-up notice (feedback 21) was shown; cleared when the levels catch up.
     int32_t m_bLevelUpNoticed = 0;
+    // What a level-up keeps on the creature (ReactivateDualClass: game_sprite_class_abilities.cpp).
+    // Set while the generation screen levels the creature up.
+    uint8_t m_bLevelUpInProgress = 0;
+    // The hit points the rule book gave for the levels in m_anHitPointCacheLevels: a level-up
+    // cancelled and started again gains the same, not a new roll.
+    uint16_t m_anHitPointCacheLevels[3] = {};
+    int32_t m_nHitPointCache = 0;
+    // The former class of a dual class counts again (its level is passed): its spell books come
+    // back and the state is refreshed.
+    void ReactivateDualClass();
     // The highest current hit points the refresh has seen.
     int16_t m_nHighestHitPoints = 0;
 
@@ -2527,6 +2537,9 @@ public:
     // (game_sprite_leave_area.cpp) 108, 176, 276, 277: out of view, then to the named area or out
     // of the game.
     int16_t LeaveAreaAction(CGameEntity* target);
+    // The spells a level-up left to choose, per spell level index 0-9: the record's Level Up goes
+    // on with the first level that has any.
+    uint8_t m_aPendingSpellPicks[10] = {};
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

@@ -214,13 +214,19 @@ void CScreenCreateChar::OnSkillsButtonClick(CGameSprite& creature) {
         const int64_t xp = creature.m_storedStats.m_nXP;
         if ((xp >= game->m_nStartXP && !expansion) || (g_nEngineMode != 2 && expansion && xp >= game->m_nStartMPXP)) {
             m_nCurrentStep = kStepProficiencies;
+            ComputeSkillAndProficiencyPoints(creature);
+            UpdateProficiencyTable(creature);
             UIPushMenu(GetStepMenuName(kStepProficiencies));
             return;
         }
     }
     const bool startingExperience = game->m_nStartXP != 0 || (g_nEngineMode == 2 && expansion && game->m_nStartMPXP != 0);
     if ((startingExperience && m_importedCharacter.m_nImportedSecondClass == 0) || importedLater) {
+        RegrantClassAbilities(creature);
+        GrantStartingExperience(creature, uint32_t(expansion ? game->m_nStartMPXP : game->m_nStartXP));
         m_nCurrentStep = kStepLevelUp;
+        PrepareLevelUp(creature);
+        UpdateProficiencyTable(creature);
         UIPushMenu(GetStepMenuName(kStepLevelUp));
     }
 }

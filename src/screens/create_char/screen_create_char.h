@@ -186,8 +186,61 @@ public:
     static int GetDualClassCode(int originalClass, int newClass);
     // The creature flag that marks an original class; 0 for a class that cannot be one.
     static uint32_t GetDualClassFlag(int originalClass);
-    // Back to the character record screen with the proficiency menu closed.
+    // Cancel of a level-up: the creature as the snapshot holds it, the proficiency menu closed,
+    // the character record screen back.
     void RestoreLevelUpState(CGameSprite& creature);
+    // The creature raised to the levels its experience reaches: the snapshot, the gains and the
+    // lines of m_pLevelUpLines.
+    void PrepareLevelUp(CGameSprite& creature);
+    // The point budget of a new character (the level-up's is PrepareLevelUp's).
+    void ComputeSkillAndProficiencyPoints(CGameSprite& creature);
+    // Engine mode 3: the ability points of the level-up spent on the abilities menu.
+    void StartLevelUpAbilities(CGameSprite& creature);
+    // After the proficiencies: new sorcerer or shaman spells, else the record screen (state 6) or
+    // step 15.
+    void FinishLevelUpProficiencies(CGameSprite& creature);
+    // Repeated entries start from the creature as the first one found it.
+    void GrantStartingExperience(CGameSprite& creature, uint32_t xp);
+    // Done at step 28: the equipped items checked, then the level-up finished, announced or refused.
+    void OnLevelUpFinishDone(CGameSprite& creature);
+    // The proficiency menu closed, FinishLevelUp, the picked abilities and the spell steps.
+    void CompleteLevelUp(CGameSprite& creature);
+    void FinishLevelUp(CGameSprite& creature);
+    void DeferSorcererSpellChoice(CGameSprite& creature);
+    void ApplyHighLevelAbilities(CGameSprite& creature);
+    // Engine mode 3: the companions' own gains of a level-up, as lines.
+    void AddCompanionLevelUpExtras(CGameSprite& creature, const CCreatureStats& oldStats, const CCreatureStats& newStats,
+                                   CTextStringList& lines);
+    // No gold, the fists selected, every item in a fist slot but the first deleted.
+    void StripItemsAndGold(CGameSprite& creature);
+    // The class's weapon of STWEAPON: in the first weapon slot when the character meets its
+    // minimums, else in the first free backpack slot.
+    void GiveStartingWeapon(CGameSprite& creature);
+    // The picks of the spell level about to be chosen; nothing in engine state 6.
+    void PrepareSpellChoice(CGameSprite& creature);
+    // `levelInfo` (the lines) and `charInfo` (the summary) of the level-up step.
+    void UpdateLevelUpTexts(CGameSprite& creature);
+    CTextString BuildLevelInfoText() const;
+    CTextString BuildCharInfoText(CGameSprite& creature) const;
+    // The combined classes of two or three components at once (7-10, 13-18).
+    static bool IsMultiClassCode(int classId);
+    // Attacks per round: below 6 as they are, from 6 on the half attacks of 2n - 11 ("3/2").
+    static CTextString FormatAttacksPerRound(int32_t attacks);
+    std::unique_ptr<CTextStringList> m_pLevelUpLines;
+    std::unique_ptr<CCreatureBaseStats> m_pOldStats;
+    std::unique_ptr<CCreatureStats> m_pOldDerived;
+    int32_t m_nOldConHitPoints = 0;
+    // One value per row of WeapProf.
+    std::vector<int8_t> m_pOldProficiencies;
+    int32_t m_anOldPriestSlots[7] = {};
+    int32_t m_anOldWizardSlots[9] = {};
+    int32_t m_bDualClassReactivated = 0;
+    int32_t m_nOldSpellLevel = 0;
+    int32_t m_nMaxProficiencyPerLevel = 0;
+    uint8_t m_nLevelUpAbilityPoints = 0;
+    // The help texts of the choose and memorize menus.
+    int32_t m_nChooseSpellsHelp = 0;
+    int32_t m_nMemorizeSpellsHelp = 0;
     // The proficiency cap of the dual class's first level.
     int32_t m_nProficiencyCap = 0;
 
@@ -479,9 +532,14 @@ public:
     void KeepImportableFiles(bool fromPreviousGame, const std::function<void(CGameSprite&, int)>& visit);
     // The carousel of the creature's gender's stock portraits, then the user's own.
     void FillPortraitCarousel(const CGameSprite& creature);
-    // The items and the gold of a character imported for its statistics only.
-    void StripItemsAndGold(CGameSprite& creature);
     int32_t m_nImportSecond = 0;
     // The saved game whose party is imported; kept while its members are listed.
     std::unique_ptr<CPreviousGameImport> m_pPreviousGame;
+    void AddLevelUpLine(const CTextString& line);
+    // A blank line, outside engine mode 3 only.
+    void AddLevelUpBlank();
+    // m_anThiefSkillStart from the stored skills.
+    void RememberThiefSkillStart(const CGameSprite& creature);
+    // The record screen refreshed and selected.
+    void ReturnToRecord();
 };

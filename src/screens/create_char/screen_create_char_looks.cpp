@@ -286,7 +286,3 @@ void CScreenCreateChar::OnPlayButtonClick() {
     }
     m_nSoundLetter = letter;
 }
-
-void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
-    LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
-}
