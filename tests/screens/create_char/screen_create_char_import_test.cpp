@@ -306,11 +306,12 @@ TEST_F(ImportTest, AnImportOfStatisticsOnlyStripsTheGoldAndRedoesTheSkills) {
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->m_storedStats.m_nGold, 300u);
     EXPECT_EQ(Screen().m_nCurrentStep, 15);
-    // Statistics and experience without the items: the class choices end.
+    // Statistics and experience without the items: the class choices end, and in a session they
+    // strip the items and the gold.
     Game().m_multiplayerSettings.m_nImportSetting = 3;
     creature = Import("STATS");
     ASSERT_NE(creature, nullptr);
-    EXPECT_EQ(creature->m_storedStats.m_nGold, 300u);
+    EXPECT_EQ(creature->m_storedStats.m_nGold, 0u);
     EXPECT_EQ(Screen().m_nCurrentStep, 15);
 }
 
