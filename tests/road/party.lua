@@ -1,7 +1,8 @@
 -- The road of a party, as a person plays it with a real pointer and keyboard: the start menu's
 -- Create Party button, the campaign's four preset characters on the party screen, one of them
 -- deleted, a character of the player's own made in the empty slot through character generation's
--- buttons, the party started and every member found in the start area. This script only watches:
+-- buttons, a character file imported into the next, the party started and every member found in
+-- the start area. This script only watches:
 -- it says what the player does next ("PLAYER: do N click X Y what") and what came of it.
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
@@ -103,9 +104,95 @@ function stages.backInParty()
     return 'import'
 end
 
--- The import of a character file into the next empty slot joins the road here; it goes on to
--- 'setOut' when it is done.
+-- A character file imported into the next empty slot: its Create opens character generation,
+-- whose Import button asks where from; "Character File" lists the files of the installation's
+-- characters folder, a click picks the second (a file of the current version) and Done brings it
+-- in at the colour step; from there generation goes on through its buttons to Accept.
 function stages.import()
+    if not done() then return end
+    if not clickItem('partyCreateDelete5') then return finish('gave up: no create button for the import') end
+    return 'importChargen'
+end
+
+local function waitFor(menu, item, what)
+    if Velmora_IsMenuOnStack(menu) ~= nil and Velmora_FindUIItemByName(item) ~= nil then
+        wait = 0
+        return true
+    end
+    wait = wait + 1
+    if wait > 600 then finish('gave up: no ' .. what) end
+    return false
+end
+
+function stages.importChargen()
+    if not done() or not active(createCharScreen) then return end
+    if not waitFor('CHARGEN', 'chargenImportButton', 'import button') then return end
+    clickItem('chargenImportButton')
+    return 'importFrom'
+end
+
+function stages.importFrom()
+    if not done() or not waitFor('POPUP_2BUTTON', 'popup2Accept', 'import choice') then return end
+    clickItem('popup2Accept')
+    return 'importList'
+end
+
+function stages.importList()
+    if not done() or not waitFor('CHARACTER_SELECT', 'characterSelectList', 'character list') then return end
+    local x, y, w = Velmora_GetAreaScreen('characterSelectList')
+    local px, py = cucumber_window_point(x + math.floor(w / 2), y + 32 + 16)
+    ask('click %d %d characterSelectRow2', px, py)
+    return 'importPicked'
+end
+
+function stages.importPicked()
+    if not done() then return end
+    local entries = {}
+    for i, entry in ipairs(character_select or {}) do entries[i] = entry.name end
+    print('PLAYER: the character files offer ' .. table.concat(entries, ' | '))
+    ask('shot importList')
+    return 'importDone'
+end
+
+function stages.importDone()
+    if not done() then return end
+    clickItem('characterSelectDone')
+    return 'imported'
+end
+
+local importPresses = {
+    { 'CHARGEN', 'chargenMenuButton', step = 15 },
+    { 'CHARACTER_COLOR', 'chargenColorDone', step = 15 },
+    { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsPlay', step = 16 },
+    { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDefault', step = 16 },
+    { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDone', step = 16 },
+    { 'CHARGEN', 'chargenMenuButton', step = 17 },
+    { 'CHARGEN_NAME', 'chargenNameDone', step = 17 },
+    { 'CHARGEN', 'chargenAcceptButton', step = 18 },
+}
+
+function stages.imported()
+    if not done() then return end
+    if Velmora_IsMenuOnStack('CHARACTER_SELECT') ~= nil or createCharScreen:GetCurrentStep() ~= 15 then
+        wait = wait + 1
+        if wait > 600 then return finish('gave up: the import stayed at step ' .. createCharScreen:GetCurrentStep()) end
+        return
+    end
+    wait = 0
+    print(string.format('PLAYER: imported at step %d', createCharScreen:GetCurrentStep()))
+    player.chargenWith(importPresses, 'importBack')
+    return 'chargen'
+end
+
+function stages.importBack()
+    if not done() then return end
+    if not active(createPartyScreen) or Velmora_IsMenuOnStack('IMPORTPARTY') == nil then
+        wait = wait + 1
+        if wait > 600 then return finish('gave up: not back on the party screen after the import') end
+        return
+    end
+    wait = 0
+    print('PLAYER: after the import the party screen shows ' .. shownNames())
     return 'setOut'
 end
 

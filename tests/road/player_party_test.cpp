@@ -2,7 +2,8 @@
 // server's own pointer and keyboard (xdotool): the start menu's Create Party button opens the party
 // screen with the campaign's four preset characters; a click on the second one's Delete closes the
 // others up; a click on the empty slot's Create runs character generation through its buttons and
-// brings the new character back into that slot; Set Out and the difficulty start the game with every
+// brings the new character back into that slot; the next slot's Create and generation's Import
+// bring a character file of the installation into it; Set Out and the difficulty start the game with every
 // member at the start area's points. The harness script (party.lua) only watches and asks; each step
 // is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
@@ -41,15 +42,20 @@ TEST_F(PlayerParty, ThePresetPartyLosesOneGainsAMadeCharacterAndSetsOutIntoTheSt
     EXPECT_EQ(LineAfter(out, "PLAYER: character generation in state "), "5 at step 0");
     EXPECT_EQ(LineAfter(out, "PLAYER: back on the party screen with "), "Tamsin Reed,Wren Halloway,Bastian Coil,Merel,-,-");
     EXPECT_EQ(LineAfter(out, "PLAYER: set out clickable "), "true");
+    EXPECT_NE(LineAfter(out, "PLAYER: the character files offer ").find("Idris Fenwood"), std::string::npos) << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: imported at step "), "15");
+    EXPECT_EQ(LineAfter(out, "PLAYER: after the import the party screen shows "),
+              "Tamsin Reed,Wren Halloway,Bastian Coil,Merel,Idris Fenwood,-");
     // Every member at its start point of the hall.
     const char* points[] = {"608,480", "640,480", "576,480", "608,504"};
     for (int slot = 0; slot < 4; ++slot)
         EXPECT_EQ(LineAfter(out, "PLAYER: member " + std::to_string(slot) + " at "), std::string(points[slot]) + " in SAMPLE")
             << out;
-    EXPECT_EQ(LineAfter(out, "PLAYER: member 4 at "), "");
+    EXPECT_NE(LineAfter(out, "PLAYER: member 4 at ").find(" in SAMPLE"), std::string::npos) << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: member 5 at "), "");
 
     // The pictures show something, each differs from the one before.
-    const char* order[] = {"start", "party", "chargen", "accept", "partyMade", "world"};
+    const char* order[] = {"start", "party", "chargen", "accept", "importList", "partyMade", "world"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;
