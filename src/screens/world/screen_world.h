@@ -659,4 +659,8 @@ private:
     void ReadBanterTimings();
     void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
     void SetKeypadRepeat(uint8_t delay, uint8_t rate);
+
+public:
+    // One key pressed with Ctrl while the cheat keys are on.
+    void RunDebugCommand(int key);
 };
