@@ -200,6 +200,40 @@ TEST_F(StoryHooksTest, GameOverSixEndsSilentlyAndOtherValuesShowTheirTextWithThe
     EXPECT_FALSE(CDuskmantle::CheckGameOver());
 }
 
+// The game over comes because the leader fell: the area's leader check, which silences the music
+// for a dead leader, leaves the game-over song playing, and silences any other song.
+TEST_F(StoryHooksTest, TheGameOverSongOutlastsTheDeadLeadersSilence) {
+    CTextStringList names;
+    ASSERT_TRUE(InstallOneSegmentSongs({"sa"}, names));
+    for (int song = 1; song < 35; ++song) names.AddTailText("sa.mus");
+    test::LoopbackDevice device;
+    device.ServeTheMixer();
+    CSoundMixer* mixer = m_app->GetSoundMixer();
+    mixer->Init(12, 21);
+    ASSERT_TRUE(mixer->IsMusicReady()) << "the loopback device did not open";
+    mixer->SetMusicVolume(100);
+    ASSERT_TRUE(mixer->LoadSongList(35, &names));
+
+    CGameArea* area = Area("SAMPLE");
+    area->m_bLoaded = 1;
+    area->m_pGame = &Game();
+    ASSERT_TRUE(m_leader->AddToArea(area, CPosition{600, 480}, 0, 0));
+    m_leader->SetStoredStateFlags(m_leader->GetStoredStateFlags() | CGameSprite::kStateDead);
+    m_leader->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    ASSERT_TRUE(mixer->StartSong(5, 1, true));
+    area->AIUpdate();
+    EXPECT_EQ(mixer->GetCurrentSong(), -1) << "a dead leader silences the area's song";
+
+    Globals().SetInt("Game_Over", 1);
+    EXPECT_TRUE(CDuskmantle::CheckGameOver());
+    ASSERT_EQ(mixer->GetCurrentSong(), 34);
+    for (int tick = 0; tick < 3; ++tick) area->AIUpdate();
+    EXPECT_EQ(mixer->GetCurrentSong(), 34) << "the leader check cut the game-over song";
+    mixer->Close();
+    device.Forget();
+    test::LoopbackDevice::StopServingTheMixer();
+}
+
 TEST_F(StoryHooksTest, GameOverWithoutAVisibleAreaStartsTheMixersSongThirtyFourWithTheShortFade) {
     // Song 34 is the 35th of the list: one song under every number.
     CTextStringList names;

@@ -663,4 +663,6 @@ private:
 public:
     // One key pressed with Ctrl while the cheat keys are on.
     void RunDebugCommand(int key);
+    // The host's pending party transfer: every member elsewhere travels to the point.
+    void GatherPartyToArea(const CPosition& point, int16_t value, const CTextString& areaName, const CTextString& entryName);
 };
