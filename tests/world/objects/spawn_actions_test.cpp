@@ -255,11 +255,10 @@ TEST_F(SpawnActionsTest, CreaturesAppearWhereTheActionPutsThem) {
                 EXPECT_EQ(effect->m_body.m_nParam2, 1);
                 EXPECT_EQ(effect->m_nSourceId, creature->m_id);
             }
-        // While the opcode's own apply is a placeholder, the effect ends at once with its line.
+        // The arrival marks stay for their time, silently: no line floats over the creature.
         for (int i = 0; i < m_app->GetMessageRouter().GetQueuedCount(); ++i)
             if (const auto* m = dynamic_cast<const CMessageDisplayText*>(m_app->GetMessageRouter().GetQueued(i)))
-                arrival = arrival || (m->m_targetId == creature->m_id &&
-                                      std::string(m->m_text.c_str()).find("Effect: 271 ") == 0);
+                EXPECT_NE(std::string(m->m_text.c_str()).find("Effect: 271 "), 0u) << c.what;
         EXPECT_EQ(arrival, flashed);
     }
     // The look-alike of a creature target takes its looks; of a door, none.
