@@ -743,3 +743,10 @@ end
 movies = {
 	{'OPENING', 1, 30, 3473, 2, 1},
 }
+
+-- The buy/sell panel's bag button: the resource of the first marked bag among the goods.
+function storeBagToOpen()
+	for _, entry in ipairs(store and store.groupItems or {}) do
+		if entry.highlight == 1 and entry.item ~= nil and entry.item.isBag == 1 then return entry.item.res end
+	end
+end
