@@ -750,3 +750,9 @@ function storeBagToOpen()
 		if entry.highlight == 1 and entry.item ~= nil and entry.item.isBag == 1 then return entry.item.res end
 	end
 end
+
+-- The store screen's three fonts (BOOKMANI three times in engine mode 3, the sample's mode): its
+-- titles, its texts and lists, and its buttons.
+styles['storeTitle'] = { font = 'BOOKMANI', point = 18, color = 'ember', halign = 'center', valign = 'top', pad = { 4, 2, 4, 2 } }
+styles['storeText'] = { font = 'BOOKMANI', point = 13, color = 'parchment', halign = 'left', valign = 'center' }
+styles['storeButton'] = { font = 'BOOKMANI', point = 14, color = 'ink', halign = 'center', valign = 'center' }

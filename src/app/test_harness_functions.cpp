@@ -1916,8 +1916,20 @@ int HarnessAct(lua_State* L) {
     return 1;
 }
 
+// cucumber_stat(name, statistic): the named creature's statistic in its active block; nothing when
+// the visible area has no such creature.
+int HarnessStat(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int statistic = int(luaL_checkinteger(L, 2));
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    lua_pushinteger(L, creature->GetActiveStats().GetStat(statistic));
+    return 1;
+}
+
 const luaL_Reg kActHarnessFunctions[] = {
     {"cucumber_act", HarnessAct},
+    {"cucumber_stat", HarnessStat},
 };
 
 }  // namespace

@@ -476,9 +476,10 @@ end
 )lua";
 
 TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAndItsExperience) {
-    // A sound device (OpenAL Soft's wave driver), so that the mixer plays the game-over song.
+    // A sound device (OpenAL Soft's wave driver at a low rate), so that the mixer plays the
+    // game-over song.
     test::TempDir sound;
-    test::WaveCapture wave(sound);
+    test::WaveCapture wave(sound, 8000);
     test::SampleRun run;
     ASSERT_TRUE(run.Start(kFightHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
     const int status = run.Wait();

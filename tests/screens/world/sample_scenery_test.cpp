@@ -11,10 +11,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "screens/sample_run.h"
+#include "support/wave_capture.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -137,7 +139,7 @@ function stages.cat()
 end
 -- At ten at night the glade calls its wisp into the hall's middle: first its flash, then the wisp,
 -- which the area's name table finds by its script name.
-local flashSeen = false
+local flashSeen, hiddenSeen, shownAt = false, nil, nil
 function stages.night()
     wait = wait + 1
     if wait == 1 and not flashSeen then
@@ -158,8 +160,22 @@ function stages.night()
         if wait > 300 then return finish('gave up: no arrival flash') end
         return
     end
-    if wait == 25 then
+    -- The arrival marks keep the wisp undrawn and still while the flash plays; once they are gone
+    -- it shows, a few frames on.
+    local hidden = cucumber_stat('SampleWisp', 150)
+    if hiddenSeen == nil and hidden == 1 then hiddenSeen = wait end
+    if shownAt == nil and hiddenSeen ~= nil and hidden == 0 then shownAt = wait end
+    if shownAt == nil then
+        if wait > 600 then return finish('gave up: the wisp never showed after its flash') end
+        return
+    end
+    if wait == shownAt + 3 then
+        print(string.format('SCENERY: wisp hidden at %s shown at %d', tostring(hiddenSeen), shownAt))
         if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
+        -- The glade answers the wisp with the battle song; nothing but its own words floats over it.
+        local song = cucumber_sound()
+        local words = cucumber_floating('SampleWisp')
+        print(string.format('SCENERY: wisp song %d words %s', song or -1, tostring(words)))
         print('SCENERY: shot wisp')
         cucumber_screenshot()
         wait = 0
@@ -206,7 +222,7 @@ function stages.bird()
         local keeperBody = select(9, cucumber_creature('SampleKeeper'))
         print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s', ex or -1,
                             ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
-                            tostring(cucumber_global('WISP_SHOUTED'))))
+                            tostring((cucumber_global('WISP_SHOUTED')))))
         return finish('end')
     end
     if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
@@ -236,8 +252,11 @@ SSeen Find(const std::string& out, const std::string& label, const char* name) {
 }
 
 TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightAndTheBrindlewingFlies) {
+    // A sound device (OpenAL Soft's wave driver at a low rate), so that the mixer plays the songs.
+    test::TempDir sound;
+    test::WaveCapture wave(sound, 8000);
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kSceneryHarness));
+    ASSERT_TRUE(run.Start(kSceneryHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -258,6 +277,19 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightA
     EXPECT_GT(moved.x, cat.x + 150);
     EXPECT_GT(std::abs(flown.x - flying.x), 20) << "the brindlewing hangs still";
     EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
+
+    // The arrival marks hid the wisp while its flash played, and let it show afterwards.
+    EXPECT_NE(out.find("SCENERY: wisp hidden at "), std::string::npos) << out;
+    EXPECT_EQ(out.find("SCENERY: wisp hidden at nil"), std::string::npos) << "never hidden on arrival\n" << out;
+    // The wisp's battle song (the hall's battle slot holds song 3) plays while it is about, and no
+    // unimplemented effect's line floats over it.
+    int song = -1;
+    const size_t wispSong = out.find("SCENERY: wisp song ");
+    ASSERT_NE(wispSong, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + wispSong, "SCENERY: wisp song %d", &song), 1);
+    EXPECT_EQ(song, 3) << out;
+    EXPECT_EQ(out.find("SCENERY: wisp song 3 words Effect: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Effect: 271 unimplemented"), std::string::npos) << out;
 
     const auto shots = run.Screenshots();
     ASSERT_EQ(shots.size(), 8u) << run.Home().path() << "\n" << out;

@@ -425,6 +425,7 @@ TEST_F(SceneActionsTest, ViewMusicMovieTextScreenAndHelpActionsDoWhatTheirIdsSay
         EXPECT_EQ(m_actor->ExecuteAction(), -2);
         EXPECT_FALSE(UIIsMenuOnStack(help)) << "shown twice";
     }
+    RemoveOption("Program Options", "Use Touch Actionbar");
 
     // 286 hides the interface only while the hiding setting is on; 287 shows it again.
     for (const int hiding : {0, 1}) {
