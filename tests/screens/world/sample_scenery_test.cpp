@@ -223,9 +223,58 @@ function stages.bird()
         print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s', ex or -1,
                             ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
                             tostring((cucumber_global('WISP_SHOUTED')))))
-        return finish('end')
+        wait = 0
+        return 'bagStore'
     end
     if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
+end
+-- The lamplighter's store and the member's satchel: her fourth reply opens the store, the chooser's
+-- buy and sell button its panel; the satchel marked among the goods, its button opens the bag in
+-- the goods' place, and the same place closes it again.
+local function click(name)
+    local item = Velmora_FindUIItemByName(name)
+    if item ~= nil then Velmora_ClickItem(item) end
+    return item ~= nil
+end
+local function goods()
+    local names = {}
+    for _, entry in ipairs(store and store.groupItems or {}) do names[#names + 1] = entry.item and entry.item.res or '?' end
+    return table.concat(names, ' ')
+end
+local bagStep = 'talk'
+function stages.bagStore()
+    wait = wait + 1
+    if wait > 600 then return finish('gave up: the satchel on the buy and sell panel, at ' .. bagStep) end
+    if bagStep == 'talk' then
+        if cucumber_give(0, 'SATCHL01') == nil or not cucumber_talk('Lamplighter') then return finish('gave up: no talk with the lamplighter') end
+        bagStep = 'reply'
+    elseif bagStep == 'reply' then
+        if dialogReplyText(4) ~= '' and click('dialogReply4') then bagStep = 'chooser' end
+    elseif bagStep == 'chooser' then
+        if Velmora_IsMenuOnStack('STORE_CHOOSER') ~= nil and click('storeChooser' .. storeScreen:GetPanelButtonId(2)) then bagStep = 'panel' end
+    elseif bagStep == 'panel' then
+        if Velmora_IsMenuOnStack('STORE_BUYSELL') == nil then return end
+        for row, entry in ipairs(store and store.groupItems or {}) do
+            if entry.item and entry.item.res == 'SATCHL01' then
+                storeScreen:SelectGroupItem(row - 1, true)
+                print('SCENERY: bag goods ' .. goods())
+                bagStep = 'open'
+                return
+            end
+        end
+    elseif bagStep == 'open' then
+        -- A click's action runs with the next frame.
+        click('storeOpenBag')
+        bagStep = 'opened'
+    elseif bagStep == 'opened' then
+        print(string.format('SCENERY: bag opened %s contents %s', tostring(storeScreen:IsCloseBagButtonClickable()), goods()))
+        click('storeCloseBag')
+        bagStep = 'closed'
+    elseif bagStep == 'closed' then
+        print(string.format('SCENERY: bag closed %s goods %s', tostring(not storeScreen:IsCloseBagButtonClickable()), goods()))
+        click('storeDone')
+        return finish('end')
+    end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -278,6 +327,14 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightA
     EXPECT_GT(std::abs(flown.x - flying.x), 20) << "the brindlewing hangs still";
     EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
 
+    // The satchel on the lamplighter's buy and sell panel: its button opens the bag in the goods'
+    // place (the scroll and the warden's token it holds), and closing it brings the goods back.
+    EXPECT_NE(out.find("SCENERY: bag opened true contents KINDLE01 WARDTOKN\n"), std::string::npos) << out;
+    const size_t bagGoods = out.find("SCENERY: bag goods ");
+    ASSERT_NE(bagGoods, std::string::npos) << out;
+    const std::string goods = out.substr(bagGoods + 19, out.find('\n', bagGoods) - bagGoods - 19);
+    EXPECT_NE(goods.find("SATCHL01"), std::string::npos) << goods;
+    EXPECT_NE(out.find("SCENERY: bag closed true goods " + goods + "\n"), std::string::npos) << out;
     // The arrival marks hid the wisp while its flash played, and let it show afterwards.
     EXPECT_NE(out.find("SCENERY: wisp hidden at "), std::string::npos) << out;
     EXPECT_EQ(out.find("SCENERY: wisp hidden at nil"), std::string::npos) << "never hidden on arrival\n" << out;
