@@ -335,6 +335,11 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightA
     const std::string goods = out.substr(bagGoods + 19, out.find('\n', bagGoods) - bagGoods - 19);
     EXPECT_NE(goods.find("SATCHL01"), std::string::npos) << goods;
     EXPECT_NE(out.find("SCENERY: bag closed true goods " + goods + "\n"), std::string::npos) << out;
+    // The store's panels draw their texts with the store screen's font (BOOKMANI in engine mode
+    // 3): the font takes its first sizes once the store is open.
+    const size_t storeOpened = out.find("SCENERY: echo at ");
+    ASSERT_NE(storeOpened, std::string::npos) << out;
+    EXPECT_NE(out.find(" for font BOOKMANI", storeOpened), std::string::npos) << "the store drew without its font\n" << out;
     // The arrival marks hid the wisp while its flash played, and let it show afterwards.
     EXPECT_NE(out.find("SCENERY: wisp hidden at "), std::string::npos) << out;
     EXPECT_EQ(out.find("SCENERY: wisp hidden at nil"), std::string::npos) << "never hidden on arrival\n" << out;
