@@ -171,6 +171,8 @@ int main(int argc, char** argv) {
     // The sample area's battle song, D minor and low: D F A D, A C# E A; G A# D G, D F A D.
     ok = ok && WriteAcm(root / "music/bt/btone.acm", Phrase({50, 53, 57, 62}, {45, 49, 52, 57}, 69)) &&
          WriteAcm(root / "music/bt/bttwo.acm", Phrase({43, 46, 50, 55}, {50, 53, 57, 62}, 67));
+    // The game-over song, slow and falling in E minor: E G B E, C E G C.
+    ok = ok && WriteAcm(root / "music/ls/lsone.acm", Phrase({40, 43, 47, 52}, {36, 40, 43, 48}, 59));
     if (!ok) {
         std::fprintf(stderr, "make_sample_sounds: could not write under %s\n", argv[1]);
         return 1;

@@ -64,6 +64,11 @@ styles['label'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left
 styles['reply'] = { font = 'STONESML', point = 14, color = 'ink', halign = 'left', valign = 'center', pad = { 12, 0, 12, 0 } }
 styles['playtime'] = { font = 'STONESML', point = 12, color = 'parchment', halign = 'right', valign = 'center' }
 styles['summary'] = { font = 'STONESML', point = 12, color = 'ink', halign = 'left', valign = 'top' }
+-- The store screen's three fonts (BOOKMANI three times in engine mode 3, the sample's mode): its
+-- titles, its texts and lists, and its buttons.
+styles['storeTitle'] = { font = 'BOOKMANI', point = 18, color = 'ember', halign = 'center', valign = 'top', pad = { 4, 2, 4, 2 } }
+styles['storeText'] = { font = 'BOOKMANI', point = 13, color = 'parchment', halign = 'left', valign = 'center' }
+styles['storeButton'] = { font = 'BOOKMANI', point = 14, color = 'ink', halign = 'center', valign = 'center' }
 
 -- Row positions of the named lists, kept by the menus as they draw them.
 listMetaInfo = listMetaInfo or {}
@@ -775,4 +780,9 @@ function characterSelectCancel()
 	Velmora_PopMenu('CHARACTER_SELECT')
 	if characterSelectChosen ~= nil then createCharScreen:OnMainCancelButtonClick() end
 	characterSelectChosen = nil
+-- The buy/sell panel's bag button: the resource of the first marked bag among the goods.
+function storeBagToOpen()
+	for _, entry in ipairs(store and store.groupItems or {}) do
+		if entry.highlight == 1 and entry.item ~= nil and entry.item.isBag == 1 then return entry.item.res end
+	end
 end

@@ -1901,6 +1901,39 @@ const luaL_Reg kDeathHarnessFunctions[] = {
     {"cucumber_strike_member", HarnessStrikeMember},
 };
 
+namespace {
+
+// cucumber_act(slot, action): the party member is handed the plain script action of that id, as a
+// script's response would hand it; true when queued.
+int HarnessAct(lua_State* L) {
+    CVelGame* game = Game();
+    const int slot = int(luaL_checkinteger(L, 1));
+    const auto action = int16_t(luaL_checkinteger(L, 2));
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    SendToRouter(new CMessageQueueAction(CScriptAction(action), member->m_id, member->m_id));
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+// cucumber_stat(name, statistic): the named creature's statistic in its active block; nothing when
+// the visible area has no such creature.
+int HarnessStat(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const int statistic = int(luaL_checkinteger(L, 2));
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    if (creature == nullptr) return 0;
+    lua_pushinteger(L, creature->GetActiveStats().GetStat(statistic));
+    return 1;
+}
+
+const luaL_Reg kActHarnessFunctions[] = {
+    {"cucumber_act", HarnessAct},
+    {"cucumber_stat", HarnessStat},
+};
+
+}  // namespace
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -1938,4 +1971,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kClockHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kSceneHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kDeathHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kActHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -409,5 +409,22 @@ TEST_F(FirstBlock, TheListBytesReadBackByAnIndependentReader) {
     EXPECT_FALSE(test::Run(reader + " effects " + Quote(dir / "cut.bin") + " > /dev/null"));
 }
 
+// Opcode 271 marks the called creature in its derived block (150 and 70; 188 with the second
+// parameter 1) and says nothing over it.
+TEST_F(FirstBlock, TheArrivalMarksSetTheirFlagStatisticsWithoutAWord) {
+    for (const int32_t which : {0, 1}) {
+        SCOPED_TRACE(which);
+        CGameSprite& creature = Made();
+        m_app->GetMessageRouter().DeleteQueuedMessages();
+        Give(creature, 271, 0, which);
+        Recompute(creature);
+        const CCreatureStats& stats = creature.GetActiveStats();
+        EXPECT_EQ(stats.GetStat(150), 1);
+        EXPECT_EQ(stats.GetStat(70), 1);
+        EXPECT_EQ(stats.GetStat(188), which);
+        EXPECT_EQ(m_app->GetMessageRouter().GetQueuedCount(), 0) << "a text over the creature";
+    }
+}
+
 }  // namespace
 }  // namespace test

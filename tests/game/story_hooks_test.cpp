@@ -84,6 +84,24 @@ protected:
         GameTest::TearDown();
     }
     CDuskmantle& Rules() { return *g_QRM; }
+    // The application's mixer over the loopback device, with one short song under every number
+    // up to 34 (song 34 is the 35th of the list).
+    void OpenSongMixer(test::LoopbackDevice& device, CSoundMixer*& mixer) {
+        CTextStringList names;
+        ASSERT_TRUE(InstallOneSegmentSongs({"sa"}, names));
+        for (int song = 1; song < 35; ++song) names.AddTailText("sa.mus");
+        device.ServeTheMixer();
+        mixer = m_app->GetSoundMixer();
+        mixer->Init(12, 21);
+        ASSERT_TRUE(mixer->IsMusicReady()) << "the loopback device did not open";
+        mixer->SetMusicVolume(100);
+        ASSERT_TRUE(mixer->LoadSongList(35, &names));
+    }
+    void CloseSongMixer(test::LoopbackDevice& device) {
+        m_app->GetSoundMixer()->Close();
+        device.Forget();
+        test::LoopbackDevice::StopServingTheMixer();
+    }
     CVariableHash& Globals() { return *Game().m_globalVariables; }
     CVastelProjector& Projector() { return *m_app->GetEngineProjector(); }
     CGameSprite* Member(int slot, const char* scriptName) {
@@ -200,18 +218,35 @@ TEST_F(StoryHooksTest, GameOverSixEndsSilentlyAndOtherValuesShowTheirTextWithThe
     EXPECT_FALSE(CDuskmantle::CheckGameOver());
 }
 
-TEST_F(StoryHooksTest, GameOverWithoutAVisibleAreaStartsTheMixersSongThirtyFourWithTheShortFade) {
-    // Song 34 is the 35th of the list: one song under every number.
-    CTextStringList names;
-    ASSERT_TRUE(InstallOneSegmentSongs({"sa"}, names));
-    for (int song = 1; song < 35; ++song) names.AddTailText("sa.mus");
+// The game over comes because the leader fell: the area's leader check, which silences the music
+// for a dead leader, leaves the game-over song playing, and silences any other song.
+TEST_F(StoryHooksTest, TheGameOverSongOutlastsTheDeadLeadersSilence) {
     test::LoopbackDevice device;
-    device.ServeTheMixer();
-    CSoundMixer* mixer = m_app->GetSoundMixer();
-    mixer->Init(12, 21);
-    ASSERT_TRUE(mixer->IsMusicReady()) << "the loopback device did not open";
-    mixer->SetMusicVolume(100);
-    ASSERT_TRUE(mixer->LoadSongList(35, &names));
+    CSoundMixer* mixer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSongMixer(device, mixer));
+
+    CGameArea* area = Area("SAMPLE");
+    area->m_bLoaded = 1;
+    area->m_pGame = &Game();
+    ASSERT_TRUE(m_leader->AddToArea(area, CPosition{600, 480}, 0, 0));
+    m_leader->SetStoredStateFlags(m_leader->GetStoredStateFlags() | CGameSprite::kStateDead);
+    m_leader->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
+    ASSERT_TRUE(mixer->StartSong(5, 1, true));
+    area->AIUpdate();
+    EXPECT_EQ(mixer->GetCurrentSong(), -1) << "a dead leader silences the area's song";
+
+    Globals().SetInt("Game_Over", 1);
+    EXPECT_TRUE(CDuskmantle::CheckGameOver());
+    ASSERT_EQ(mixer->GetCurrentSong(), 34);
+    for (int tick = 0; tick < 3; ++tick) area->AIUpdate();
+    EXPECT_EQ(mixer->GetCurrentSong(), 34) << "the leader check cut the game-over song";
+    CloseSongMixer(device);
+}
+
+TEST_F(StoryHooksTest, GameOverWithoutAVisibleAreaStartsTheMixersSongThirtyFourWithTheShortFade) {
+    test::LoopbackDevice device;
+    CSoundMixer* mixer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenSongMixer(device, mixer));
 
     Game().SetVisibleArea(uint8_t(CVelGame::kAreaSlots));
     Globals().SetInt("Game_Over", 1);
@@ -219,9 +254,7 @@ TEST_F(StoryHooksTest, GameOverWithoutAVisibleAreaStartsTheMixersSongThirtyFourW
     EXPECT_EQ(m_app->GetEngineWorld()->m_nDeathStrref, 0xF0072D);
     EXPECT_EQ(mixer->GetCurrentSong(), 34);
     EXPECT_EQ(mixer->GetLastTransition(), 5);
-    mixer->Close();
-    device.Forget();
-    test::LoopbackDevice::StopServingTheMixer();
+    CloseSongMixer(device);
 }
 
 TEST_F(StoryHooksTest, TheFinaleQueuesTheChosenMoviesAndTheCreditsAndStopsTheWorld) {

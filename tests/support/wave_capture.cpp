@@ -4,15 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <string>
 
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 
 namespace test {
 
-WaveCapture::WaveCapture(const TempDir& dir) : m_path(dir / "mixer-output.wav") {
+WaveCapture::WaveCapture(const TempDir& dir, int frequency) : m_path(dir / "mixer-output.wav") {
     const std::string conf = dir / "alsoft-wave.conf";
-    WriteFile(conf, "[general]\ndrivers=wave\n[wave]\nfile=" + m_path + "\n");
+    const std::string rate = frequency > 0 ? "frequency=" + std::to_string(frequency) + "\n" : "";
+    WriteFile(conf, "[general]\ndrivers=wave\n" + rate + "[wave]\nfile=" + m_path + "\n");
     setenv("ALSOFT_CONF", conf.c_str(), 1);
 }
 

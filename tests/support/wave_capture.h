@@ -13,7 +13,9 @@ class TempDir;
 // configuration names no driver, and there is no device at all.
 class WaveCapture {
 public:
-    explicit WaveCapture(const TempDir& dir);
+    // A frequency above 0 sets the device's output rate (a low one for runs that only need the
+    // mixer to play, not the sound measured).
+    explicit WaveCapture(const TempDir& dir, int frequency = 0);
     // The file the device writes; complete once the device is closed.
     const std::string& Path() const { return m_path; }
 

@@ -144,14 +144,16 @@ void CGameSprite::ProcessScripts(bool runNow) {
         return;
     }
 
-    if (m_bActiveInArea == 0) {
+    // An inactive creature (held, stunned, imprisoned) still refreshes, so that the effects that
+    // hold it can run out; one that is not present in its area only keeps its scripts due.
+    if (m_bActive == 0) {
         AdvanceClocks();
         CountDown(m_nOrderCountdown);
         CountDown(m_nSecondOrderCountdown);
         RefreshState(1);
         return;
     }
-    if (m_bActive == 0) {
+    if (m_bActiveInArea == 0) {
         AdvanceClocks();
         CountDown(m_nOrderCountdown);
         CountDown(m_nSecondOrderCountdown);

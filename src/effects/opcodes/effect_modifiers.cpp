@@ -161,3 +161,13 @@ int CEffectStatistic42::ApplyEffect(CGameSprite* target) {
 int CEffectStatistic41::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {41, 5, 62}); }
 int CEffectStatistic40::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {40, 4, 61}); }
 int CEffectStatistic38::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {38, 2, 59}); }
+
+// Opcode 271 (the called creature's arrival marks): the flag statistics 150 and 70 of the derived
+// block, and 188 as well when the second parameter is 1.
+int CEffectStatistic150Flag::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr || target->m_derivedStats == nullptr) return 1;
+    target->m_derivedStats->SetStat(150, 1);
+    target->m_derivedStats->SetStat(70, 1);
+    if (m_body.m_nParam2 == 1) target->m_derivedStats->SetStat(188, 1);
+    return 1;
+}

@@ -11,8 +11,7 @@
 
 namespace {
 
-// The area's game-over song kind, the mixer's song without an area, and the short fade to it.
-constexpr uint16_t kGameOverSong = 11;
+// The mixer's song without an area, and the short fade to the game-over song.
 constexpr int kGameOverMixerSong = 34;
 constexpr int kGameOverFade = 5;
 
@@ -57,7 +56,7 @@ bool CDuskmantle::CheckGameOver() {
     if (area != nullptr) {
         area->m_nBattleTimer = 0;
         area->m_nSongType = CGameArea::kSongNone;
-        area->PlaySong(kGameOverSong, kGameOverFade, 0);
+        area->PlaySong(CGameArea::kSongGameOver, kGameOverFade, 0);
     } else if (CSoundMixer* mixer = g_pVastelHollin->GetSoundMixer()) {
         mixer->StartSong(kGameOverMixerSong, kGameOverFade, true);
     }

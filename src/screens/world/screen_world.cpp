@@ -336,17 +336,6 @@ void CScreenWorld::OpenDeathScreen() {
     }
 }
 
-// The leader's last walk to the death place (engine mode 3, or an area with flag 0x10 and no death
-// text) is not built yet: the death screen opens at once.
-void CScreenWorld::StartDeathSequence() {
-    if (CVelGame* game = Game()) {
-        game->m_nTempCursor = 4;
-        if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr)
-            g_pVastelHollin->GetCursor()->SetCursor(0);
-    }
-    OpenDeathScreen();
-}
-
 // ---- the pan gesture ----
 
 float CScreenWorld::GetPanVelocity(int axis) const {

@@ -659,4 +659,10 @@ private:
     void ReadBanterTimings();
     void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
     void SetKeypadRepeat(uint8_t delay, uint8_t rate);
+
+public:
+    // One key pressed with Ctrl while the cheat keys are on.
+    void RunDebugCommand(int key);
+    // The host's pending party transfer: every member elsewhere travels to the point.
+    void GatherPartyToArea(const CPosition& point, int16_t value, const CTextString& areaName, const CTextString& entryName);
 };

@@ -14,6 +14,7 @@
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_state.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
@@ -24,6 +25,7 @@
 #include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area/game_area.h"
+#include "world/objects/game_scripted_object.h"
 
 namespace {
 
@@ -122,7 +124,7 @@ void CScreenWorld::OpenScreenForConsole(int which) {
 void CScreenWorld::MovePartyToArea(const CResourceName& area) {
     CVelGame* game = Game();
     if (game == nullptr) return;
-    constexpr int16_t kActionTravel = 110;
+    constexpr int16_t kActionTravel = CGameScriptedObject::kActionTravel;
     constexpr int16_t kActionAfterTravel = 83;
     const CTextString name(std::string(area.View()).c_str());
     for (const int32_t id : game->m_selectedGroup.CopyIds()) {
@@ -240,4 +242,90 @@ void CScreenWorld::LeaveSessionForConnection() {
         connection->ShowProviderError();
     }
     if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Disconnect(true);
+}
+
+// ---- the death sequence ----
+
+namespace {
+
+// The leader's last walk: the place of the fall, where the party is carried, and what the leader
+// does there.
+constexpr const char* kDeathArea = "AR0202";
+constexpr CPosition kDeathLeaderPoint{1476, 2356};
+constexpr CPosition kDeathPartyPoint{1400, 2400};
+constexpr uint32_t kAreaFlagDeathWalk = 0x10;
+constexpr int16_t kActionMoveView = 49;
+constexpr int16_t kActionFadeIn = 203;
+constexpr int16_t kActionDeathPose = 345;
+constexpr int32_t kDeathSequence = 36;
+
+}  // namespace
+
+void CScreenWorld::StartDeathSequence() {
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    game->m_nTempCursor = 4;
+    if (g_pVastelHollin != nullptr && g_pVastelHollin->GetCursor() != nullptr) g_pVastelHollin->GetCursor()->SetCursor(0);
+    const CGameArea* visible = game->GetVisibleArea();
+    const bool deathText = m_nDeathStrref != -1;
+    const bool walkArea = visible != nullptr && (visible->m_nAreaFlags & kAreaFlagDeathWalk) != 0;
+    if (visible == nullptr || (g_nEngineMode != 3 && (!walkArea || deathText))) {
+        OpenDeathScreen();
+        return;
+    }
+    // The area refuses while it is changing hands.
+    const CGameSprite* leader = FindCreatureById(game->GetLeaderId());
+    if (leader == nullptr || visible->m_bInTransition) return;
+    m_bSuspended = 1;
+    const CTextString area(kDeathArea);
+    for (int place = 0; place < game->m_nCharacterCount && place < CVelGame::kPortraitPlaces; ++place) {
+        const int32_t id = game->m_aPortraitIds[place];
+        if (FindCreatureById(id) == nullptr) continue;
+        const CPosition to = id == leader->m_id ? kDeathLeaderPoint : kDeathPartyPoint;
+        SendToRouter(new CMessageQueueAction(CScriptAction(CGameScriptedObject::kActionTravel, area, to.x, to.y, 0), id, id));
+    }
+    const int32_t id = leader->m_id;
+    SendToRouter(new CMessageQueueAction(CScriptAction(kActionMoveView, kDeathLeaderPoint, 0, 0), id, id));
+    SendToRouter(new CMessageQueueAction(CScriptAction(kActionFadeIn, CPosition{-1, -1}, 0, 0), id, id));
+    SendToRouter(new CMessageSetSequence(kDeathSequence, id, id));
+    SendToRouter(new CMessageQueueAction(CScriptAction(kActionDeathPose, CPosition{-1, -1}, kDeathSequence, 0), id, id));
+    game->m_bPartyTransferring = 1;
+}
+
+// The party gathered where the leader stands (or in the named area while the leader stands there
+// already): every member elsewhere that takes orders travels at once. The entry name is the
+// transfer's own record; the travel action carries the point.
+void CScreenWorld::GatherPartyToArea(const CPosition& point, int16_t value, const CTextString& areaName,
+                                     const CTextString& entryName) {
+    (void)entryName;
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    CTextString target = areaName;
+    if (const CGameSprite* leader = FindCreatureById(game->GetLeaderId()); leader != nullptr && leader->m_pArea != nullptr)
+        if (!(leader->m_pArea->m_resName == CResourceName(areaName.c_str())))
+            target = leader->m_pArea->m_resName.GetText();
+    const CResourceName targetName(target.c_str());
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const bool session = network != nullptr && network->IsSessionActive();
+    for (int place = 0; place < game->m_nCharacterCount && place < CVelGame::kPortraitPlaces; ++place) {
+        CGameSprite* member = FindCreatureById(game->m_aPortraitIds[place]);
+        if (member == nullptr || !member->CanReceiveOrders(false)) continue;
+        if (member->m_pArea != nullptr && member->m_pArea->m_resName == targetName) continue;
+        const int character = game->GetCharacterSlotOfId(member->m_id);
+        if (session && character >= 0 && game->m_multiplayerSettings.m_characterOwners[character] != network->m_nOwnPlayerId)
+            game->m_multiplayerSettings.SetCharacterOwner(character, network->m_nOwnPlayerId);
+        member->ClearAllActions();
+        member->ClearActionQueue();
+        member->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionTravel, target, point.x, point.y, value));
+        member->ExecuteAction();
+        const CGameArea* visible = game->GetVisibleArea();
+        bool shown = false;
+        for (int other = 0; other < game->m_nCharacterCount && other < CVelGame::kPortraitPlaces; ++other)
+            if (const CGameSprite* c = FindCreatureById(game->m_aPortraitIds[other]); c != nullptr && c->m_pArea == visible)
+                shown = visible != nullptr;
+        if (!shown) {
+            game->ValidateSelectedGroup();
+            if (member->m_pArea != nullptr) member->m_pArea->OnActivate();
+        }
+    }
 }

@@ -559,8 +559,11 @@ void CScreenWorld::OnKeyDown(int count) {
         if (m_bCheatKeys == 0 && game->m_options.m_bDebugMode != 0) m_bCheatKeys = 1;
         if (const CMultiplayerNetwork* network = GetApplicationNetwork(); network != nullptr && network->IsSessionActive())
             if (game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats) == 0) m_bCheatKeys = 0;
-        // Ctrl with the cheat keys on is a debug command; those come with the debug keys.
-        if (m_bCheatKeys != 0 && m_nCtrlState != 0) continue;
+        // Ctrl with the cheat keys on is a debug command and nothing else.
+        if (m_bCheatKeys != 0 && m_nCtrlState != 0) {
+            RunDebugCommand(key);
+            continue;
+        }
         if (const int id = FindBoundKeyId(key, m_nCtrlState); id != 0) {
             RunKeyCommand(id, barShown);
             continue;
@@ -698,5 +701,16 @@ void CScreenWorld::OnKeyUp(int count) {
             if (m_bCheatConsoleOpen || game->GetInterfaceState() != 0xFFFFFFFFu) continue;
             if (const int id = FindBoundKeyId(key, m_nCtrlState); id != 0) RunKeyReleaseCommand(id);
         }
+    }
+}
+
+// The debug commands of the cheat keys. Of them only the rules object's two stand so far: with
+// Shift every spell for the hovered creature, without it the companions at the leader.
+void CScreenWorld::RunDebugCommand(int key) {
+    if ((key == 'z' || key == 'Z') && g_nEngineMode == 3 && g_QRM != nullptr) {
+        if (m_nShiftState != 0)
+            g_QRM->GrantAllSpells();
+        else
+            g_QRM->SummonCompanions();
     }
 }

@@ -275,9 +275,9 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
     if (!IsHost()) return;
     const bool ready = !IsDialogState(game.m_nInterfaceState) && !m_bHardPaused;
     if (m_bPendingTransfer && int64_t(game.m_worldTimer.m_gameTime) >= int64_t(m_nPendingTransferTime)) {
-        // The gathering walk comes with the area-transfer actions.
         m_bPendingTransfer = 0;
         m_nPendingTransferTime = -1;
+        GatherPartyToArea(m_ptPendingTransfer, m_nPendingTransferValue, m_sPendingTransferArea, m_sPendingTransferEntry);
     }
     if (m_bPendingChapter && ready) {
         m_bPendingChapter = 0;

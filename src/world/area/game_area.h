@@ -81,6 +81,8 @@ public:
     static constexpr uint16_t kSongDay = 0;
     static constexpr uint16_t kSongNight = 1;
     static constexpr uint16_t kSongBattle = 3;
+    // The end of the game's song (the rules object plays it when the game is over).
+    static constexpr uint16_t kSongGameOver = 11;
     static constexpr uint16_t kSongByTime = 256;
     static constexpr uint16_t kSongNone = 0xFFFF;
     // The cursors of the world view's move and formation orders.

@@ -86,7 +86,7 @@ int32_t StoredSong(const CGameArea& area, int kind) {
 
 int32_t CGameArea::GetSongNumber(int32_t kind) const {
     if (kind > kSongByTime) return -1;
-    if (kind == 11) return 34;
+    if (kind == kSongGameOver) return 34;
     if (kind == 10 || kind < 0 || (kind > 9 && kind != kSongByTime)) return -1;
     const uint32_t t = m_pGame != nullptr ? m_pGame->m_worldTimer.GetTimeOfDay() : 0;
     const bool dayOrDusk = t >= CTimerWorld::TIME_DAY && t < CTimerWorld::TIME_NIGHT;
@@ -254,12 +254,13 @@ void CGameArea::AIUpdate() {
         }
     }
 
-    // 19: a dead leader silences the music and holds the song logic.
+    // 19: a dead leader silences the music and holds the song logic; the game-over song, which
+    // comes because the leader fell, is not cut off by it the next tick.
     bool leaderDead = false;
     if (game != nullptr)
         if (const CGameSprite* leader = FindCreatureById(game->GetLeaderId()))
             leaderDead = (leader->GetActiveStats().m_dwStateFlags & CGameSprite::kStateDead) != 0;
-    if (leaderDead) StartSong(-1, 5, false);
+    if (leaderDead && m_nSongType != kSongGameOver) StartSong(-1, 5, false);
     // 20-22
     if (m_bDormant) return;
     if (m_nBattleHold > 0) --m_nBattleHold;

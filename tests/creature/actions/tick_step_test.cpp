@@ -5,7 +5,10 @@
 #include <set>
 #include <string>
 
+#include "effects/active_effect.h"
+#include "effects/effect_services.h"
 #include "messages/creature/message_creature_state.h"
+#include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/world/screen_world.h"
@@ -442,6 +445,28 @@ TEST_F(TickStepTest, TheOrderCountdownsStopAtTheirLowestValue) {
     Ticks(creature, 3);
     EXPECT_EQ(creature.m_nOrderCountdown, -32768) << "never back up to a value that reads as a fresh order";
     EXPECT_EQ(creature.m_scriptTick, 3u) << "the clock runs for an inactive creature";
+}
+
+// A creature stunned for a while (opcode 271's arrival marks, 45 ticks of absolute time) is
+// inactive; its step still refreshes it, so that the marks run out and it acts again.
+TEST_F(TickStepTest, AnInactiveCreatureStillRefreshesAndIsReleasedWhenItsHoldEnds) {
+    CTracedSprite& creature = Traced();
+    CTimerWorld& clock = Game().m_worldTimer;
+    CEffectBlock record;
+    InitEffectRecord(record, 271);
+    record.m_nTiming = uint16_t(CActiveEffect::kTimingAbsolute);
+    record.m_nDuration = int32_t(clock.m_gameTime + 45);
+    record.m_nParam2 = 1;
+    creature.AddEffect(CActiveEffect::Create(record, creature.m_pos, creature.m_id, creature.m_pos, -1),
+                       CGameSprite::kTimedEffects, 1, 1);
+    Ticks(creature, 2);
+    ASSERT_EQ(creature.m_bActive, 0) << "the stun did not hold it";
+    for (int tick = 0; tick < 80; ++tick) {
+        ++clock.m_gameTime;
+        Ticks(creature, 1);
+    }
+    EXPECT_EQ(creature.GetActiveStats().GetStat(70), 0);
+    EXPECT_EQ(creature.m_bActive, 1) << "held for good";
 }
 
 }  // namespace

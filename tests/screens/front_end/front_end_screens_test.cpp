@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "net/multiplayer_network.h"
 #include "net/player_message_queue.h"
 #include "messages/message_router.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_creature_state.h"
 #include "script/script_action.h"
 #include "messages/session/multiplayer_messages.h"
 #include "screens/front_end/screen_chapter.h"
@@ -434,6 +437,86 @@ TEST_F(FrontEndScreens, TheFallenPartyMeetsTheDeathScreenAndItsButtons) {
         else EXPECT_EQ(m_app->GetEngineStart()->m_nEngineState, c.state);
         EXPECT_EQ(Game().m_bGameInProgress, 0) << "the game was not destroyed";
     }
+}
+
+// A party that falls without a game over takes the leader's last walk in engine mode 3 (and in an
+// area with flag 0x10 and no death text in any mode): the party carried to the death place, the
+// leader's actions there in order, the screen suspended; otherwise the death screen opens at once,
+// and without a leader nothing happens.
+TEST_F(FrontEndScreens, AFallWithoutAGameOverWalksTheLeaderToTheDeathPlace) {
+    g_uiStagingMenu.m_szName = "WORLD_DEATH";
+    ASSERT_TRUE(UIFinishMenu());
+    struct Case {
+        int mode;
+        uint32_t areaFlags;
+        int32_t deathText;
+        bool leader;
+        bool walks, screen;
+    } cases[] = {
+        {3, 0, -1, true, true, false},       {2, 0x10, -1, true, true, false}, {2, 0, -1, true, false, true},
+        {2, 0x10, 0xF0072D, true, false, true}, {3, 0, -1, false, false, false},
+    };
+    CMessageRouter& router = m_app->GetMessageRouter();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.areaFlags << " " << c.deathText << " " << c.leader);
+        g_nEngineMode = c.mode;
+        CGameArea* area = LoadedArea(0, "AR0100");
+        area->m_nAreaFlags = c.areaFlags;
+        CGameSprite* leader = Member(0, area, {500, 500});
+        CGameSprite* second = Member(1, area, {600, 500});
+        if (!c.leader) Game().m_aPartyIds[0] = -1;
+        World().m_nDeathStrref = c.deathText;
+        World().m_bSuspended = 0;
+        World().m_bDeathScreenOpen = 0;
+        Game().m_bPartyTransferring = 0;
+        router.DeleteQueuedMessages();
+        World().StartDeathSequence();
+        EXPECT_EQ(World().m_bDeathScreenOpen, c.screen ? 1 : 0);
+        EXPECT_EQ(World().m_bSuspended, c.walks ? 1 : 0);
+        EXPECT_EQ(Game().m_bPartyTransferring, c.walks ? 1 : 0);
+        std::vector<std::string> sent;
+        for (int i = 0; i < router.GetQueuedCount(); ++i) {
+            const CEngineMessage* m = router.GetQueued(i);
+            const std::string who = m->m_targetId == leader->m_id ? "leader " : m->m_targetId == second->m_id ? "second " : "? ";
+            if (const auto* a = dynamic_cast<const CMessageQueueAction*>(m)) {
+                const CScriptAction& action = a->m_action;
+                std::string line = who + std::to_string(action.m_actionID) + " " + action.m_text1.c_str() + " " +
+                                   std::to_string(action.m_point.x) + "," + std::to_string(action.m_point.y) + " " +
+                                   std::to_string(action.m_parameter1);
+                sent.push_back(line);
+            } else if (const auto* q = dynamic_cast<const CMessageSetSequence*>(m)) {
+                sent.push_back(who + "sequence " + std::to_string(q->m_nSequence));
+            }
+        }
+        const std::vector<std::string> walk = {"leader 110 AR0202 1476,2356 0", "second 110 AR0202 1400,2400 0",
+                                               "leader 49  1476,2356 0",      "leader 203  -1,-1 0",
+                                               "leader sequence 36",          "leader 345  -1,-1 36"};
+        EXPECT_EQ(sent, c.walks ? walk : std::vector<std::string>{});
+        router.DeleteQueuedMessages();
+        if (World().m_bDeathScreenOpen) World().OnDeathLoad();
+    }
+    g_nEngineMode = 3;
+}
+
+// The host's party transfer gathers every member standing elsewhere where the leader
+// stands, at the transfer's point, with its orders cleared; one that takes no orders stays.
+TEST_F(FrontEndScreens, ThePartyTransferGathersTheMembersWhereTheLeaderStands) {
+    CGameArea* here = LoadedArea(0, "AR0200");
+    CGameArea* there = LoadedArea(1, "AR0100");
+    Game().SetVisibleArea(0);
+    CGameSprite* leader = Member(0, here, {500, 500});
+    CGameSprite* away = Member(1, there, {600, 500});
+    CGameSprite* asleep = Member(2, there, {700, 500});
+    asleep->SetStoredStateFlags(asleep->GetStoredStateFlags() | CGameSprite::kStateDead);
+    away->m_bGlobal = 1;
+    away->AddAction(CScriptAction(83, CPosition{-1, -1}, 10, 0));
+    World().GatherPartyToArea(CPosition{400, 420}, 0, CTextString("AR0300"), CTextString(""));
+    EXPECT_EQ(leader->m_pArea, here);
+    EXPECT_EQ(away->m_pArea, here) << "not gathered where the leader stands";
+    // On the search map's cell of the point.
+    EXPECT_LE(std::abs(away->m_pos.x - 400) + std::abs(away->m_pos.y - 420), 16);
+    EXPECT_TRUE(away->GetActionQueue().empty());
+    EXPECT_EQ(asleep->m_pArea, there) << "a member that takes no orders was moved";
 }
 
 TEST_F(FrontEndScreens, TheMovieListPlaysOnlyAListedNameAndTheCredits) {

@@ -628,3 +628,54 @@ TEST_F(StoreConditionTest, HoldingWaresFirstAndFailingOnesDropped) {
 }
 
 }  // namespace test
+
+namespace store_bag_test {
+
+// A bag of the customer's (a container item whose own store has room for two units) opened on the
+// buy/sell panel: its contents take the goods' place, a purchase goes into it until it is full,
+// and closing it brings the goods back and writes the bag's store back with what went in.
+class StoreBagTest : public test::StoreTest {
+protected:
+    void InstallFiles() override {
+        StoreTest::InstallFiles();
+        WriteItem("BAG01", 36, 15, 1);
+        CStoreFileContents bag = MakeStore(5, 100, 100, 0, 0, 0x3);
+        CStoreStockEntry kept;
+        kept.m_name = CResourceName("TONIC01");
+        kept.m_nCount = 1;
+        kept.m_nUsage[0] = 1;
+        kept.m_dwFlags = 1;
+        bag.m_stock = {kept};
+        bag.SetHeaderU32(store_file::kCapacityWord, 2u << 16);
+        bag.m_purchased = {5, 9};
+        const std::vector<uint8_t> bytes = WriteStoreFile(bag);
+        Install("override/BAG01.sto", std::string(bytes.begin(), bytes.end()));
+    }
+};
+
+TEST_F(StoreBagTest, TheBagTakesTheGoodsPlaceUntilItIsFullAndIsWrittenBackWhenClosed) {
+    const CRuleBook& rules = Game().GetRuleBook();
+    m_thief->m_inventory[rules.GetItemSlot(12, 0)] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[rules.GetItemSlot(12, 0)]->ConstructFromRecord(CResourceName("BAG01"), 1, 0, 0, 0,
+                                                                          CItemInstance::kIdentified);
+    EXPECT_EQ(Check(R"(
+      {'the bag among the goods', function() storeScreen:UpdateBuySellPanel() return store.groupItems[1].item.isBag .. store.groupItems[1].item.res end, '1BAG01'},
+      {'no bag open', function() return storeScreen:IsCloseBagButtonClickable() end, false},
+      {'opened', function() storeScreen:OpenBag(store.groupItems[1].item.res) return storeScreen:IsCloseBagButtonClickable() end, true},
+      {'its contents as the goods', function() storeScreen:UpdateBuySellPanel() return #store.groupItems .. ' ' .. store.groupItems[1].numInStock end, '1 1'},
+      {'one arrow fits', function() storeScreen:SelectStoreItem(2, true) return storeScreen:IsBuyItemButtonClickable() end, true},
+      {'bought into it', function() storeScreen:OnBuyItemButtonClick() storeScreen:UpdateBuySellPanel() return #store.groupItems end, 2},
+      {'full', function() storeScreen:SelectStoreItem(2, true) return storeScreen:IsBuyItemButtonClickable() end, false},
+      {'closed', function() storeScreen:OnCloseBagButtonClick() return storeScreen:IsCloseBagButtonClickable() end, false},
+      {'the goods again', function() return #store.groupItems .. store.groupItems[1].item.res end, '1BAG01'},
+    )"),
+              "");
+    EXPECT_EQ(BackpackCount("SHAFT01"), 0) << "the arrow went to the customer instead of the bag";
+    EXPECT_EQ(Store().m_pStore->GetStockCount(2), 4u);
+    CShop written;
+    written.LoadFromResource(CResourceName("BAG01"));
+    EXPECT_EQ(written.GetStockEntryCount(), 2);
+    EXPECT_GE(written.FindItemIndex(CResourceName("SHAFT01"), false, false), 0) << "the bag was not written back";
+}
+
+}  // namespace store_bag_test

@@ -264,13 +264,45 @@ function stages.toExit()
     if wait > 4 and cucumber_area() == 'SMPLYARD' and still() then
         local x, y, _, area = cucumber_member(0)
         print(string.format('DOOR: arrived in %s member %d,%d in %s', cucumber_area(), x, y, tostring(area)))
-        return finish('end')
+        wait = 0
+        return 'help'
     end
     if wait > 1500 then
         local x, y = cucumber_member(0)
         return finish(string.format('gave up: the member never reaches the yard (at %d,%d, interface %d)', x, y,
                                     cucumber_interface()))
     end
+end
+-- The action bar's help, as a script's help action (468) shows it: the mouse wording, whose text
+-- fits its box, closed by its button; then, with the touch option on, the touch wording.
+local helps = {{'WORLD_HELP', 'helpText', 'helpClose', '0', 3851}, {'WORLD_HELP_TABLET', 'helpTabletText', 'helpTabletClose', '1', 3853}}
+local helpAt, helpShown = 1, false
+function stages.help()
+    wait = wait + 1
+    local menu, textItem, closeItem, touch, text = table.unpack(helps[helpAt])
+    if wait == 1 then
+        Velmora_SetINIValue('Program Options', 'Use Touch Actionbar', touch)
+        Velmora_SetINIValue('Game Options', 'Show Actionbar Help', '1')
+        if not cucumber_act(0, 468) then return finish('gave up: no member for the help action') end
+    elseif not helpShown and Velmora_IsMenuOnStack(menu) ~= nil then
+        helpShown = true
+        local _, _, w, h = Velmora_GetArea(textItem)
+        local words = Velmora_FetchString(text)
+        local needed = Velmora_GetContentHeight('STONESML', w, words, 12, 0, 0)
+        print(string.format('DOOR: help %s shown %s needs %d of %d close %s', menu,
+                            tostring(Velmora_FindItemWithText(words) ~= nil), needed, h,
+                            tostring(Velmora_FindItemWithText(Velmora_FetchString(3852)) ~= nil)))
+        cucumber_screenshot()
+    elseif helpShown and wait < 1000 then
+        Velmora_ClickItem(Velmora_FindUIItemByName(closeItem))
+        wait = 1000
+    elseif wait == 1002 then
+        print(string.format('DOOR: help %s closed %s option %s', menu, tostring(Velmora_IsMenuOnStack(menu) == nil),
+                            tostring(Velmora_GetINIValue('Game Options', 'Show Actionbar Help'))))
+        helpAt, helpShown, wait = helpAt + 1, false, 0
+        if helpAt > #helps then return finish('end') end
+    end
+    if wait > 60 and wait < 1000 then return finish('gave up: the help action showed no ' .. menu) end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -430,7 +462,7 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     ASSERT_GE(bx, 0);
     ASSERT_GE(dx, 0);
     const std::vector<std::filesystem::path> shots = run.Screenshots();
-    ASSERT_EQ(shots.size(), 5u) << run.Home().path();
+    ASSERT_EQ(shots.size(), 7u) << run.Home().path();
     const SShot before = ReadShot(shots[0]), after = ReadShot(shots[1]);
     ASSERT_GT(before.width, 0);
     ASSERT_EQ(after.width, before.width);
@@ -483,6 +515,22 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     EXPECT_LE(skipped, 10);
     EXPECT_STREQ(skipDark, "false") << out;
     EXPECT_EQ(interface, -1);
+
+    // The action bar's help for the mouse and for touch: shown by the help action with its text in
+    // a box that holds it, closed by its own button, and shown once (the option stored as 0).
+    for (const char* menu : {"WORLD_HELP", "WORLD_HELP_TABLET"}) {
+        int needed = 0, height = 0;
+        char shown[8] = {}, close[8] = {};
+        const std::string prefix = std::string("DOOR: help ") + menu + " shown ";
+        const size_t helpAt = out.find(prefix);
+        ASSERT_NE(helpAt, std::string::npos) << menu << "\n" << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + helpAt + prefix.size(), "%7s needs %d of %d close %7s", shown, &needed, &height, close), 4);
+        EXPECT_STREQ(shown, "true") << menu;
+        EXPECT_STREQ(close, "true") << menu;
+        EXPECT_GT(needed, 0) << menu;
+        EXPECT_LE(needed, height) << menu << ": the text does not fit its box";
+        EXPECT_NE(out.find(std::string("DOOR: help ") + menu + " closed true option 0\n"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

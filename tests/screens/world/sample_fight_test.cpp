@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "screens/sample_run.h"
+#include "support/temp_dir.h"
+#include "support/wave_capture.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -429,6 +432,10 @@ function stages.fall()
         print(string.format('FIGHT: death screen at %d running %s paused %s open %s state %x game over %s text %s', wait,
                             tostring(running), tostring(paused), tostring(open), cucumber_interface() or -1,
                             tostring((cucumber_global('Game_Over'))), tostring(worldDeathStr)))
+        -- The game-over text on the death screen, and the area's game-over song in the mixer.
+        local shown = worldDeathStr ~= nil and Velmora_FindItemWithText(Velmora_FetchString(worldDeathStr)) ~= nil
+        print(string.format('FIGHT: game over song %d text shown %s: %s', cucumber_sound() or -1, tostring(shown),
+                            worldDeathStr ~= nil and Velmora_FetchString(worldDeathStr) or ''))
         Velmora_ClickItem(Velmora_FindUIItemByName('deathLoad'))
         wait = 0
         return 'loadScreen'
@@ -469,8 +476,12 @@ end
 )lua";
 
 TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAndItsExperience) {
+    // A sound device (OpenAL Soft's wave driver at a low rate), so that the mixer plays the
+    // game-over song.
+    test::TempDir sound;
+    test::WaveCapture wave(sound, 8000);
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kFightHarness));
+    ASSERT_TRUE(run.Start(kFightHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -697,6 +708,10 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_NE(out.find(" running false paused 1 open 1 state 1000 game over 1 text 15730477\n", death), std::string::npos)
         << out;
     EXPECT_NE(out.find("FIGHT: load screen state 2 game false\n"), std::string::npos) << out;
+    // The game-over text (the sample's string for it) shows on the death screen and the area's
+    // game-over song (34) plays.
+    EXPECT_NE(out.find("FIGHT: game over song 34 text shown true: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("FIGHT: game over song 34 text shown true: \n"), std::string::npos) << "an empty text\n" << out;
 
     // A creature of the sample uses the cone: the witch's script sprays the member, once.
     EXPECT_NE(out.find("FIGHT: the witch sprayed, the member hp "), std::string::npos) << out;

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "screens/sample_run.h"
+#include "support/wave_capture.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -138,7 +140,7 @@ function stages.cat()
 end
 -- At ten at night the glade calls its wisp into the hall's middle: first its flash, then the wisp,
 -- which the area's name table finds by its script name.
-local flashSeen = false
+local flashSeen, hiddenSeen, shownAt = false, nil, nil
 function stages.night()
     wait = wait + 1
     if wait == 1 and not flashSeen then
@@ -159,8 +161,22 @@ function stages.night()
         if wait > 300 then return finish('gave up: no arrival flash') end
         return
     end
-    if wait == 25 then
+    -- The arrival marks keep the wisp undrawn and still while the flash plays; once they are gone
+    -- it shows, a few frames on.
+    local hidden = cucumber_stat('SampleWisp', 150)
+    if hiddenSeen == nil and hidden == 1 then hiddenSeen = wait end
+    if shownAt == nil and hiddenSeen ~= nil and hidden == 0 then shownAt = wait end
+    if shownAt == nil then
+        if wait > 600 then return finish('gave up: the wisp never showed after its flash') end
+        return
+    end
+    if wait == shownAt + 3 then
+        print(string.format('SCENERY: wisp hidden at %s shown at %d', tostring(hiddenSeen), shownAt))
         if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
+        -- The glade answers the wisp with the battle song; nothing but its own words floats over it.
+        local song = cucumber_sound()
+        local words = cucumber_floating('SampleWisp')
+        print(string.format('SCENERY: wisp song %d words %s', song or -1, tostring(words)))
         print('SCENERY: shot wisp')
         cucumber_screenshot()
         wait = 0
@@ -207,10 +223,59 @@ function stages.bird()
         local keeperBody = select(9, cucumber_creature('SampleKeeper'))
         print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s', ex or -1,
                             ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
-                            tostring(cucumber_global('WISP_SHOUTED'))))
-        return finish('end')
+                            tostring((cucumber_global('WISP_SHOUTED')))))
+        wait = 0
+        return 'bagStore'
     end
     if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
+end
+-- The lamplighter's store and the member's satchel: her fourth reply opens the store, the chooser's
+-- buy and sell button its panel; the satchel marked among the goods, its button opens the bag in
+-- the goods' place, and the same place closes it again.
+local function click(name)
+    local item = Velmora_FindUIItemByName(name)
+    if item ~= nil then Velmora_ClickItem(item) end
+    return item ~= nil
+end
+local function goods()
+    local names = {}
+    for _, entry in ipairs(store and store.groupItems or {}) do names[#names + 1] = entry.item and entry.item.res or '?' end
+    return table.concat(names, ' ')
+end
+local bagStep = 'talk'
+function stages.bagStore()
+    wait = wait + 1
+    if wait > 600 then return finish('gave up: the satchel on the buy and sell panel, at ' .. bagStep) end
+    if bagStep == 'talk' then
+        if cucumber_give(0, 'SATCHL01') == nil or not cucumber_talk('Lamplighter') then return finish('gave up: no talk with the lamplighter') end
+        bagStep = 'reply'
+    elseif bagStep == 'reply' then
+        if dialogReplyText(4) ~= '' and click('dialogReply4') then bagStep = 'chooser' end
+    elseif bagStep == 'chooser' then
+        if Velmora_IsMenuOnStack('STORE_CHOOSER') ~= nil and click('storeChooser' .. storeScreen:GetPanelButtonId(2)) then bagStep = 'panel' end
+    elseif bagStep == 'panel' then
+        if Velmora_IsMenuOnStack('STORE_BUYSELL') == nil then return end
+        for row, entry in ipairs(store and store.groupItems or {}) do
+            if entry.item and entry.item.res == 'SATCHL01' then
+                storeScreen:SelectGroupItem(row - 1, true)
+                print('SCENERY: bag goods ' .. goods())
+                bagStep = 'open'
+                return
+            end
+        end
+    elseif bagStep == 'open' then
+        -- A click's action runs with the next frame.
+        click('storeOpenBag')
+        bagStep = 'opened'
+    elseif bagStep == 'opened' then
+        print(string.format('SCENERY: bag opened %s contents %s', tostring(storeScreen:IsCloseBagButtonClickable()), goods()))
+        click('storeCloseBag')
+        bagStep = 'closed'
+    elseif bagStep == 'closed' then
+        print(string.format('SCENERY: bag closed %s goods %s', tostring(not storeScreen:IsCloseBagButtonClickable()), goods()))
+        click('storeDone')
+        return finish('end')
+    end
 end
 function tick_cucumber()
     frames = frames + 1
@@ -237,8 +302,11 @@ SSeen Find(const std::string& out, const std::string& label, const char* name) {
 }
 
 TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightAndTheBrindlewingFlies) {
+    // A sound device (OpenAL Soft's wave driver at a low rate), so that the mixer plays the songs.
+    test::TempDir sound;
+    test::WaveCapture wave(sound, 8000);
     test::SampleRun run;
-    ASSERT_TRUE(run.Start(kSceneryHarness));
+    ASSERT_TRUE(run.Start(kSceneryHarness, {std::string("ALSOFT_CONF=") + getenv("ALSOFT_CONF")}));
     const int status = run.Wait();
     const std::string& out = run.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
@@ -259,6 +327,32 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightA
     EXPECT_GT(moved.x, cat.x + 150);
     EXPECT_GT(std::abs(flown.x - flying.x), 20) << "the brindlewing hangs still";
     EXPECT_NEAR(flying.y, SampleArea::kBrindlewingY, 24);
+
+    // The satchel on the lamplighter's buy and sell panel: its button opens the bag in the goods'
+    // place (the scroll and the warden's token it holds), and closing it brings the goods back.
+    EXPECT_NE(out.find("SCENERY: bag opened true contents KINDLE01 WARDTOKN\n"), std::string::npos) << out;
+    const size_t bagGoods = out.find("SCENERY: bag goods ");
+    ASSERT_NE(bagGoods, std::string::npos) << out;
+    const std::string goods = out.substr(bagGoods + 19, out.find('\n', bagGoods) - bagGoods - 19);
+    EXPECT_NE(goods.find("SATCHL01"), std::string::npos) << goods;
+    EXPECT_NE(out.find("SCENERY: bag closed true goods " + goods + "\n"), std::string::npos) << out;
+    // The store's panels draw their texts with the store screen's font (BOOKMANI in engine mode
+    // 3): the font takes its first sizes once the store is open.
+    const size_t storeOpened = out.find("SCENERY: echo at ");
+    ASSERT_NE(storeOpened, std::string::npos) << out;
+    EXPECT_NE(out.find(" for font BOOKMANI", storeOpened), std::string::npos) << "the store drew without its font\n" << out;
+    // The arrival marks hid the wisp while its flash played, and let it show afterwards.
+    EXPECT_NE(out.find("SCENERY: wisp hidden at "), std::string::npos) << out;
+    EXPECT_EQ(out.find("SCENERY: wisp hidden at nil"), std::string::npos) << "never hidden on arrival\n" << out;
+    // The wisp's battle song (the hall's battle slot holds song 3) plays while it is about, and no
+    // unimplemented effect's line floats over it.
+    int song = -1;
+    const size_t wispSong = out.find("SCENERY: wisp song ");
+    ASSERT_NE(wispSong, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + wispSong, "SCENERY: wisp song %d", &song), 1);
+    EXPECT_EQ(song, 3) << out;
+    EXPECT_EQ(out.find("SCENERY: wisp song 3 words Effect: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("Effect: 271 unimplemented"), std::string::npos) << out;
 
     const auto shots = run.Screenshots();
     ASSERT_EQ(shots.size(), 8u) << run.Home().path() << "\n" << out;

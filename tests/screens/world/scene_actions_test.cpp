@@ -24,6 +24,8 @@
 #include "screens/world_fixture.h"
 #include "screens/front_end/screen_chapter.h"
 #include "script/compiled_script.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
 #include "world/area/game_area.h"
 #include "world/scripting/script_runner.h"
 #include "writers/compiled_script_writer.h"
@@ -402,11 +404,41 @@ TEST_F(SceneActionsTest, ViewMusicMovieTextScreenAndHelpActionsDoWhatTheirIdsSay
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineChapter());
     EXPECT_EQ(m_app->GetEngineChapter()->m_nEngineState, CScreenChapter::kStateChapter);
 
-    // 468 once: the help is shown and the option stored as "0"; then it stays off.
-    SetOption("Game Options", "Show Actionbar Help", "1");
-    m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionShowActionBarHelp));
-    EXPECT_EQ(m_actor->ExecuteAction(), -2);
-    EXPECT_EQ(GetOptionInt("Game Options", "Show Actionbar Help", 1), 0);
+    // 468 once: the help for the pointer or for touch is shown and the option stored as "0"; then
+    // it stays off.
+    for (const char* name : {"WORLD_HELP", "WORLD_HELP_TABLET"}) {
+        g_uiStagingMenu.m_szName = name;
+        ASSERT_TRUE(UIFinishMenu());
+    }
+    for (const char* touch : {"0", "1"}) {
+        const char* help = touch[0] == '1' ? "WORLD_HELP_TABLET" : "WORLD_HELP";
+        const char* other = touch[0] == '1' ? "WORLD_HELP" : "WORLD_HELP_TABLET";
+        SetOption("Program Options", "Use Touch Actionbar", touch);
+        SetOption("Game Options", "Show Actionbar Help", "1");
+        m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionShowActionBarHelp));
+        EXPECT_EQ(m_actor->ExecuteAction(), -2);
+        EXPECT_EQ(GetOptionInt("Game Options", "Show Actionbar Help", 1), 0);
+        EXPECT_TRUE(UIIsMenuOnStack(help)) << help;
+        EXPECT_FALSE(UIIsMenuOnStack(other)) << other;
+        UIPopMenu(help);
+        m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionShowActionBarHelp));
+        EXPECT_EQ(m_actor->ExecuteAction(), -2);
+        EXPECT_FALSE(UIIsMenuOnStack(help)) << "shown twice";
+    }
+    RemoveOption("Program Options", "Use Touch Actionbar");
+
+    // 286 hides the interface only while the hiding setting is on; 287 shows it again.
+    for (const int hiding : {0, 1}) {
+        m_app->m_bInterfaceHiding = hiding;
+        UISetInterfaceHidden(0);
+        m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionHideInterface));
+        EXPECT_EQ(m_actor->ExecuteAction(), -1);
+        EXPECT_EQ(UIIsInterfaceHidden(), hiding != 0) << hiding;
+        m_actor->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionShowInterface));
+        EXPECT_EQ(m_actor->ExecuteAction(), -1);
+        EXPECT_FALSE(UIIsInterfaceHidden()) << hiding;
+    }
+    m_app->m_bInterfaceHiding = 0;
 
     // 299-313 and 338: the gates and the hidden interface go to every machine as messages.
     const int16_t gates[] = {CGameScriptedObject::kActionSetChatterTimer, CGameScriptedObject::kActionSetChatterBlock,

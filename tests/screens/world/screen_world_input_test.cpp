@@ -32,6 +32,7 @@
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "rules/duskmantle.h"
 #include "writers/item_writer.h"
 
 namespace test {
@@ -793,6 +794,42 @@ TEST_F(WorldWeaponKeysTest, TheWeaponKeysTakeTheStrongestMeleeOrARangedWeapon) {
     UIPopMenu("WORLD_ACTIONBAR");
     Buffer({'m'});
     EXPECT_EQ(Selected(), 10);
+}
+
+
+// The cheat keys' Z in engine mode 3: with Shift every spell for the hovered creature, without it
+// the companions (none installed here, so the creature stays as it is). Without the debug option,
+// or in another mode, Ctrl+Z is no command.
+TEST_F(WorldKeyTableTest, CtrlZTeachesTheHoveredCreatureOnlyWithTheCheatKeysInModeThree) {
+    const int oldMode = g_nEngineMode;
+    g_nEngineMode = 3;
+    std::unique_ptr<CDuskmantle> own;
+    if (g_QRM == nullptr) own = std::make_unique<CDuskmantle>(nullptr);
+    CGameSprite* hovered = Member(0, m_area);
+    Game().m_selectedGroup.AddMember(*hovered);
+    m_area->m_iHoverObject = hovered->m_id;
+    const uint8_t before = hovered->m_objectSpecifier.m_class;
+    ASSERT_NE(before, 18);
+    struct Case {
+        int debug, mode;
+        SDL_Keymod mods;
+        int klass;
+    } cases[] = {
+        {0, 3, SDL_Keymod(KMOD_LCTRL | KMOD_LSHIFT), before},
+        {1, 2, SDL_Keymod(KMOD_LCTRL | KMOD_LSHIFT), before},
+        {1, 3, KMOD_LCTRL, before},
+        {1, 3, SDL_Keymod(KMOD_LCTRL | KMOD_LSHIFT), 18},
+    };
+    for (const Case& c : cases) {
+        Game().m_options.m_bDebugMode = c.debug;
+        World().m_bCheatKeys = 0;
+        g_nEngineMode = c.mode;
+        SDL_SetModState(c.mods);
+        Buffer({'z'});
+        EXPECT_EQ(hovered->m_objectSpecifier.m_class, c.klass) << c.debug << " " << c.mode << " " << int(c.mods);
+    }
+    Game().m_options.m_bDebugMode = 0;
+    g_nEngineMode = oldMode;
 }
 
 }  // namespace test

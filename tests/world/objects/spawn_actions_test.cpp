@@ -19,6 +19,7 @@
 #include "messages/world/message_play_visual_effect.h"
 #include "net/multiplayer_network.h"
 #include "resources/variable_hash.h"
+#include "rules/creature_stats.h"
 #include "script/script_action.h"
 #include "world/area_file/area_file.h"
 #include "world/objects/game_container.h"
@@ -255,11 +256,10 @@ TEST_F(SpawnActionsTest, CreaturesAppearWhereTheActionPutsThem) {
                 EXPECT_EQ(effect->m_body.m_nParam2, 1);
                 EXPECT_EQ(effect->m_nSourceId, creature->m_id);
             }
-        // While the opcode's own apply is a placeholder, the effect ends at once with its line.
+        // The arrival marks stay for their time, silently: no line floats over the creature.
         for (int i = 0; i < m_app->GetMessageRouter().GetQueuedCount(); ++i)
             if (const auto* m = dynamic_cast<const CMessageDisplayText*>(m_app->GetMessageRouter().GetQueued(i)))
-                arrival = arrival || (m->m_targetId == creature->m_id &&
-                                      std::string(m->m_text.c_str()).find("Effect: 271 ") == 0);
+                EXPECT_NE(std::string(m->m_text.c_str()).find("Effect: 271 "), 0u) << c.what;
         EXPECT_EQ(arrival, flashed);
     }
     // The look-alike of a creature target takes its looks; of a door, none.
@@ -317,6 +317,28 @@ TEST_F(SpawnActionsTest, ActorContainersLimitTheCreaturesTheyCall) {
         ASSERT_NE(creature, nullptr);
         EXPECT_EQ(creature->m_removalTime, removal);
     }
+}
+
+// The arrival marks hide and hold the called creature while its flash plays, and let it go once
+// their 45 ticks have passed.
+TEST_F(SpawnActionsTest, TheArrivalMarksLastFortyFiveTicks) {
+    ASSERT_EQ(Run(*m_actor, Act(231, nullptr, "SPWISP")), -1);
+    CGameSprite* called = FindCreatureById(m_area->m_cObjectNames.GetInt("SpawnedOne", -1));
+    ASSERT_NE(called, nullptr);
+    CTimerWorld& clock = Game().m_worldTimer;
+    const uint32_t start = clock.m_gameTime;
+    const auto marks = [&] {
+        called->m_bEffectsChanged = 1;
+        called->RefreshState();
+        const CCreatureStats& stats = called->GetActiveStats();
+        return std::to_string(stats.GetStat(150)) + std::to_string(stats.GetStat(70)) + std::to_string(stats.GetStat(188));
+    };
+    EXPECT_EQ(marks(), "111");
+    clock.m_gameTime = start + 44;
+    EXPECT_EQ(marks(), "111");
+    clock.m_gameTime = start + 46;
+    marks();
+    EXPECT_EQ(marks(), "000") << "the creature stays hidden and held";
 }
 
 // A missing resource or data that makes no creature answers -2 and leaves nothing: no id taken,
