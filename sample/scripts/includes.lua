@@ -780,6 +780,8 @@ function characterSelectCancel()
 	Velmora_PopMenu('CHARACTER_SELECT')
 	if characterSelectChosen ~= nil then createCharScreen:OnMainCancelButtonClick() end
 	characterSelectChosen = nil
+end
+
 -- The buy/sell panel's bag button: the resource of the first marked bag among the goods.
 function storeBagToOpen()
 	for _, entry in ipairs(store and store.groupItems or {}) do
