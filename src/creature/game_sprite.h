@@ -2527,6 +2527,9 @@ public:
     // (game_sprite_leave_area.cpp) 108, 176, 276, 277: out of view, then to the named area or out
     // of the game.
     int16_t LeaveAreaAction(CGameEntity* target);
+    // The spells a level-up left to choose, per spell level index 0-9: the record's Level Up goes
+    // on with the first level that has any.
+    uint8_t m_aPendingSpellPicks[10] = {};
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.
