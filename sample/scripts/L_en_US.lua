@@ -37,3 +37,8 @@ uiLabels = {
 	DIFFICULTY_LABEL_INSANE_MIXED = "Insane",
 	DIFFICULTY_LABEL_LEGACYOFZULAR_MIXED = "Legacy",
 }
+-- The record's script panel: its three fixed entries and the smart script's description.
+uiLabels.CHARACTER_SCRIPT_NONE = "No script"
+uiLabels.CHARACTER_SCRIPT_SMART_SCRIPT = "Party script"
+uiLabels.CHARACTER_SCRIPT_BLANK_SCRIPT = "Blank script"
+uiLabels.CHARACTER_SCRIPT_SMART_SCRIPT_DESCRIPTION = "The script the member's class follows in the party, with the options chosen below."

@@ -743,3 +743,32 @@ end
 movies = {
 	{'OPENING', 1, 30, 3473, 2, 1},
 }
+
+-- The character record over the characters table of currentID; updateAttrTable is what the
+-- record runs after it built the table afresh (the menu reads it each frame, so nothing is kept).
+function recordMember() return characters and currentID and characters[currentID] end
+function updateAttrTable() end
+function recordTitle()
+	local member = recordMember()
+	if member == nil then return '' end
+	return (member.name or '') .. '   ' .. (member.class or '')
+end
+function recordAbilities()
+	local member = recordMember()
+	if member == nil then return '' end
+	local lines = {}
+	for _, key in ipairs({'str', 'dex', 'con', 'int', 'wis', 'cha'}) do
+		local entry = member[key]
+		if entry ~= nil then lines[#lines + 1] = Velmora_FetchString(entry.strRef or -1) .. ': ' .. tostring(entry.current) end
+	end
+	if member.HP ~= nil then
+		lines[#lines + 1] = ''
+		lines[#lines + 1] = Velmora_FetchString(3691) .. ': ' .. tostring(member.HP.current) .. ' / ' .. tostring(member.HP.max)
+	end
+	if member.AC ~= nil then lines[#lines + 1] = Velmora_FetchString(3692) .. ': ' .. tostring(member.AC.current) end
+	return table.concat(lines, '\n')
+end
+function recordDetails()
+	local member = recordMember()
+	return member and member.details or ''
+end
