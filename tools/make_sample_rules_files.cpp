@@ -891,7 +891,7 @@ int main(int argc, char** argv) {
     // Asked for her shrine, the warden tends the party's hurts and identifies what it found.
     gate.Action("StartStore(\"TEMPLE01\",Player1)");
     // Asked for her teaching, the warden gives the party a level's worth of experience.
-    gate.Action("AddPartyExperience(2200)");
+    gate.Action("AddPartyExperience(50000)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)

@@ -757,8 +757,9 @@ function recordAbilities()
 	local member = recordMember()
 	if member == nil then return '' end
 	local lines = {}
+	local attributes = member.attr or {}
 	for _, key in ipairs({'str', 'dex', 'con', 'int', 'wis', 'cha'}) do
-		local entry = member[key]
+		local entry = attributes[key]
 		if entry ~= nil then lines[#lines + 1] = Velmora_FetchString(entry.strRef or -1) .. ': ' .. tostring(entry.current) end
 	end
 	if member.HP ~= nil then
@@ -770,5 +771,18 @@ function recordAbilities()
 end
 function recordDetails()
 	local member = recordMember()
-	return member and member.details or ''
+	if member == nil then return '' end
+	local lines = {}
+	local levels = member.classlevel
+	if levels ~= nil and levels.level ~= nil then
+		lines[#lines + 1] = Velmora_FetchString(3707) .. ': ' .. tostring(levels.level.current)
+		lines[#lines + 1] = Velmora_FetchString(3708) .. ': ' .. tostring(levels.level.xp)
+		lines[#lines + 1] = Velmora_FetchString(3709) .. ': ' .. tostring(levels.level.nextLvlXp)
+	end
+	for _, key in ipairs({'first', 'second', 'third'}) do
+		local class = levels and levels[key]
+		if class ~= nil and (class.details or '') ~= '' then lines[#lines + 1] = '' lines[#lines + 1] = class.details end
+	end
+	if (member.details or '') ~= '' then lines[#lines + 1] = '' lines[#lines + 1] = member.details end
+	return table.concat(lines, '\n')
 end

@@ -26,6 +26,7 @@
 #include "media/sound/sound_sample.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
+#include "messages/world/message_container.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
@@ -906,8 +907,8 @@ void CScreenCharacter::CheckItemSlot(CGameSprite& member, int slot) {
         if (button.m_ref.m_slot == slot) button = CUsableAbility();
     CItemInstance* held = nullptr;
     int32_t error = -1;
-    if (game->PlaceItemInSlot(uint16_t(std::max(portrait, 0)), uint16_t(slot), held, error, 0xFFFF, 0, &member) == 0 ||
-        held == nullptr) {
+    const int taken = game->PlaceItemInSlot(uint16_t(std::max(portrait, 0)), uint16_t(slot), held, error, 0xFFFF, 0, &member);
+    if (taken == 0 || held == nullptr) {
         if (held == nullptr && g_nEngineMode == 3) member.EquipItemInSlot(slot, 1);
         return;
     }
@@ -921,7 +922,10 @@ void CScreenCharacter::CheckItemSlot(CGameSprite& member, int slot) {
             held = nullptr;
             return;
         }
-        game->CompactContainerById(pile);
+        // Whatever the swap handed back stays with the member.
+        if (held != nullptr) game->GiveItemToCharacter(held, member.m_id);
+        CItemInstance empty;
+        SendToRouter(new CMessageSetContainerItem(empty, CMessageSetContainerItem::kAppend, 1, pile, pile));
     }
     if (CGameArea* area = member.m_pArea; area != nullptr && g_pVastelHollin != nullptr) {
         auto* overhead = new COverheadText(FetchString(text), -1, -1, member.m_id, 0xBED7D7, 7, 0);

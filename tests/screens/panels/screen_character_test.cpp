@@ -75,6 +75,17 @@ protected:
         Install("override/BROKEN.bs", "not a script");
         Install("override/ScrpDesc.2da", "2DA V1.0\n-1\n      TITLE DESCRIPTION\nZULU  2     3\nALPHA 4     5\n");
         Install("override/CHARSND.2da", "2DA V1.0\n-1\n        0  1  75\nMALE    7  8  9\nFEMALE  10 11 12\n");
+        // Dual classes: a human fighter may become a cleric or a mage, an elf none; the minimums.
+        Install("override/CLASTEXT.2da", "2DA V1.0\n-1\n        CLASSID\nMAGE    1\nFIGHTER 2\nCLERIC  3\nTHIEF   4\n"
+                                         "DRUID   11\nRANGER  12\n");
+        Install("override/CLSRCREQ.2da", "2DA V1.0\n0\n          HUMAN ELF\nMAGE      1     1\nFIGHTER   1     1\n"
+                                         "CLERIC    1     1\nDUALCLASS 1     0\n");
+        Install("override/Alignmnt.2da", "2DA V1.0\n0\n        L_G N_N\nMAGE    1   1\nFIGHTER 1   1\nCLERIC  0   1\n");
+        Install("override/DualClas.2da", "2DA V1.0\n0\n        FIGHTER CLERIC MAGE\nFIGHTER 0       1      1\n");
+        Install("override/AbDCScRq.2da", "2DA V1.0\n0\n        MIN_STR MIN_DEX MIN_CON MIN_INT MIN_WIS MIN_CHR\n"
+                                         "FIGHTER 15      0       0       0       0       0\n");
+        Install("override/AbDCDsRq.2da", "2DA V1.0\n0\n        MIN_STR MIN_DEX MIN_CON MIN_INT MIN_WIS MIN_CHR\n"
+                                         "CLERIC  0       0       0       0       17      0\nMAGE    0       0       0       17      0       0\n");
     }
     void SetUp() override {
         m_wave = std::make_unique<WaveCapture>(m_output);
@@ -468,6 +479,49 @@ TEST_F(RecordTest, TheReformButtonOpensThePickPartyPanelWithTheRecordsPause) {
     EXPECT_EQ(m_app->GetActiveEngine(), &World());
     EXPECT_EQ(World().m_bPickPartyOpen, 1);
     EXPECT_EQ(World().m_bSavedPause, 1);
+}
+
+}  // namespace test
+
+namespace test {
+
+// The dual-class test: race, level, class, drain, the targets by alignment, race and minimums, and
+// the source minimums of the current class.
+TEST_F(RecordTest, TheDualClassButtonScansTheTargetsAndTheSource) {
+    struct SCase {
+        const char* what;
+        int race, level, strength, intelligence, wisdom, alignment;
+        bool drained;
+        bool expected;
+    };
+    const SCase cases[] = {
+        {"a human fighter of level 2 with the mind of a mage", 1, 2, 16, 17, 10, 0x11, false, true},
+        {"level 1", 1, 1, 16, 17, 10, 0x11, false, false},
+        {"an elf may not dual-class", 2, 2, 16, 17, 10, 0x11, false, false},
+        {"too weak for the fighter's source minimum", 1, 2, 14, 17, 10, 0x11, false, false},
+        {"no target's minimum reached", 1, 2, 16, 16, 16, 0x11, false, false},
+        {"a neutral cleric by wisdom", 1, 2, 16, 10, 17, 0x22, false, true},
+        {"a lawful good cleric is refused by the alignment table", 1, 2, 16, 10, 17, 0x11, false, false},
+        {"drained", 1, 2, 16, 17, 10, 0x11, true, false},
+    };
+    for (const SCase& c : cases) {
+        for (CObjectSpecifier* specifier : {&m_hero->m_objectSpecifier, &m_hero->m_storedSpecifier}) {
+            specifier->m_class = 2;
+            specifier->m_race = uint8_t(c.race);
+            specifier->m_alignment = uint8_t(c.alignment);
+        }
+        m_hero->GetActiveStats().m_nLevel1 = uint8_t(c.level);
+        m_hero->m_storedStats.m_nSTR = uint8_t(c.strength);
+        m_hero->m_storedStats.m_nINT = uint8_t(c.intelligence);
+        m_hero->m_storedStats.m_nWIS = uint8_t(c.wisdom);
+        m_hero->m_timedEffects.DeleteAll();
+        if (c.drained) {
+            CEffectBlock drain;
+            InitEffectRecord(drain, 216);
+            m_hero->m_timedEffects.AddTail(CActiveEffect::Create(drain, m_hero->m_pos, m_hero->m_id, CPosition{-1, -1}, -1));
+        }
+        EXPECT_EQ(Record().IsDualClassButtonClickable(), c.expected) << c.what;
+    }
 }
 
 }  // namespace test
