@@ -641,9 +641,14 @@ end
 
 -- The two-button question: its text, and the function its Yes calls.
 popup2Reference, popup2Name, popup2Accept = nil, nil, nil
-function popup2Button(reference, name, accept)
-	popup2Reference, popup2Name, popup2Accept = reference, name, accept
+function popup2Button(reference, name, accept, cancelName, cancel)
+	popup2Reference, popup2Name, popup2Accept, popup2Cancel = reference, name, accept, cancel
 	Velmora_PushMenu('POPUP_2BUTTON')
+end
+-- The second button: the popup closes and its answer, when the asker gave one, goes back.
+function popup2No()
+	Velmora_PopMenu('POPUP_2BUTTON')
+	if type(popup2Cancel) == 'function' then popup2Cancel() end
 end
 function popup2Yes()
 	Velmora_PopMenu('POPUP_2BUTTON')
@@ -786,3 +791,11 @@ function recordDetails()
 	if (member.details or '') ~= '' then lines[#lines + 1] = '' lines[#lines + 1] = member.details end
 	return table.concat(lines, '\n')
 end
+-- The customise panel's party-AI options, each shown with its state.
+function recordAiOptionText(index)
+	local mark = characterScreen:GetTempSmartScriptLocal(index) and '[x] ' or '[ ] '
+	return mark .. t('CHARACTER_AI_OPTION_' .. index)
+end
+-- The colour panel opened from the record's customising: its Done only closes it (the customise
+-- panel's Cancel puts the colours back).
+function recordColoring() return Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') ~= nil end

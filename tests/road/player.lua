@@ -953,6 +953,7 @@ end
 -- member exported as a character file through the record's export panel; Close goes back to the
 -- world and on to the rest.
 local teachingReply = Velmora_FetchString(3680)
+local recordFrom, recordClock
 -- The reply's place on the panel's page; its buttons read "N. " before the text.
 local function teachingPlace()
     for place = 1, 4 do
@@ -971,6 +972,7 @@ function stages.teaching()
         local sx, sy = cucumber_screen_point(x, y - 4)
         if sx == nil then return finish('gave up: the warden is outside the view for her teaching') end
         local level, xp = cucumber_member_level(0)
+        recordFrom, recordClock = player.frames(), Velmora_GetClockTicks()
         print(string.format('PLAYER: teaching: level %d experience %d', level, xp))
         ask('click %d %d warden', sx, sy)
         return
@@ -1045,7 +1047,7 @@ function stages.levelUpDone()
         wait = 0
         return 'recordExport'
     end
-    if wait == 90 then
+    if wait == 60 then
         levelUpFinished = false
         if not clickItem('chargenProficienciesCancel', 'level-up cancel') then return finish('gave up: no level-up cancel') end
         return
@@ -1064,11 +1066,23 @@ end
 stages.exportDone = panelClick('exportDone', 'export done', function()
     if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return end
     print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
-    return 'recordClose'
+    return 'customize'
+end)
+-- The customise panel with its party-AI options, looked at and cancelled.
+stages.customize = panelClick('recordCustomize', 'customize', function()
+    if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return end
+    print('PLAYER: customise shows "' .. recordAiOptionText(1) .. '"')
+    ask('shot customize')
+    return 'customizeCancel'
+end)
+stages.customizeCancel = panelClick('customizeCancel', 'customise cancel', function()
+    if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return 'recordClose' end
 end)
 stages.recordClose = panelClick('recordClose', 'record close', function()
     if not active(worldScreen) or Velmora_IsMenuOnStack('CHARACTER') ~= nil then return end
     print(string.format('PLAYER: record closed, paused %s', tostring(worldScreen:CheckIfPaused())))
+    print(string.format('PLAYER: the record took %d frames, %d ms', player.frames() - recordFrom,
+                        Velmora_GetClockTicks() - recordClock))
     return 'rest'
 end)
 

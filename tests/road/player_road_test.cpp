@@ -134,6 +134,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path()))
         exported = exported || (entry.path().parent_path().filename() == "characters" && strcasecmp(entry.path().filename().c_str(), "Merel.chr") == 0);
     EXPECT_TRUE(exported) << "no Merel.chr in the user folder's characters folder";
+    EXPECT_EQ(LineAfter(out, "PLAYER: customise shows ").rfind("\"[", 0), 0u) << "the party-AI option with its state";
     EXPECT_EQ(LineAfter(out, "PLAYER: record closed, "), "paused false");
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");
@@ -290,7 +291,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
-                           "box",   "trap",    "carving", "warden",    "clerk", "record", "levelup", "outline", "highlight", "door",
+                           "box",   "trap",    "carving", "warden",    "clerk", "record", "levelup", "customize", "outline", "highlight", "door",
                            "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl",
                            "saveslot", "saved", "loadlist", "loadback"};
     const SScreen* previous = nullptr;

@@ -212,5 +212,12 @@ bool CScreenWorld::SelectedReadyToLevelUp() const {
     CScreenCharacter* record = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCharacter() : nullptr;
     if (game == nullptr || record == nullptr) return false;
     const CGameSprite* member = FindCreatureById(game->GetCharacterListId(m_nSelectedCharacter));
-    return member != nullptr && record->CanLevelUp(*member);
+    if (member == nullptr) return false;
+    // The record answers for the member it shows: it follows the world's portrait, as it does
+    // when it opens.
+    if (g_pVastelHollin->GetActiveEngine() != record) {
+        record->SetSelectedCharacter(m_nSelectedCharacter);
+        record->UpdateModifiable();
+    }
+    return record->CanLevelUp(*member);
 }

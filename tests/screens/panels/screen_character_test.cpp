@@ -198,6 +198,10 @@ TEST_F(RecordTest, TheSmartScriptSettingsComeFromAndGoBackToTheCharactersVariabl
     EXPECT_EQ(locals.GetInt("QFAI_ATTACK_MODE", -1), 1);
     EXPECT_EQ(locals.GetInt("QFAI_DISABLE_ITEMS", -1), 0);
     EXPECT_EQ(locals.GetInt("QFAI_SKILL_MODE", -1), 0) << "switched off while it held that mode";
+    // Attack mode 1 held: option 3 (mode 2) switched off keeps it.
+    Run("characterScreen:OnCustomizeButtonClick() characterScreen:SetTempSmartScriptLocal(3, false)"
+        " currentPanelID = 17 characterScreen:OnDoneButtonClick()");
+    EXPECT_EQ(locals.GetInt("QFAI_ATTACK_MODE", -1), 1);
 
     // Cancel puts back what the customisation changed; the biography panel edits the member's text.
     m_hero->m_storedStats.m_resLargePortrait = CResourceName("HEROL");
@@ -390,7 +394,8 @@ TEST_F(RecordTest, TheRecordsKeysAndTheWorldsLevelUpQuestion) {
     EXPECT_EQ(m_app->GetActiveEngine(), &World()) << "the record's own key";
 
     World().SetSelectedCharacter(0);
-    EXPECT_TRUE(World().SelectedReadyToLevelUp());
+    Record().m_bCanModify = 0;
+    EXPECT_TRUE(World().SelectedReadyToLevelUp()) << "the record need not have been opened first";
     CEffectBlock drain;
     InitEffectRecord(drain, 216);
     m_hero->m_timedEffects.AddTail(CActiveEffect::Create(drain, m_hero->m_pos, m_hero->m_id, CPosition{-1, -1}, -1));
