@@ -856,8 +856,13 @@ void CScreenCharacter::PlayVoiceSample(CGameSprite& member) {
             const int slot = letter - kFirstSoundLetter;
             if (slot >= CVelGame::kVoicePreviewSlots) continue;
             const int index = CVelGame::kVoicePreviewEntries[slot];
+            const CVelGame* game = RecordGame();
+            if (game == nullptr) return;
+            // The default voice's line of that kind, by the member's gender.
+            const uint32_t reference =
+                game->GetRuleBook().GetCharacterSoundValue(CTextString(kDefaultVoice), index, member.m_objectSpecifier.m_gender);
             CStringSoundRef sound;
-            g_pVastelHollin->GetStringTable().FetchSound(int32_t(member.m_storedStats.m_soundSet[index]), sound);
+            g_pVastelHollin->GetStringTable().FetchSound(int32_t(reference), sound);
             PlayOnce(member.SoundSetSoundName(index, sound.m_name));
             return;
         }

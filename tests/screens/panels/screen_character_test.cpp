@@ -50,7 +50,7 @@ function popup2Button(reference, first, accept, second, cancel)
 end
 )";
 
-// The sound-set entries 0-12 name references 1-13, whose sounds are VMSND0 .. VMSND12.
+// References 1-13 are the lines whose sounds are VMSND0 .. VMSND12.
 std::string EntrySound(int entry) { return "VMSND" + std::to_string(entry); }
 
 }  // namespace
@@ -74,7 +74,9 @@ protected:
         for (const char* name : {"ZULU", "NONE", "PLAIN", "ALPHA"}) Install(std::string("override/") + name + ".bs", "SC\nSC\n");
         Install("override/BROKEN.bs", "not a script");
         Install("override/ScrpDesc.2da", "2DA V1.0\n-1\n      TITLE DESCRIPTION\nZULU  2     3\nALPHA 4     5\n");
-        Install("override/CHARSND.2da", "2DA V1.0\n-1\n        0  1  75\nMALE    7  8  9\nFEMALE  10 11 12\n");
+        // The default voice's lines: the male row's kinds 0-12 name references 1-13.
+        Install("override/CHARSND.2da", "2DA V1.0\n-1\n        0  1  2  3  4  5  6  7  8  9  10 11 12 75\n"
+                                        "MALE    1  2  3  4  5  6  7  8  9  10 11 12 13 9\nFEMALE  10 11 12 1  1  1  1  1  1  1  1  1  1  12\n");
         // Dual classes: a human fighter may become a cleric or a mage, an elf none; the minimums.
         Install("override/CLASTEXT.2da", "2DA V1.0\n-1\n        CLASSID\nMAGE    1\nFIGHTER 2\nCLERIC  3\nTHIEF   4\n"
                                          "DRUID   11\nRANGER  12\n");
@@ -284,6 +286,8 @@ TEST_F(RecordTest, ThePlayButtonPlaysTheDefaultSlotsInTurnAndTheNamedSetsSamples
     EXPECT_EQ(started(), "") << "no voice chosen";
 
     Run("Velmora_OnSoundItemSelect(0)");
+    // The default voice's lines come from the voice table, not from the member's own entries.
+    for (int entry = 0; entry < CVelGame::kVoicePreviewSlots; ++entry) m_hero->m_storedStats.m_soundSet[entry] = 0;
     for (int press = 0; press < 14; ++press) {
         Run("characterScreen:OnPlayButtonClick()");
         EXPECT_EQ(started(), EntrySound(CVelGame::kVoicePreviewEntries[press % 13]) + ",") << "press " << press;
