@@ -8,7 +8,8 @@ status=0
 # A test that fails is run once more before it counts: what moves with the wall clock in a run of
 # the sample executable (the view's scrolling, sounds playing out) can still shift it by frames with
 # every core busy (docs/architecture.md, "Runs of the sample"), and a second failure is a failure.
-ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 "$@" || status=$?
+# Twice as many tests as cores: the runs of the sample spend most of their frames asleep.
+ctest --test-dir build/test --output-on-failure -j "$(( $(nproc) * 2 ))" --timeout 300 --repeat until-pass:2 "$@" || status=$?
 if [ "$status" -ne 0 ]; then
   python3 tools/failed_test_tails.py build/test 60
 fi

@@ -1,8 +1,9 @@
 // make_sample_characters FOLDER: writes the sample installation's characters from outside a new
-// game into FOLDER: the exported character SMPLIDRS (characters/, with its biography), a previous
-// game's save (previous/Vastel.gam: two party members, one marked companion outside the party and
-// three variables, of which override/VARIMPRT.2da names two) and two custom portraits for the
-// user's portraits folder (custom-portraits/: one of a fitting size, one 1025 pixels wide).
+// game into FOLDER: the exported character SMPLIDRS (characters/, version "V2.0", with its
+// biography) and SMPLBRIS of the old version "V1.0", a previous game's save (previous/Vastel.gam:
+// two party members, one marked companion outside the party and three variables, of which
+// override/VARIMPRT.2da names two) and two custom portraits for the user's portraits folder
+// (custom-portraits/: one of a fitting size, one 1025 pixels wide).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,12 +31,16 @@ bool WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t
 std::vector<uint8_t> Creature(int16_t hitPoints, uint8_t classId, uint8_t gender, const char* portrait,
                               uint32_t flags = 0, const char* scriptName = nullptr) {
     SCreatureFile creature;
+    // A player's character: no name reference, the record's own name is shown.
     creature.Abilities(15, 13, 14, 10, 12, 11)
+        .Name(uint32_t(-1))
         .HitPoints(hitPoints, hitPoints)
         .Identity(2, 1, 1, classId, 0, gender, 0x22)
         .Level(3, 14)
         .Portraits((std::string(portrait) + "M").c_str(), (std::string(portrait) + "L").c_str());
     creature.m_header.m_storedStats.m_nFlags = flags;
+    // The name is the character file's or the party record's own text.
+    creature.m_header.m_storedStats.m_nNameStrRef = uint32_t(-1);
     if (scriptName != nullptr) creature.m_header.SetScriptName(scriptName);
     return WriteCreatureFileImage(creature);
 }
@@ -98,6 +103,16 @@ int main(int argc, char** argv) {
         "lantern and a debt she means to pay.";
     bool ok = WriteFileBytes(folder / "characters/SMPLIDRS.chr", idris.Write(Creature(18, 2, 2, "SMPLFRN"))) &&
               WriteFileBytes(folder / "characters/SMPLIDRS.bio", std::vector<uint8_t>(biography.begin(), biography.end()));
+
+    // A character file of the old version, whose import starts her levels again.
+    CCharacterFile brisa;
+    std::copy_n("V1.0", 4, brisa.m_version);
+    brisa.SetName("Brisa Thornwell");
+    for (int16_t& s : brisa.m_aWeaponSlots) s = -1;
+    for (int16_t& s : brisa.m_aWeaponAbilities) s = -1;
+    for (int16_t& s : brisa.m_aItemSlots) s = -1;
+    for (int16_t& s : brisa.m_aItemAbilities) s = -1;
+    ok = ok && WriteFileBytes(folder / "characters/SMPLBRIS.chr", brisa.Write(Creature(16, 2, 2, "SMPLFRN")));
 
     gamefile::CGameFileLayout previous;
     std::copy_n("V1.1", 4, previous.m_header.m_version);

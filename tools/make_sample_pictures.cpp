@@ -1326,5 +1326,10 @@ int main(int argc, char** argv) {
     ok = ok && PutAreaMapPictures(folder);
     // The epilogue's picture: a dusk-coloured parchment the width of its menu's picture.
     ok = ok && Put(folder + "/EPILPIC.mos", AreaMapPicture(40, 15, 150, 110, 160));
+    // The preset party's fourth member (KXJPARTY): slate ground, grey cloak, both sizes and the
+    // animated one of engine mode 3.
+    constexpr SPortraitLook kAsh{{50, 60, 70}, {90, 100, 110}, {214, 176, 150}, {70, 70, 80}, {90, 60, 40}};
+    ok = ok && Put(folder + "/SMPLASHM.bmp", Portrait(54, 84, kAsh)) && Put(folder + "/SMPLASHL.bmp", Portrait(210, 330, kAsh)) &&
+         Put(folder + "/SMPLASHL.bam", AnimatedPortrait(kAsh));
     return ok ? 0 : 1;
 }

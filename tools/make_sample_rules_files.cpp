@@ -1040,6 +1040,30 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMWAKECH.itm", WriteItemFile(wakeful));
     ok = ok && PutShrine(folder);
 
+    // The innate power a caster dual-classed from a fighter gains with its levels (SPCL322): two
+    // more hit points for a few rounds, on itself.
+    SSpellFile recall;
+    recall.m_header.m_nName = 3758;
+    recall.m_header.m_nDescription = 3759;
+    recall.m_header.m_nSpellType = 4;
+    recall.m_header.m_nLevel = 1;
+    recall.m_header.m_icon = CResourceName("VMRALLYC");
+    CSpellAbility recallUse;
+    recallUse.m_nType = 4;
+    recallUse.m_nLocation = 4;
+    recallUse.m_nMinLevel = 1;
+    recallUse.m_nTargetType = 5;
+    recallUse.m_nCastingTime = 1;
+    recallUse.m_icon = CResourceName("VMRALLYB");
+    CEffectBlock recallNerve;
+    recallNerve.m_nOpcode = 18;
+    recallNerve.m_nTargetType = 1;
+    recallNerve.m_nParam1 = 2;
+    recallNerve.m_nDuration = 30;
+    recall.m_abilities = {recallUse};
+    recall.m_abilityEffects = {{recallNerve}};
+    ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(recall));
+
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;
 }

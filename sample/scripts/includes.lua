@@ -640,19 +640,18 @@ function journalText()
 end
 
 -- The two-button question: its text, and the function its Yes calls.
-popup2Reference, popup2Name, popup2Accept = nil, nil, nil
+popup2Reference, popup2Name, popup2Accept, popup2CancelName, popup2Cancel = nil, nil, nil, nil, nil
 function popup2Button(reference, name, accept, cancelName, cancel)
-	popup2Reference, popup2Name, popup2Accept, popup2Cancel = reference, name, accept, cancel
+	popup2Reference, popup2Name, popup2Accept, popup2CancelName, popup2Cancel = reference, name, accept, cancelName, cancel
 	Velmora_PushMenu('POPUP_2BUTTON')
-end
--- The second button: the popup closes and its answer, when the asker gave one, goes back.
-function popup2No()
-	Velmora_PopMenu('POPUP_2BUTTON')
-	if type(popup2Cancel) == 'function' then popup2Cancel() end
 end
 function popup2Yes()
 	Velmora_PopMenu('POPUP_2BUTTON')
 	if type(popup2Accept) == 'function' then popup2Accept(popup2Name) end
+end
+function popup2No()
+	Velmora_PopMenu('POPUP_2BUTTON')
+	if type(popup2Cancel) == 'function' then popup2Cancel() end
 end
 
 -- The journal's own notes: the field's text added at the end of the current chapter; the newest
@@ -748,6 +747,35 @@ end
 movies = {
 	{'OPENING', 1, 30, 3473, 2, 1},
 }
+
+-- The texts of the buttons the engine's popups name, else the popup's own default.
+popupButtonTexts = { CHARACTER_FILE_BUTTON = 3791, SAVED_GAME_BUTTON = 3792, CANCEL_BUTTON = 3793 }
+function popupButtonText(name, default)
+	return Velmora_FetchString(popupButtonTexts[name or ''] or default)
+end
+
+-- The three-button question: its text, and one name and function per button.
+popup3Reference, popup3Names, popup3Actions = nil, {}, {}
+function popup3Button(reference, name1, action1, name2, action2, name3, action3)
+	popup3Reference, popup3Names, popup3Actions = reference, {name1, name2, name3}, {action1, action2, action3}
+	Velmora_PushMenu('POPUP_THREEBUTTON')
+end
+function popup3Press(index)
+	Velmora_PopMenu('POPUP_THREEBUTTON')
+	if type(popup3Actions[index]) == 'function' then popup3Actions[index]() end
+end
+
+-- The chosen character file's portrait and description in the import list.
+function characterSelectDetail(field)
+	local entry = character_select and characterSelectChosen and character_select[characterSelectChosen]
+	return entry and entry[field] or ''
+end
+-- Leaving the list after a character was imported starts the character over.
+function characterSelectCancel()
+	Velmora_PopMenu('CHARACTER_SELECT')
+	if characterSelectChosen ~= nil then createCharScreen:OnMainCancelButtonClick() end
+	characterSelectChosen = nil
+end
 
 -- The character record over the characters table of currentID; updateAttrTable is what the
 -- record runs after it built the table afresh (the menu reads it each frame, so nothing is kept).

@@ -138,6 +138,7 @@ int GameMain(int argc, char** argv) {
     if (GetOptionInt("Program Options", "Cucumber", 0) != 0) {
         StartTestHarness();
         app->m_bTestMode = 1;
+        app->m_bDrawShotsOnly = GetOptionInt("Program Options", "Cucumber Shots Only", 0) != 0 ? 1 : 0;
     }
     RunConsoleAutoScript();
 

@@ -476,11 +476,13 @@ void CHollin::DrawFrame() {
         m_nDrawsThisSecond = 0;
         m_nLastDrawSecond = now;
     }
+    RenderSetQuiet(m_bDrawShotsOnly && !(m_pDisplayMode != nullptr && m_pDisplayMode->m_bScreenshotPending));
     if (!m_bNoClear) RenderClear();
     m_pActiveEngine->OnWindowExposed();
     if (m_pActiveEngine != nullptr) m_pActiveEngine->OnFrameRender();
     if (m_pActiveEngine != nullptr) m_pActiveEngine->UpdateMenus();
     if (!m_bNoClear && m_pDisplayMode != nullptr) m_pDisplayMode->UpdateCursorScreenshot(true);
+    RenderSetQuiet(false);
 }
 
 void CHollin::SelectEngine(CWarp* engine) {

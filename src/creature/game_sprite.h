@@ -339,6 +339,16 @@ public:
     int32_t m_bRefreshSuppressed = 0;
     // Set once the level-up notice (feedback 21) was shown; cleared when the levels catch up.
     int32_t m_bLevelUpNoticed = 0;
+    // What a level-up keeps on the creature (ReactivateDualClass: game_sprite_class_abilities.cpp).
+    // Set while the generation screen levels the creature up.
+    uint8_t m_bLevelUpInProgress = 0;
+    // The hit points the rule book gave for the levels in m_anHitPointCacheLevels: a level-up
+    // cancelled and started again gains the same, not a new roll.
+    uint16_t m_anHitPointCacheLevels[3] = {};
+    int32_t m_nHitPointCache = 0;
+    // The former class of a dual class counts again (its level is passed): its spell books come
+    // back and the state is refreshed.
+    void ReactivateDualClass();
     // The highest current hit points the refresh has seen.
     int16_t m_nHighestHitPoints = 0;
 

@@ -1185,6 +1185,12 @@ public:
     // The 9 x 9 table of lists of two-word keys.
     std::vector<std::pair<int32_t, int32_t>> m_cellTable[81];
 
+    // ---- the protagonist that party creation chooses ----
+    // SetProtagonist, with the protagonist it replaces first in the recent protagonists (at most
+    // six kept); an id that does not resolve changes nothing.
+    void SetProtagonistWithHistory(int32_t id);
+    std::vector<int32_t> m_recentProtagonists;
+
 private:
     // The order built from the pending targets (padded to the count wanted) for the first
     // selected creature.

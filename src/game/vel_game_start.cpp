@@ -60,6 +60,15 @@ void CVelGame::SetProtagonist(int32_t id) {
     m_nStoredLeaderId = id;
 }
 
+void CVelGame::SetProtagonistWithHistory(int32_t id) {
+    if (FindCreatureById(id) == nullptr) return;
+    const int32_t previous = m_nStoredLeaderId;
+    SetProtagonist(id);
+    if (previous == id || previous == -1) return;
+    m_recentProtagonists.insert(m_recentProtagonists.begin(), previous);
+    if (m_recentProtagonists.size() > size_t(kPortraitPlaces)) m_recentProtagonists.resize(size_t(kPortraitPlaces));
+}
+
 void CVelGame::SetToken(const CTextString& name, const CTextString& value) {
     if (g_pVastelHollin == nullptr) return;
     g_pVastelHollin->GetStringTable().GetTokens().GetOrAdd(name) = value;

@@ -377,7 +377,7 @@ end
     ASSERT_TRUE(m_child.WaitForOutput("LPRINT: shown true", 60000)) << m_child.Output();
     const std::string title = "Velmora Sample - v3.1.3.0";
     ASSERT_TRUE(ShowsWindow(display, title, 60000));
-    // The window is 1024 x 768 and the menu is centred on it: Quit's centre is (512, 500).
+    // The window is 1024 x 768 and the menu is centred on it: Quit's centre is (512, 560).
     const std::string geometry = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) + " getwindowgeometry");
     EXPECT_NE(geometry.find("Geometry: 1024x768"), std::string::npos) << geometry;
     const std::string window = test::RunOutput("DISPLAY=" + display + " xdotool search --name " + test::Quote(title));
@@ -389,10 +389,10 @@ end
     // The 2048-wide picture centred, the Quit button's normal fill inside its rim, the gold title.
     for (const auto& p : {std::pair{10, 10}, std::pair{1000, 30}, std::pair{60, 700}})
         EXPECT_TRUE(shot.Same(back, p.first, p.second, p.first + 512, p.second)) << p.first << "," << p.second;
-    EXPECT_TRUE(shot.Near(398, 500, 168, 120, 64));
+    EXPECT_TRUE(shot.Near(398, 560, 168, 120, 64));
     EXPECT_GT(shot.Count(112, 140, 912, 230, 240, 208, 96, 40), 300);
     EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +
-                          " mousemove --window %1 512 500 sleep 0.2 click 1"));
+                          " mousemove --window %1 512 560 sleep 0.2 click 1"));
     // Engine mode 3 asks first; the question (540 x 190, centred) has Yes at (382, 429).
     ASSERT_TRUE(m_child.WaitForOutput("LPRINT: asked", 60000)) << m_child.Output();
     EXPECT_TRUE(test::Run("DISPLAY=" + display + " xdotool search --name " + test::Quote(title) +

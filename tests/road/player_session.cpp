@@ -107,7 +107,7 @@ int PlayerSession::Play() {
         "HOME=" + m_home.path(), "XDG_DOCUMENTS_DIR", "WAYLAND_DISPLAY", "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER",
         "DISPLAY=" + m_display, "CUCUMBER_TEST_ROOT=" + m_harness.path(), "LD_PRELOAD=" + MesaPreload(),
         "LSAN_OPTIONS=suppressions=" + (m_harness / "lsan.supp")};
-    std::vector<std::string> args = HarnessArguments(true);
+    std::vector<std::string> args = HarnessArguments(true, true);
     args.insert(args.end(), {"--set", "Window", "Full Screen", "0"});
     EXPECT_TRUE(m_child.Start(BinaryDir() + "/velmora", args, m_install.path(), environment));
 

@@ -85,9 +85,9 @@ local function ready(press)
 end
 function stages.chargen()
     if not done() then return end
-    local presses = chargen.presses
+    local presses = player.chargenPresses or chargen.presses
     local press = presses[index]
-    if press == nil then return 'world' end
+    if press == nil then return player.afterChargen or 'world' end
     if press.optional and not ready(press) and ready(presses[index + 1]) then
         index = index + 1
         return
@@ -134,5 +134,11 @@ end
 
 -- The shared presses, for a road that makes its character otherwise (its copy of the table).
 player.presses = chargen.presses
+
+-- A road that opens character generation itself: its own presses from the start, the stage that
+-- follows the last one.
+function player.chargenWith(presses, after)
+    player.chargenPresses, player.afterChargen, index = presses, after, 1
+end
 
 return player

@@ -15,7 +15,8 @@ std::string BinaryPath(const char* tail);
 // The executable's arguments for a harness run: the "Cucumber" option, and its random seed when
 // SAMPLE_SEED is set (the engine's own default seed otherwise, so that every run repeats). Without
 // movies the start-up movies cost the run nothing; a run that shows them skips them as a player
-// does.
-std::vector<std::string> HarnessArguments(bool movies = false);
+// does. A run off screen draws only the frames whose picture it takes; one in a window a person
+// (or xdotool) looks at draws every frame.
+std::vector<std::string> HarnessArguments(bool movies = false, bool everyFrame = false);
 
 }  // namespace test

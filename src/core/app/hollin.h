@@ -195,6 +195,9 @@ public:
     int m_bDisplaySubtitles = 1;
     int m_bExitOnError = 0;
     int m_bTestMode = 0;
+    // A test harness's "Cucumber Shots Only": frames whose picture is not taken are not drawn
+    // (their interface still updates), which spares the software renderer of a long run.
+    int m_bDrawShotsOnly = 0;
     // While set, drawing neither clears nor draws the cursor, and the frame limiter does not sleep.
     int m_bNoClear = 0;
     int m_bReverseMouseWheelZoom = 0;

@@ -342,3 +342,17 @@ bool CGameSprite::RemoveMemorizedCopy(bool priest, int level, const CResourceNam
     }
     return false;
 }
+
+void CGameSprite::ReactivateDualClass() {
+    int first = 0, second = 0;
+    m_objectSpecifier.GetClassComponents(first, second);
+    if (first == second) return;
+    // The former class's books were set aside when the new class began.
+    if (second == 1 || second == 5 || second == 19) RebuildWizardSpellLists();
+    if (second == 3 || second == 6 || second == 11 || second == 12 || second == 21) {
+        RebuildPriestSpellLists();
+        AddAllowedPriestSpells();
+    }
+    m_bEffectsChanged = 1;
+    RefreshState();
+}

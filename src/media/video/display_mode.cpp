@@ -309,8 +309,9 @@ bool CDisplayMode::SetCursorCell(CCellImage* cell, int count) {
 }
 
 void CDisplayMode::UpdateCursorScreenshot(bool redrawCursor) {
-    // Taken before the cursor is drawn, so that it never shows in the picture.
-    if (m_bScreenshotPending) {
+    // Taken before the cursor is drawn, so that it never shows in the picture; a frame that was not
+    // drawn leaves it to the next.
+    if (m_bScreenshotPending && !RenderIsQuiet()) {
         TakeScreenshot();
         m_bScreenshotPending = false;
     }

@@ -39,6 +39,8 @@ bool RenderInit(SDL_Window* window) {
 void RenderResize(int width, int height, bool fullScreen) { B().Resize(width, height, fullScreen); }
 void RenderClear() { B().Clear(); }
 void RenderPresent() { B().Present(); }
+void RenderSetQuiet(bool quiet) { B().m_bQuiet = quiet; }
+bool RenderIsQuiet() { return B().m_bQuiet; }
 bool RenderReadPixels(int x, int y, int width, int height, uint8_t* out) {
     return B().ReadPixels(x, y, width, height, out);
 }

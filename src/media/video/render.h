@@ -61,6 +61,10 @@ bool RenderInit(SDL_Window* window);
 void RenderResize(int width, int height, bool fullScreen);
 void RenderClear();
 void RenderPresent();
+// While quiet, batches reach the device as state only: nothing is cleared or drawn. A test
+// harness draws only the frames whose picture it takes.
+void RenderSetQuiet(bool quiet);
+bool RenderIsQuiet();
 // Rows of RGBA bytes from the bottom up into out (width x height x 4 bytes); false when nothing
 // could be read (no back end, an empty rectangle, a device error).
 bool RenderReadPixels(int x, int y, int width, int height, uint8_t* out);

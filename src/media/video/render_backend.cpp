@@ -509,8 +509,10 @@ void CRenderBackend::Flush() {
             lastHeight = s.height;
             m_nDeviceSlot = slot;
         }
-        if (b.count < 0) DeviceClear();
-        else DeviceDraw(PrimitiveOf(b.state), b.first, b.count);
+        if (!m_bQuiet) {
+            if (b.count < 0) DeviceClear();
+            else DeviceDraw(PrimitiveOf(b.state), b.first, b.count);
+        }
         previous = b.state;
         previousSecond = b.second;
     }

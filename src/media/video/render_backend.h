@@ -143,6 +143,7 @@ public:
 
     // ---- shared ----
     bool IsStarted() const { return m_bStarted; }
+    bool m_bQuiet = false;
     void Clear();
     void Flush();
 

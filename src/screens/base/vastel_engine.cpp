@@ -124,6 +124,15 @@ void CVastelEngine::SetCursorPressed(bool pressed) {
         g_pVastelHollin->GetCursor()->m_bPressed = pressed ? 1 : 0;
 }
 
+void CVastelEngine::OnScreenshotKeyDown(int count) {
+    const int* keys = GetVirtualKeyBuffer();
+    if (keys == nullptr) return;
+    const int n = std::min(count, int(GetNumVirtualKeys()));
+    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
+    for (int i = 0; i < n; ++i)
+        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
+}
+
 void CVastelEngine::UpdatePortraits(int argument) {
     const int size = PartySize();
     for (int place = 0; place < CVelGame::kPortraitPlaces; ++place) UpdatePortrait(argument, place, place < size);

@@ -50,6 +50,9 @@ public:
     // What the left-button hooks of most screens do: the cursor shows its pressed form while the
     // button is down.
     static void SetCursorPressed(bool pressed);
+    // The front-end screens' keys: Print Screen among the first count keys of the buffer requests
+    // a screenshot; no other key is taken.
+    void OnScreenshotKeyDown(int count);
 
     // The in-game left panel: 0 world, 1 map, 2 journal, 3 inventory, 4 character record,
     // 5 wizard spells, 6 priest spells, 7 options, 8 lobby.

@@ -11,6 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "game/previous_game_import.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/text/font.h"
@@ -122,13 +123,7 @@ void CScreenCreateChar::EngineDeactivated() {
     UIResetInputState();
 }
 
-void CScreenCreateChar::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenCreateChar::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 // ---- the main menu ----
 
@@ -219,13 +214,19 @@ void CScreenCreateChar::OnSkillsButtonClick(CGameSprite& creature) {
         const int64_t xp = creature.m_storedStats.m_nXP;
         if ((xp >= game->m_nStartXP && !expansion) || (g_nEngineMode != 2 && expansion && xp >= game->m_nStartMPXP)) {
             m_nCurrentStep = kStepProficiencies;
+            ComputeSkillAndProficiencyPoints(creature);
+            UpdateProficiencyTable(creature);
             UIPushMenu(GetStepMenuName(kStepProficiencies));
             return;
         }
     }
     const bool startingExperience = game->m_nStartXP != 0 || (g_nEngineMode == 2 && expansion && game->m_nStartMPXP != 0);
     if ((startingExperience && m_importedCharacter.m_nImportedSecondClass == 0) || importedLater) {
+        RegrantClassAbilities(creature);
+        GrantStartingExperience(creature, uint32_t(expansion ? game->m_nStartMPXP : game->m_nStartXP));
         m_nCurrentStep = kStepLevelUp;
+        PrepareLevelUp(creature);
+        UpdateProficiencyTable(creature);
         UIPushMenu(GetStepMenuName(kStepLevelUp));
     }
 }

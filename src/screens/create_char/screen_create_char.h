@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "resources/text/text_table.h"
 
 class CObjectSpecifier;
+class CPreviousGameImport;
 struct LevelUpAbilityEntry;
 
 struct CCreatureBaseStats;
@@ -184,8 +186,61 @@ public:
     static int GetDualClassCode(int originalClass, int newClass);
     // The creature flag that marks an original class; 0 for a class that cannot be one.
     static uint32_t GetDualClassFlag(int originalClass);
-    // Back to the character record screen with the proficiency menu closed.
+    // Cancel of a level-up: the creature as the snapshot holds it, the proficiency menu closed,
+    // the character record screen back.
     void RestoreLevelUpState(CGameSprite& creature);
+    // The creature raised to the levels its experience reaches: the snapshot, the gains and the
+    // lines of m_pLevelUpLines.
+    void PrepareLevelUp(CGameSprite& creature);
+    // The point budget of a new character (the level-up's is PrepareLevelUp's).
+    void ComputeSkillAndProficiencyPoints(CGameSprite& creature);
+    // Engine mode 3: the ability points of the level-up spent on the abilities menu.
+    void StartLevelUpAbilities(CGameSprite& creature);
+    // After the proficiencies: new sorcerer or shaman spells, else the record screen (state 6) or
+    // step 15.
+    void FinishLevelUpProficiencies(CGameSprite& creature);
+    // Repeated entries start from the creature as the first one found it.
+    void GrantStartingExperience(CGameSprite& creature, uint32_t xp);
+    // Done at step 28: the equipped items checked, then the level-up finished, announced or refused.
+    void OnLevelUpFinishDone(CGameSprite& creature);
+    // The proficiency menu closed, FinishLevelUp, the picked abilities and the spell steps.
+    void CompleteLevelUp(CGameSprite& creature);
+    void FinishLevelUp(CGameSprite& creature);
+    void DeferSorcererSpellChoice(CGameSprite& creature);
+    void ApplyHighLevelAbilities(CGameSprite& creature);
+    // Engine mode 3: the companions' own gains of a level-up, as lines.
+    void AddCompanionLevelUpExtras(CGameSprite& creature, const CCreatureStats& oldStats, const CCreatureStats& newStats,
+                                   CTextStringList& lines);
+    // No gold, the fists selected, every item in a fist slot but the first deleted.
+    void StripItemsAndGold(CGameSprite& creature);
+    // The class's weapon of STWEAPON: in the first weapon slot when the character meets its
+    // minimums, else in the first free backpack slot.
+    void GiveStartingWeapon(CGameSprite& creature);
+    // The picks of the spell level about to be chosen; nothing in engine state 6.
+    void PrepareSpellChoice(CGameSprite& creature);
+    // `levelInfo` (the lines) and `charInfo` (the summary) of the level-up step.
+    void UpdateLevelUpTexts(CGameSprite& creature);
+    CTextString BuildLevelInfoText() const;
+    CTextString BuildCharInfoText(CGameSprite& creature) const;
+    // The combined classes of two or three components at once (7-10, 13-18).
+    static bool IsMultiClassCode(int classId);
+    // Attacks per round: below 6 as they are, from 6 on the half attacks of 2n - 11 ("3/2").
+    static CTextString FormatAttacksPerRound(int32_t attacks);
+    std::unique_ptr<CTextStringList> m_pLevelUpLines;
+    std::unique_ptr<CCreatureBaseStats> m_pOldStats;
+    std::unique_ptr<CCreatureStats> m_pOldDerived;
+    int32_t m_nOldConHitPoints = 0;
+    // One value per row of WeapProf.
+    std::vector<int8_t> m_pOldProficiencies;
+    int32_t m_anOldPriestSlots[7] = {};
+    int32_t m_anOldWizardSlots[9] = {};
+    int32_t m_bDualClassReactivated = 0;
+    int32_t m_nOldSpellLevel = 0;
+    int32_t m_nMaxProficiencyPerLevel = 0;
+    uint8_t m_nLevelUpAbilityPoints = 0;
+    // The help texts of the choose and memorize menus.
+    int32_t m_nChooseSpellsHelp = 0;
+    int32_t m_nMemorizeSpellsHelp = 0;
     // The proficiency cap of the dual class's first level.
     int32_t m_nProficiencyCap = 0;
 
@@ -314,14 +369,21 @@ public:
     bool IsThiefSkillPlusMinusButtonClickable();
     // skill: an index of the skills the proficiency step lists (0 pick pockets .. 7 stealth).
     void OnThiefSkillPlusMinusButtonClick(int skill, bool plus);
-    // The operations whose rules have not been built: each logs once per run that it is waiting.
+    // The spell picks' buttons (screen_create_char_spells.cpp).
     void OnMemorizeMageSpellButtonClick(int index, int delta);
     void OnLearnMageSpellButtonClick(int index);
     void OnMemorizePriestSpellButtonClick(int index, int delta);
+    // The character file at that index of the character list imported; an index outside the list
+    // imports nothing.
     void OnPrerollCharacterPick(int index);
+    // The voice's next sample played once: "DEFAULT" by the sound-set table's lines of the letters
+    // a to m, a named set by its own sounds; nothing when no letter names one.
     void OnPlayButtonClick();
+    // Engine mode 2 lists the character files at once; the others ask where from.
     void OnImportCharacterButtonClick();
+    // The saved games to import from, on the load screen.
     void OnImportSaveButtonClick();
+    // The character files that import, under "CHARACTER_SELECT".
     void OnImportCharacterFileButtonClick();
     void OnCharacterExportItemSelect(int index);
     // A press on the import list's entry: another entry is selected, the selected one confirmed
@@ -435,4 +497,49 @@ private:
     bool HasOrPicksAbility(const CGameSprite& creature, const CTextString& named) const;
     // A memorize button: delta copies of the row's spell memorised or given back.
     void MemorizeChosenRow(bool priest, int index, int delta);
+
+public:
+    // ---- importing characters (screen_create_char_import.cpp) ----
+    static constexpr int kStepImport = 19;
+    // The list of import state 0 or 2 as the script list "list_GUICG_20_2", none selected; the
+    // saved-game states open the load screen instead.
+    void FillImportList();
+    // The screen's character-file list as the script list of that name.
+    void PushStringListGlobal(const char* name);
+    // The load screen's choice: the save's party offered for import, or taken whole.
+    void ImportFromSavedGame(const CTextString& name);
+    // The saved game's party handed to party creation by the engine state.
+    void ImportWholeParty();
+    // The character file (or previous game's member) of that name as the run's creature, brought
+    // into line with the campaign's start values; nothing when it is refused.
+    void ImportCharacterFile(const CTextString& name);
+    // 0x10 when a character of an old file fits the campaign's starting experience, else 0x11.
+    int ClassifyImportedCharacter(CGameSprite& creature) const;
+    // A dual class named by the creature flags becomes its original class; the flags are cleared.
+    void ConvertDualClassFlags(CGameSprite& creature);
+    // The experience of a dual class's earlier class at its level; 0 for any other creature.
+    uint32_t GetFirstClassExperience(const CGameSprite& creature) const;
+    // The experience held to the start values of the import kind.
+    void ClampImportedExperience(CGameSprite& creature);
+    // Done at step 19.
+    void OnImportDone();
+    // `character_select`: one entry per character file that imports, ids its positions in the
+    // kept list.
+    void BuildCharacterFileList();
+    // The names of the import list that the game's checking reader (or the previous game) builds,
+    // each built once into a creature that visit sees with its position in the kept list; the
+    // others leave the list.
+    void KeepImportableFiles(bool fromPreviousGame, const std::function<void(CGameSprite&, int)>& visit);
+    // The carousel of the creature's gender's stock portraits, then the user's own.
+    void FillPortraitCarousel(const CGameSprite& creature);
+    int32_t m_nImportSecond = 0;
+    // The saved game whose party is imported; kept while its members are listed.
+    std::unique_ptr<CPreviousGameImport> m_pPreviousGame;
+    void AddLevelUpLine(const CTextString& line);
+    // A blank line, outside engine mode 3 only.
+    void AddLevelUpBlank();
+    // m_anThiefSkillStart from the stored skills.
+    void RememberThiefSkillStart(const CGameSprite& creature);
+    // The record screen refreshed and selected.
+    void ReturnToRecord();
 };

@@ -16,7 +16,10 @@
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
+#include "effects/effect_list.h"
+#include "ui/menus/menu_stack.h"
 #include "ui/script_calls/chargen_script_calls.h"
+#include "ui/script_calls/ui_script_file.h"
 
 namespace {
 
@@ -291,4 +294,196 @@ void CScreenCreateChar::ApplyAbilities(CGameSprite& creature) {
         }
     }
     creature.RefreshState();
+}
+
+// ---- proficiency points: a new character's budget, the buttons and the level-up's abilities ----
+
+namespace {
+
+constexpr int32_t kProficiencyRefusedHelp = 0xF00123;
+constexpr int32_t kRangerStyle = 114;
+constexpr int kFirstThirtyTwo = 32;
+constexpr int32_t kDotTexts[5] = {0xF003BF, 0xF003C0, 0xF003C1, 0xF003C2, 0xF003C3};
+
+void SetTokenText(const char* name, const CTextString& value) {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetStringTable().GetTokens().GetOrAdd(CTextString(name)) = value;
+}
+
+bool IsRangerClass(int classId) { return classId == 12 || classId == 18; }
+
+}  // namespace
+
+void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
+    CGameSprite* creature = Character();
+    const CVelGame* game = Game();
+    if (creature == nullptr || game == nullptr) return;
+    const CRuleBook& rules = game->GetRuleBook();
+    const CObjectSpecifier& specifier = creature->m_objectSpecifier;
+    const int classId = specifier.m_class;
+    const uint32_t kit = creature->GetKit();
+    const bool dualStep = m_nCurrentStep == kStepDualClassProficiencies;
+    // 1, 2. The components and the stars the proficiency may reach.
+    int first = 0, second = 0;
+    specifier.GetClassComponents(first, second);
+    if (dualStep) second = m_nDualClassNewClass;
+    auto maximumFor = [&](int a, int b) { return rules.GetMaxProficiencyPoints(classId, a, b, false, proficiency, kit); };
+    int32_t maximum = maximumFor(first, second);
+    int32_t current = creature->GetProficiency(proficiency);
+    bool secondary = false;
+    if (first != second && !dualStep && specifier.HasClass(second)) {
+        maximum = std::max(maximum, maximumFor(second, first));
+        current = std::max(current, creature->GetProficiencySecondary(proficiency));
+    } else if (dualStep) {
+        maximum = maximumFor(second, first);
+        current = creature->GetProficiencySecondary(proficiency);
+        secondary = true;
+    }
+    auto setStars = [&](int32_t stars) {
+        if (secondary) creature->SetProficiencySecondary(proficiency, stars, 1);
+        else creature->SetProficiency(proficiency, stars, 1);
+    };
+    if (!plus) {
+        // 3. A ranger keeps the two stars of its style.
+        const int pendingSecond = m_importedCharacter.m_nImportedSecondClass;
+        if (proficiency == kRangerStyle && current <= 2 && (IsRangerClass(classId) || IsRangerClass(pendingSecond)))
+            return;
+        if (current > 0) {
+            setStars(current - 1);
+            ++m_nProficiencyPoints;
+        }
+    } else if (m_nProficiencyPoints > 0) {
+        // 4.
+        const int32_t cap = dualStep ? m_nProficiencyCap : m_nMaxProficiencyPerLevel;
+        if (current < maximum && current < cap) {
+            setStars(current + 1);
+            --m_nProficiencyPoints;
+        } else {
+            char text[64];
+            std::snprintf(text, sizeof text, "chargenProficiencyHelpText = %d", int(kProficiencyRefusedHelp));
+            UIRunScriptText(text);
+        }
+    }
+    UpdateProficiencyTable(*creature);
+}
+
+void CScreenCreateChar::ComputeSkillAndProficiencyPoints(CGameSprite& creature) {
+    const CVelGame* game = Game();
+    if (game == nullptr || creature.m_derivedStats == nullptr) return;
+    const CRuleBook& rules = game->GetRuleBook();
+    const CObjectSpecifier& specifier = creature.m_objectSpecifier;
+    const int classId = specifier.m_class;
+    const CImportedCharacterRecord& imported = m_importedCharacter;
+    const int importedSecond = imported.m_nImportedSecondClass;
+    // 1.
+    for (int i = 0; i < 5; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "DOTS%d", i + 1);
+        SetTokenText(name, FetchString(kDotTexts[i]));
+    }
+    int first = 0, second = 0;
+    specifier.GetClassComponents(first, second);
+    // 2. Every star given back, then the ranger's style.
+    if (m_nCurrentStep != kStepLevelUp) {
+        for (int row = 0; row < kFirstThirtyTwo && row < rules.m_tabWeapProf.GetRowCount(); ++row) {
+            const int32_t id = rules.GetProficiencyId(row);
+            if (importedSecond != 0) creature.SetProficiencySecondary(id, 0, 0);
+            else creature.SetProficiency(id, 0, 0);
+        }
+        creature.m_timedEffects.RemoveMatching(&creature, 233, nullptr, -1, CResourceName());
+        creature.m_bEffectsChanged = 1;
+        creature.RefreshState();
+        if (importedSecond == 12) creature.SetProficiencySecondary(kRangerStyle, 2, 1);
+        else if (IsRangerClass(first)) creature.SetProficiency(kRangerStyle, 2, 1);
+    }
+    // 3-5. The slots of the first levels and of the levels above them.
+    const CCreatureStats& current = creature.GetActiveStats();
+    CCreatureStats zero, firstLevels;
+    zero.Assign(current);
+    zero.m_nLevel1 = zero.m_nLevel2 = zero.m_nLevel3 = 0;
+    firstLevels.Assign(current);
+    firstLevels.m_nLevel1 = current.m_nLevel1 > 0 ? 1 : 0;
+    firstLevels.m_nLevel2 = current.m_nLevel2 > 0 ? 1 : 0;
+    firstLevels.m_nLevel3 = current.m_nLevel3 > 0 ? 1 : 0;
+    m_nProficiencyPoints = int32_t(rules.GetProficiencySlots(specifier, zero, firstLevels, importedSecond != 0));
+    const int secondLevel = importedSecond != 0 ? current.GetClassLevel(classId, importedSecond) : 0;
+    if (secondLevel > 1) m_nProficiencyPoints += int32_t(rules.GetProficiencySlotsBetween(importedSecond, 0, 1));
+    m_nMaxProficiencyPerLevel = rules.GetMaxProficiencyPerLevel(current.GetClassLevel(classId, first), first);
+    if (imported.m_nMaxHitPoints != 0 && imported.m_nImportKind == 0x20)
+        m_nProficiencyPoints = int32_t(rules.GetProficiencySlots(specifier, zero, current, importedSecond != 0));
+    else
+        m_nProficiencyPoints += int32_t(rules.GetProficiencySlots(specifier, firstLevels, current, importedSecond != 0));
+
+    // 6. Thief-skill points.
+    CCreatureBaseStats& s = creature.m_storedStats;
+    auto clearSkills = [&s] {
+        s.m_nPickPockets = s.m_nLockPicking = s.m_nFindTraps = s.m_nMoveSilently = 0;
+        s.m_nHideInShadows = s.m_nDetectIllusion = s.m_nSetTraps = 0;
+    };
+    const int32_t start = rules.GetThiefSkillClassStartPoints(creature);
+    const int32_t perLevel = rules.GetThiefSkillLevelPoints(creature);
+    const int firstLevel = current.GetClassLevel(classId, first);
+    auto levelOf = [&](int c) { return int32_t(current.GetClassLevel(classId, c)); };
+    if (importedSecond != 0 && secondLevel > 1) {
+        clearSkills();
+        const uint32_t mask = creature.GetKitUsabilityMask();
+        const int32_t rate = mask == 0x80000 ? 20 : mask == 0x40000 ? 15 : 25;
+        m_nThiefSkillPoints = std::min(creature.GetThiefSkillRoom(), levelOf(4) * rate) + 40;
+    } else if (firstLevel == 1) {
+        m_nThiefSkillPoints = start;
+    } else {
+        clearSkills();
+        m_nThiefSkillPoints = start;
+        switch (classId) {
+        case 4: case 9: case 10: case 13: case 15: {
+            const int32_t thief = levelOf(4);
+            const bool grows = thief >= 2 && specifier.HasClass(4) && (second != 4 || first == second);
+            m_nThiefSkillPoints = std::min(start + (grows ? perLevel * (thief - 1) : 0), creature.GetThiefSkillRoom());
+            break;
+        }
+        case 20: {
+            const int32_t room = std::max(0, 100 - s.m_nFindTraps) + std::max(0, 100 - s.m_nMoveSilently) +
+                                 std::max(0, 100 - s.m_nHideInShadows);
+            m_nThiefSkillPoints = std::min(perLevel * (levelOf(20) - 1), room);
+            break;
+        }
+        case 5:
+            rules.GetBardPickPockets(levelOf(5), s.m_nPickPockets);
+            s.m_nSetTraps = 100;
+            m_nThiefSkillPoints = start + perLevel * (levelOf(5) - 1) + start;
+            break;
+        case 12: case 18:
+            rules.GetRangerMoveSilently(levelOf(12), s.m_nMoveSilently);
+            rules.GetRangerMoveSilently(levelOf(12), s.m_nHideInShadows);
+            m_nThiefSkillPoints = start + perLevel * (levelOf(12) - 1) + start;
+            break;
+        case 21:
+            rules.GetShamanDetectIllusion(levelOf(21), s.m_nDetectIllusion);
+            m_nThiefSkillPoints = start + perLevel * (levelOf(21) - 1) + start;
+            break;
+        case 1: case 2: case 3: case 6: case 7: case 8: case 11: case 14: case 16: case 17: case 19:
+            m_nThiefSkillPoints = start + perLevel * (firstLevel - 1) + start;
+            break;
+        default: break;
+        }
+    }
+    // 7.
+    RememberThiefSkillStart(creature);
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", int(m_nThiefSkillPoints));
+    SetTokenText("number", CTextString(number));
+    std::snprintf(number, sizeof number, "%d", int(m_nProficiencyPoints));
+    SetTokenText("number", CTextString(number));
+}
+
+void CScreenCreateChar::StartLevelUpAbilities(CGameSprite& creature) {
+    m_nCurrentStep = m_nFirstStep = kStepLevelUp;
+    m_nExtraAbilityPoints = creature.GetCharacterPoints();
+    m_nLevelUpAbilityPoints = uint8_t(std::clamp(m_nExtraAbilityPoints, 0, 255));
+    const CCreatureBaseStats& s = creature.m_storedStats;
+    const uint8_t present[7] = {s.m_nSTR, s.m_nSTRExtra, s.m_nDEX, s.m_nCON, s.m_nINT, s.m_nWIS, s.m_nCHR};
+    std::copy(std::begin(present), std::end(present), m_abAbilityMin);
+    std::fill(std::begin(m_abAbilityMax), std::end(m_abAbilityMax), uint8_t(25));
+    UpdateAbilitiesTable(creature);
+    UIPopMenu("CHARGEN_PROFICIENCIES");
+    UIPushMenu("CHARGEN");
 }

@@ -176,8 +176,11 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
     case kStatePartySlot: {
         EndCharacterRun();
         const CGameSprite* leader = FindCreatureById(game->GetLeaderId());
-        if (leader == nullptr || (leader->GetStoredFlags() & kFlagHasCreatureFlag) == 0) game->SetProtagonist(id);
-        if (CScreenCreateParty* party = g_pVastelHollin->GetEngineCreateParty()) SelectEngine(party);
+        if (leader == nullptr || (leader->GetStoredFlags() & kFlagHasCreatureFlag) == 0) game->SetProtagonistWithHistory(id);
+        if (CScreenCreateParty* party = g_pVastelHollin->GetEngineCreateParty()) {
+            SelectEngine(party);
+            party->FillPresetParty(false);
+        }
         break;
     }
     default: break;

@@ -10,6 +10,8 @@
 #include "effects/active_effect.h"
 #include "effects/effect_list.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_cast_spell.h"
+#include "messages/message_router.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/create_char/screen_create_char.h"
@@ -159,3 +161,32 @@ void CScreenCreateChar::OnHighLevelAbilitiesButtonClick() {
 }
 
 bool CScreenCreateChar::IsHLAChoiceSettled() const { return m_nHLAsToPick == 0 || m_bNoAddableHLA != 0; }
+
+void CScreenCreateChar::ApplyHighLevelAbilities(CGameSprite& creature) {
+    if (m_pHLATable != nullptr) {
+        for (int i = 0; i < m_nHLAPickCount; ++i) {
+            if (m_abHLAPicks[i] >= m_pHLATable->size()) continue;
+            const LevelUpAbilityEntry& row = (*m_pHLATable)[m_abHLAPicks[i]];
+            const std::string text = row.m_text.c_str();
+            const std::string kind = text.substr(0, 2);
+            const CResourceName spell = RowSpell(row);
+            // The mark that the creature has the ability: what the availability test counts.
+            CEffectBody body;
+            body.m_nOpcode = kOpcodeHighLevelAbility;
+            body.m_nTiming = 9;
+            body.m_resource = spell;
+            if (kind == "GA") {
+                creature.AddKnownSpell(spell, 0);
+            } else if (kind == "AP") {
+                SendToRouter(new CMessageCastSpellAtObject(spell, creature.m_id, creature.m_id, creature.m_id));
+            } else {
+                SDL_Log("High-level ability %s: no kind GA or AP", text.c_str());
+                continue;
+            }
+            if (CActiveEffect* effect = CActiveEffect::CreateFromBody(body))
+                creature.AddEffect(effect, CGameSprite::kTimedEffects, 0, 1);
+        }
+    }
+    m_nHLAPickCount = 0;
+    m_pHLATable.reset();
+}

@@ -16,6 +16,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "media/image/resource_bitmap.h"
 #include "resources/text/string_table.h"
+#include "media/sound/sound_mixer.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "ui/script_calls/chargen_script_calls.h"
@@ -28,7 +29,9 @@ namespace {
 constexpr uint32_t kSlotBiographyBase = CVelGame::kImportedBiography;
 constexpr uint32_t kDefaultBiography = CVelGame::kDefaultBiography;
 constexpr uint32_t kProtagonistBiography = CVelGame::kProtagonistBiography;
-constexpr uint32_t kImportChoice = 0xF00178;
+constexpr int kVoiceSoundType = 4;
+// 'a'-'z', '1'-'9', '0' and '_'.
+constexpr int kSoundLetterCycle = 37;
 
 CStringOverrides* Overrides() {
     return g_pVastelHollin != nullptr ? &g_pVastelHollin->GetStringTable().GetOverrides() : nullptr;
@@ -87,16 +90,7 @@ bool SkillField(int skill, SSkillField& out) {
 CTextString CScreenCreateChar::GetCurrentPortrait(char letter) {
     CGameSprite* creature = Character();
     if (creature == nullptr) return CTextString();
-    if (m_pPortraitList == nullptr || m_pPortraitList->GetCount() == 0) {
-        m_pPortraitList = std::make_unique<CTextStringList>(10);
-        const int gender = creature->m_objectSpecifier.m_gender;
-        for (const auto& [name, entryGender] : UIGetChargenPortraits()) {
-            if (entryGender != gender) continue;
-            if (HasDlc(name.c_str()) && !IsDlcEnabled(name.c_str())) continue;
-            m_pPortraitList->AddTail(name);
-        }
-        m_pCurrentPortrait = m_pPortraitList->GetHeadPosition();
-    }
+    if (m_pPortraitList == nullptr || m_pPortraitList->GetCount() == 0) FillPortraitCarousel(*creature);
     if (m_pCurrentPortrait == nullptr) return CTextString();
     const CTextString base = m_pPortraitList->GetAt(m_pCurrentPortrait);
     CTextString withLetter = base;
@@ -108,6 +102,19 @@ CTextString CScreenCreateChar::GetCurrentPortrait(char letter) {
         if (BitmapExists(swapped)) return swapped;
     }
     return base;
+}
+
+void CScreenCreateChar::FillPortraitCarousel(const CGameSprite& creature) {
+    m_pPortraitList = std::make_unique<CTextStringList>(10);
+    const int gender = creature.m_objectSpecifier.m_gender;
+    for (const auto& [name, entryGender] : UIGetChargenPortraits()) {
+        if (entryGender != gender) continue;
+        if (HasDlc(name.c_str()) && !IsDlcEnabled(name.c_str())) continue;
+        m_pPortraitList->AddTail(name);
+    }
+    // The user's own pictures, which the game lists only when they decode within the size limit.
+    if (const CVelGame* game = Game()) m_pPortraitList->AddTailList(*game->ListCustomPortraits());
+    m_pCurrentPortrait = m_pPortraitList->GetHeadPosition();
 }
 
 void CScreenCreateChar::IncCurrentPortrait() {
@@ -245,39 +252,37 @@ void CScreenCreateChar::OnThiefSkillPlusMinusButtonClick(int skill, bool plus) {
     UpdateProficiencyTable(*creature);
 }
 
-void CScreenCreateChar::OnPrerollCharacterPick(int index) {
-    LogWaiting("OnPrerollCharacterPick", "ready-made characters");
-}
-void CScreenCreateChar::OnPlayButtonClick() { LogWaiting("OnPlayButtonClick", "the voice previews"); }
-// Outside engine mode 2 the choice is a popup of fixed text; its two imports still wait.
-void CScreenCreateChar::OnImportCharacterButtonClick() {
-    if (g_nEngineMode == 2) {
-        LogWaiting("OnImportCharacterButtonClick", "character imports");
+void CScreenCreateChar::OnPlayButtonClick() {
+    if (CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr)
+        mixer->StopAllSounds();
+    CGameSprite* creature = Character();
+    CVelGame* game = Game();
+    if (creature == nullptr || game == nullptr || g_pVastelHollin == nullptr) return;
+    const CTextStringList::Position voice =
+        m_pSoundSets != nullptr && m_nSoundSet > 0 ? m_pSoundSets->FindIndex(m_nSoundSet) : nullptr;
+    const int start = m_nSoundLetter;
+    int letter = start;
+    // A letter outside the cycle never comes round: the cycle's length bounds the tries.
+    for (int tries = 0; tries < kSoundLetterCycle && (tries == 0 || letter != start); ++tries) {
+        const int tried = letter;
+        letter = NextSoundLetter(letter);
+        if (voice == nullptr) {
+            const int slot = tried - 'a';
+            if (slot < 0 || slot >= CVelGame::kVoicePreviewSlots) continue;
+            const uint32_t reference = game->GetRuleBook().GetCharacterSoundValue(
+                CTextString("DEFAULT"), CVelGame::kVoicePreviewEntries[slot], creature->m_objectSpecifier.m_gender);
+            CStringFetchResult fetched;
+            g_pVastelHollin->GetStringTable().Fetch(int32_t(reference), fetched);
+            m_nSoundLetter = letter;
+            if (fetched.m_sound.m_name.IsSet()) PlayInterfaceSound(fetched.m_sound.m_name.GetText().c_str());
+            return;
+        }
+        char name[16];
+        std::snprintf(name, sizeof name, "%.8s%c", m_pSoundSets->GetAt(voice).c_str(), char(tried));
+        if (!dimmResourceExists(name, kVoiceSoundType)) continue;
+        m_nSoundLetter = letter;
+        PlayInterfaceSound(name);
         return;
     }
-    const CVelGame* game = Game();
-    const bool fromSave = g_nEngineMode == 1 || (game != nullptr && (game->m_bExpansionActive != 0 ||
-                                                                      game->m_nCampaignFlags != 0 ||
-                                                                      game->m_bCampaignSet != 0));
-    char text[512];
-    if (fromSave)
-        std::snprintf(text, sizeof text,
-                      "popup3Button(%d, 'CANCEL_BUTTON', function() Velmora_PopMenu('POPUP_THREEBUTTON') end, "
-                      "'CHARACTER_FILE_BUTTON', function() createCharScreen:OnImportCharacterFileButtonClick() end, "
-                      "'SAVED_GAME_BUTTON', function() createCharScreen:OnImportSaveButtonClick() end)",
-                      int(kImportChoice));
-    else
-        std::snprintf(text, sizeof text,
-                      "popup2Button(%d, 'CHARACTER_FILE_BUTTON', function() "
-                      "createCharScreen:OnImportCharacterFileButtonClick() end, 'CANCEL_BUTTON', function() "
-                      "Velmora_PopMenu('POPUP_THREEBUTTON') end)",
-                      int(kImportChoice));
-    UIRunScriptText(text);
-}
-void CScreenCreateChar::OnImportSaveButtonClick() { LogWaiting("OnImportSaveButtonClick", "character imports"); }
-void CScreenCreateChar::OnImportCharacterFileButtonClick() {
-    LogWaiting("OnImportCharacterFileButtonClick", "character imports");
-}
-void CScreenCreateChar::OnProficiencyPlusMinusButtonClick(int proficiency, bool plus) {
-    LogWaiting("OnProficiencyPlusMinusButtonClick", "the proficiency limits");
+    m_nSoundLetter = letter;
 }

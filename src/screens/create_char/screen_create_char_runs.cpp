@@ -89,10 +89,20 @@ void CScreenCreateChar::StartEditCharacter(int32_t characterId, int step) {
     m_nCharacterSlot = -1;
     SelectEngine(this);
     if (Character() == nullptr) return;
+    CGameSprite& creature = *Character();
     switch (step) {
+    case kStepPortrait: OpenPortraitStep(); break;
     case kStepChooseSpells:
-    case kStepDualClass:
-    case kStepLevelUp: UIPushMenu(GetStepMenuName(step)); break;
+        PrepareLevelUp(creature);
+        UpdateChooseSpellsTable(creature);
+        UIPushMenu(GetStepMenuName(step));
+        break;
+    case kStepDualClass: UIPushMenu(GetStepMenuName(step)); break;
+    case kStepLevelUp:
+        PrepareLevelUp(creature);
+        UpdateProficiencyTable(creature);
+        UIPushMenu(GetStepMenuName(step));
+        break;
     default: break;
     }
 }

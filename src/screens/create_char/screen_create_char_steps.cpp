@@ -14,6 +14,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/bitmap_layout.h"
@@ -40,13 +41,6 @@ CTextString Trimmed(CTextString text) {
     text.TrimLeft();
     text.TrimRight();
     return text;
-}
-
-bool IsMultiClass(int classId) {
-    switch (classId) {
-    case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: case 17: case 18: return true;
-    default: return false;
-    }
 }
 
 // The picture of a script list's entry fits the portrait limit; one that cannot be read does not.
@@ -123,7 +117,7 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
                PortraitPictureFits(UIGetScriptListText("list_GUICG_18_4", m_nCustomSmallPortrait));
     case 3: return specifier.m_race != 0;
     case 4: return specifier.m_class != 0;
-    case 5: return IsMultiClass(specifier.m_class);
+    case 5: return IsMultiClassCode(specifier.m_class);
     case 7: return specifier.m_alignment != 0 && UIGetScriptBoolean("currentChargenAlignment");
     case 9: case 25: return m_nThiefSkillPoints == 0;
     case 10: return creature.m_storedStats.m_nHatedRace != 255;
@@ -155,15 +149,7 @@ bool CScreenCreateChar::IsDoneButtonClickable(CGameSprite& creature) {
 void CScreenCreateChar::OpenPortraitStep() {
     CGameSprite* creature = Character();
     if (creature == nullptr) return;
-    m_pPortraitList = std::make_unique<CTextStringList>(10);
-    const int gender = creature->m_objectSpecifier.m_gender;
-    for (const auto& [name, entryGender] : UIGetChargenPortraits()) {
-        if (entryGender != gender) continue;
-        if (HasDlc(name.c_str()) && !IsDlcEnabled(name.c_str())) continue;
-        m_pPortraitList->AddTail(name);
-    }
-    // The game's custom portraits of the user folder join here once the game lists them.
-    m_pCurrentPortrait = m_pPortraitList->GetHeadPosition();
+    FillPortraitCarousel(*creature);
     UIPushMenu("CHARGEN_PORTRAIT");
 }
 
@@ -234,7 +220,12 @@ void CScreenCreateChar::ApplyClass(CGameSprite& creature) {
 void CScreenCreateChar::FinishClassChoices(CGameSprite& creature) {
     m_nCurrentStep = kStepColors;
     creature.AddAllowedPriestSpells();
-    // The class's starting weapon and the multiplayer strip of items wait for the item rules.
+    const CVelGame* running = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (running != nullptr && network != nullptr && network->IsSessionActive() &&
+        (running->m_multiplayerSettings.m_nImportSetting & 4) == 0)
+        StripItemsAndGold(creature);
+    if (g_nEngineMode != 1 && m_importedCharacter.m_nMaxHitPoints == 0) GiveStartingWeapon(creature);
     creature.m_bEffectsChanged = 1;
     creature.RefreshState();
     if (m_nCharacterSlot == 0 && m_nEngineState != kStateEdit) {
@@ -259,8 +250,11 @@ void CScreenCreateChar::RegrantClassAbilities(CGameSprite& creature) {
 
 void CScreenCreateChar::ResetClassChoices(CGameSprite& creature) {
     if (m_importedCharacter.m_nMaxHitPoints != 0) {
-        // Importing again from the same file waits for the character imports.
-        SDL_Log("ResetClassChoices: an imported character keeps its choices until imports exist");
+        // The same character again, fresh from its file: this creature goes with its id.
+        m_importedCharacter.m_nMaxHitPoints = 0;
+        ImportCharacterFile(m_sLastImportFile);
+        if (CGameSprite* again = Character()) RefreshSummary(*again);
+        else SDL_Log("ResetClassChoices: \"%s\" did not import again", m_sLastImportFile.c_str());
         return;
     }
     FreeSavedBuffers();
@@ -319,6 +313,7 @@ void CScreenCreateChar::OnProficienciesDone(CGameSprite& creature) {
         }
         m_nSpellLevel = 1;
         m_nMaxSpellLevel = uint8_t(last);
+        PrepareSpellChoice(creature);
         UpdateChooseSpellsTable(creature);
         UIPushMenu("CHARGEN_CHOOSE_SPELLS");
         m_nCurrentStep = kStepChooseSpells;
@@ -427,8 +422,12 @@ void CScreenCreateChar::OnDoneButtonClick() {
         UIPopMenu("CHARGEN_CHOOSE_SPELLS");
         LearnChosenSpells(*creature);
         ++m_nSpellLevel;
-        if (m_nEngineState == kStateEdit) break;
+        if (m_nEngineState == kStateEdit) {
+            FinishLevelUpProficiencies(*creature);
+            break;
+        }
         if (m_nSpellLevel <= m_nMaxSpellLevel) {
+            PrepareSpellChoice(*creature);
             UpdateChooseSpellsTable(*creature);
             UIPushMenu("CHARGEN_CHOOSE_SPELLS");
             break;
@@ -477,7 +476,14 @@ void CScreenCreateChar::OnDoneButtonClick() {
     case 14:
         UIPopMenu("CHARGEN_PROFICIENCIES");
         if (m_importedCharacter.m_nImportedSecondClass != 0) {
-            // The dual class raises the creature to the campaign's experience (level-up issue).
+            if (m_importedCharacter.m_bFirstClassOutranks == 0) {
+                CCreatureStats zero;
+                zero.Assign(creature->GetActiveStats());
+                zero.m_nLevel1 = zero.m_nLevel2 = zero.m_nLevel3 = 0;
+                creature->RemoveClassAbilities(zero);
+            }
+            if (const CVelGame* game = Game())
+                GrantStartingExperience(*creature, uint32_t(game->m_bExpansionActive ? game->m_nStartMPXP : game->m_nStartXP));
             summary = false;
             break;
         }
@@ -506,6 +512,9 @@ void CScreenCreateChar::OnDoneButtonClick() {
         s.m_nNameStrRef = uint32_t(-1);
         m_nCurrentStep = kStepComplete;
         break;
+    case 19:
+        OnImportDone();
+        return;
     case 20:
         OnExportDone();
         return;
@@ -565,7 +574,7 @@ void CScreenCreateChar::OnCancelButtonClick() {
     case 11:
     case 12: {
         if (m_nEngineState == kStateEdit) {
-            RestoreLevelUpState(*creature);
+            DeferSorcererSpellChoice(*creature);
             break;
         }
         m_nCurrentStep = kStepSkills;
@@ -659,5 +668,6 @@ void CScreenCreateChar::OnCancelButtonClick() {
         SDL_Log("You probably want to handle this case: %d", m_nCurrentStep);
         return;
     }
-    if (Character() != nullptr) RefreshSummary(*creature);
+    // A cancelled racial enemy of an imported character leaves a new creature in the run.
+    if (CGameSprite* current = Character()) RefreshSummary(*current);
 }

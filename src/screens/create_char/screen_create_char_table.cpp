@@ -352,9 +352,7 @@ void CScreenCreateChar::UpdateProficiencyTable(CGameSprite& creature) {
         if ((first == 3 || second == 3) && rules.GetMaxProficiencyPoints(3, 3, 3, false, id, kNoKit) == 0) continue;
         if ((first == 11 || second == 11) && rules.GetMaxProficiencyPoints(11, 11, 11, false, id, kNoKit) == 0) continue;
         int32_t max = maximum(first, second, false);
-        // The creature's points per proficiency live in its effects, which this build does not
-        // keep yet: a new character starts from none.
-        int32_t value = 0;
+        int32_t value = dualStep ? creature.GetProficiencySecondary(id) : creature.GetProficiency(id);
         if (first != second && dual) max = std::max(max, maximum(first, second, true));
         else if (dualStep) max = maximum(second, first, false);
         int32_t min = 0;
@@ -402,6 +400,7 @@ void CScreenCreateChar::UpdateProficiencyTable(CGameSprite& creature) {
     }
     UISetChargenList("thief_skill", skills);
     UISetChargenBoolean("levelingUp", m_nCurrentStep == kStepLevelUp);
+    if (m_nCurrentStep == kStepLevelUp) UpdateLevelUpTexts(creature);
 }
 
 // ---- the memorize steps ----

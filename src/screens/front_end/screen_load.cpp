@@ -55,7 +55,10 @@ CScreenLoad::CScreenLoad() { InitBasicKeyBindings(m_keyTable.m_keys); }
 
 CScreenLoad::~CScreenLoad() = default;
 
-bool CScreenLoad::IsSafeSaveName(std::string_view name) { return !name.empty() && IsSafeFileName(name); }
+// The save screen refuses DEL with the control characters; a name it could not write is no save.
+bool CScreenLoad::IsSafeSaveName(std::string_view name) {
+    return !name.empty() && IsSafeFileName(name) && name.find('\x7F') == std::string_view::npos;
+}
 
 const CSaveSummary* CScreenLoad::GetSave(int index) const {
     return index >= 0 && index < int(m_aSaveGames.size()) ? m_aSaveGames[size_t(index)].get() : nullptr;
@@ -137,8 +140,10 @@ bool CScreenLoad::LoadGame(const CTextString& name) {
             SDL_Log("load screen: \"%s\" is not in the import list", name.c_str());
             return false;
         }
-        // Character generation's import of the save's party comes with its import issue.
-        if (app->GetEngineCreateChar() != nullptr) SelectEngine(app->GetEngineCreateChar());
+        if (CScreenCreateChar* chargen = app->GetEngineCreateChar()) {
+            SelectEngine(chargen);
+            chargen->ImportFromSavedGame(name);
+        }
         return true;
     }
     // The name becomes a folder of a path: a script's or the settings' name with path pieces is
@@ -267,13 +272,7 @@ void CScreenLoad::EngineDeactivated() {
     UIPopMenu("LOAD");
 }
 
-void CScreenLoad::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenLoad::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 void CScreenLoad::OnFrameUpdate() {
     // Sending the settings to newly connected players comes with the settings messages.

@@ -79,13 +79,7 @@ void CScreenStart::EngineDeactivated() {
     UIPopMenu("START");
 }
 
-void CScreenStart::OnKeyDown(int count) {
-    const int* keys = GetVirtualKeyBuffer();
-    const int n = std::min(count, int(GetNumVirtualKeys()));
-    CDisplayMode* display = s_ppDisplayMode != nullptr ? *s_ppDisplayMode : nullptr;
-    for (int i = 0; i < n; ++i)
-        if (keys[i] == SDLK_PRINTSCREEN && display != nullptr) display->m_bScreenshotPending = true;
-}
+void CScreenStart::OnKeyDown(int count) { OnScreenshotKeyDown(count); }
 
 void CScreenStart::OnFrameUpdate() {
     CVastelHollin* app = g_pVastelHollin;

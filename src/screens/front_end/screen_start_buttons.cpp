@@ -229,7 +229,7 @@ void CScreenStart::OnCreatePartyButtonClick() {
     StartNewGame(false);
     if (CScreenCreateParty* screen = g_pVastelHollin->GetEngineCreateParty()) {
         SelectEngine(screen);
-        screen->PrepareSlots(0);
+        screen->FillPresetParty(false);
     }
     m_nEngineState = 0;
 }

@@ -13,22 +13,23 @@ extern "C" {
 
 namespace {
 
-// Pushes `chargen`; false (stack restored) when it is no table, after the log line.
-bool PushChargen(lua_State* L, int top, const char* what) {
-    UIPushScriptGlobal(L, "chargen");
+// Pushes the global table; false (stack restored) when it is no table, after the log line.
+bool PushTable(lua_State* L, int top, const char* table, const char* what) {
+    UIPushScriptGlobal(L, table);
     if (lua_istable(L, -1)) return true;
-    SDL_Log("chargen is not a table: %s not written", what != nullptr ? what : "");
+    SDL_Log("%s is not a table: %s not written", table, what != nullptr ? what : "");
     lua_settop(L, top);
     return false;
 }
+bool PushChargen(lua_State* L, int top, const char* what) { return PushTable(L, top, "chargen", what); }
 
-// Pushes the field's value with push, then stores it.
+// Pushes the field's value with push, then stores it in the global table.
 template <class Push>
-void SetField(const char* field, Push push) {
+void SetField(const char* field, Push push, const char* table = "chargen") {
     lua_State* L = g_pScriptState;
     if (L == nullptr || field == nullptr) return;
     const int top = lua_gettop(L);
-    if (!PushChargen(L, top, field)) return;
+    if (!PushTable(L, top, table, field)) return;
     lua_pushstring(L, field);
     push(L);
     lua_rawset(L, -3);
@@ -54,9 +55,7 @@ bool PushChargenField(lua_State* L, const char* field) {
 
 }  // namespace
 
-void UISetChargenBoolean(const char* field, bool value) {
-    SetField(field, [value](lua_State* L) { lua_pushboolean(L, value ? 1 : 0); });
-}
+void UISetChargenBoolean(const char* field, bool value) { UISetTableBoolean("chargen", field, value); }
 
 void UISetChargenText(const char* field, const char* text) {
     SetField(field, [text](lua_State* L) { lua_pushstring(L, text != nullptr ? text : ""); });
@@ -108,19 +107,38 @@ void UIChargenList::Boolean(const char* key, bool value) {
     m_elements.back().m_values.push_back({key, 2, value ? 1.0 : 0.0, {}});
 }
 
-void UISetChargenList(const char* field, const UIChargenList& list) {
-    SetField(field, [&list](lua_State* L) {
-        lua_createtable(L, list.Size(), 0);
-        for (const UIChargenList::SElement& element : list.m_elements) {
-            lua_createtable(L, 0, int(element.m_values.size()));
-            for (const UIChargenList::SValue& value : element.m_values) {
-                lua_pushstring(L, value.m_key.c_str());
-                PushValue(L, value);
-                lua_rawset(L, -3);
-            }
-            lua_rawseti(L, -2, element.m_nIndex);
+namespace {
+
+void PushList(lua_State* L, const UIChargenList& list) {
+    lua_createtable(L, list.Size(), 0);
+    for (const UIChargenList::SElement& element : list.m_elements) {
+        lua_createtable(L, 0, int(element.m_values.size()));
+        for (const UIChargenList::SValue& value : element.m_values) {
+            lua_pushstring(L, value.m_key.c_str());
+            PushValue(L, value);
+            lua_rawset(L, -3);
         }
-    });
+        lua_rawseti(L, -2, element.m_nIndex);
+    }
+}
+
+}  // namespace
+
+void UISetChargenList(const char* field, const UIChargenList& list) { UISetTableList("chargen", field, list); }
+
+void UISetTableBoolean(const char* table, const char* field, bool value) {
+    SetField(field, [value](lua_State* L) { lua_pushboolean(L, value ? 1 : 0); }, table);
+}
+
+void UISetTableList(const char* table, const char* field, const UIChargenList& list) {
+    SetField(field, [&list](lua_State* L) { PushList(L, list); }, table);
+}
+
+void UISetScriptList(const char* global, const UIChargenList& list) {
+    lua_State* L = g_pScriptState;
+    if (L == nullptr) return;
+    PushList(L, list);
+    UISetScriptGlobal(L, global);
 }
 
 void UISetChargenAbilityRolls(const CTextString (&rolls)[6]) {

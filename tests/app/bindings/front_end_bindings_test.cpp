@@ -396,8 +396,8 @@ cases = {
   {'waiting operations', function() poke('logClear') waitingFrom = s:GetCurrentStep() s:OnHLAButtonClick(-1, 1) s:OnPrerollCharacterPick(99)
       s:OnCharacterExportItemSelect(7) s:OnLearnMageSpellButtonClick(-2) s:OnMemorizeMageSpellButtonClick(5, 1)
       s:OnMemorizePriestSpellButtonClick(5, -1) s:OnPlayButtonClick() s:OnProficiencyPlusMinusButtonClick(3, true)
-      return peek('log:OnPrerollCharacterPick does nothing yet: ready-made characters') end, 'true'},
-  -- The import choice: a popup of fixed text whose buttons reach the waiting imports.
+      return tostring(s:GetCurrentStep() == waitingFrom) end, 'true'},
+  -- The import choice: a popup of fixed text whose buttons reach the imports.
   {'import choice with a saved game', function() poke('mode', 1) s:OnImportCharacterButtonClick() return popup end,
       '3 ' .. 0xF00178 .. ' CANCEL_BUTTON CHARACTER_FILE_BUTTON SAVED_GAME_BUTTON'},
   -- The saved-game button's log is the start screen's import case's to see.
@@ -407,8 +407,9 @@ cases = {
       s:OnImportCharacterButtonClick() return popup end, '2 ' .. 0xF00178 .. ' CHARACTER_FILE_BUTTON CANCEL_BUTTON'},
   {'import choice in an expansion', function() poke('expansion', 1) s:OnImportCharacterButtonClick() poke('expansion', 0)
       return popup:sub(1, 1) end, '3'},
-  {'no import choice in engine mode 2', function() popup = nil poke('mode', 2) s:OnImportCharacterButtonClick()
-      poke('mode', 3) return popup end, nil},
+  {'engine mode 2 lists the files at once', function() popup = nil poke('mode', 2) s:OnImportCharacterButtonClick()
+      poke('mode', 3) local seen = tostring(popup) .. ' ' .. s:GetCurrentStep() .. ' ' .. s:GetImportState()
+      s:SetCurrentStep(waitingFrom) return seen end, 'nil 19 0'},
   {'waiting operations left the step', function() return s:GetCurrentStep() == waitingFrom end, true},
   -- The glue's errors, each naming its argument.
   {'surplus argument', function() return fails(s.GetCurrentStep, s, 1) end, 'argument 2', find = true},
@@ -454,12 +455,12 @@ cases = {
   {'render nil is false', function() s:SelectRenderOptions(nil) return peek('frameRate') .. ' ' .. peek('frameRateOption') end, '30 30'},
   {'render string', function() return fails(s.SelectRenderOptions, s, 'no') end, 'argument 2', find = true},
   {'render number', function() return fails(s.SelectRenderOptions, s, 0) end, "error in function 'SelectRenderOptions'.", find = true},
-  -- The import from the start screen waits for character imports and says so.
-  {'import', function() poke('logClear') s:OnImportCharacterButtonClick()
-      return createCharScreen:GetEngineState() .. ' ' .. peek('log:OnImportSaveButtonClick does nothing yet: character imports') end, '7 true'},
-  {'import shows character creation', function() return e:GetActiveEngine() == createCharScreen end, true},
-  {'party button waits for the preset slots', function() poke('logClear') s:OnCreatePartyButtonClick()
-      return peek('log:PrepareSlots does nothing yet') end, 'true'},
+  -- The import from the start screen: character creation in its import state opens the saved games.
+  {'import', function() s:OnImportCharacterButtonClick()
+      return createCharScreen:GetEngineState() .. ' ' .. createCharScreen:GetImportState() end, '7 1'},
+  {'import shows the saved games', function() return e:GetActiveEngine() == loadScreen end, true},
+  {'party button fills the preset slots', function() s:OnCreatePartyButtonClick()
+      return type(partyImport) == 'table' and #partyImport.character end, 6},
   {'party button', function() return e:GetActiveEngine() == createPartyScreen end, true},
   {'multiplayer waits for the sessions', function() poke('logClear') s:OnMultiPlayerButtonClick()
       return peek('log:BeginWaiting does nothing yet') .. ' ' .. tostring(e:GetActiveEngine() == connectionScreen) end, 'true true'},
@@ -578,7 +579,7 @@ cases = {
       return e:GetActiveEngine() == startEngine end, true},
   {'refused slots log nothing', function() poke('logClear') party:OnCreateDeleteButtonClick(6) party:OnPortraitButtonClick(-1)
       return peek('log:does nothing yet') end, 'false'},
-  {'a slot waits', function() party:OnPortraitButtonClick(2) return peek('log:OnPortraitButtonClick does nothing yet') end, 'true'},
+  {'an empty slot portrait does nothing', function() currentID = nil party:OnPortraitButtonClick(2) return currentID end, nil},
   {'an empty slot opens no menu', function() return Velmora_IsMenuOnStack('CHARACTER') end, nil},
   {'surplus argument', function() return fails(party.OnBackButtonClick, party, 1) end, 'argument 2', find = true},
   {'dot form', function() return fails(party.OnPortraitButtonClick, 1) end, "error in function 'OnPortraitButtonClick'.", find = true},

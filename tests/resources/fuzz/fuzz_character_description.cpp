@@ -29,10 +29,9 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/ini_reader.h"
 #include "rules/table_values.h"
+#include "fuzz_run_folder.h"
 
 namespace {
-
-void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
 constexpr uint8_t kColors[7] = {1, 2, 3, 4, 5, 6, 7};
 
@@ -288,10 +287,8 @@ void CheckLayered(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    SDL_LogSetOutputFunction(Quiet, nullptr);
-    char home[] = "/tmp/fuzz_character_description_XXXXXX";
-    if (mkdtemp(home) == nullptr || setenv("HOME", home, 1) != 0 || chdir(home) != 0) std::abort();
-    if (mkdir((std::string(home) + "/override").c_str(), 0700) != 0) std::abort();
+    const std::string home = fuzz::MakeRunFolder("fuzz_character_description");
+    if (mkdir((home + "/override").c_str(), 0700) != 0) std::abort();
     g_pScriptState = CreateScriptState();
     dimmInitRoots();
     dimmInit();

@@ -1,4 +1,5 @@
 // make_fuzz_seeds TARGET FOLDER: writes seed inputs for one fuzz target with the engine's writers.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -866,8 +867,18 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> gam = WriteGameFile(MakeFixtureGameFile(5, 3, 2));
         game.insert(game.end(), gam.begin(), gam.end());
         const std::vector<uint8_t> cut(game.begin(), game.begin() + 400);
+        // The old version, a fighter fallen from the paladins, as the character import converts it.
+        SCreatureFile fallen;
+        fallen.HitPoints(9, 12).Identity(2, 1, 1, 2, 0, 1, 0x22);
+        fallen.m_header.m_storedStats.m_nFlags = 0x200;
+        CCharacterFile old;
+        std::copy_n("V1.0", 4, old.m_version);
+        old.SetName("Seed of an old character");
+        std::vector<uint8_t> oldFile{0};
+        const std::vector<uint8_t> oldChr = old.Write(WriteCreatureFileImage(fallen));
+        oldFile.insert(oldFile.end(), oldChr.begin(), oldChr.end());
         ok = ok && Put(folder, "character", file) && Put(folder, "longer", longer) && Put(folder, "game", game) &&
-             Put(folder, "cut", cut);
+             Put(folder, "cut", cut) && Put(folder, "old", oldFile);
     } else {
         std::fprintf(stderr, "unknown target %s\n", target.c_str());
         return 2;

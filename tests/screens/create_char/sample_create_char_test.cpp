@@ -198,4 +198,38 @@ TEST_F(SampleChargenRoad, ANewCharacterStandsInTheStartAreaWithTheWorldScreenAct
     EXPECT_EQ(screen.m_nEngineState, 0);
 }
 
+// The sample's level-up tables and texts: a fighter of the campaign's start, given the experience
+// of its next level, levelled up as the record screen starts it.
+TEST_F(SampleChargenRoad, AFighterOfTheStartGainsItsNextLevelWithTheSampleTexts) {
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    Press("chargen = chargen or {}");
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_class, 2);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_race, 1);
+    hero->m_storedStats.m_nCON = 14;
+    hero->m_storedStats.m_nMaxHitPoints = hero->m_storedStats.m_nHitPoints = 50;
+    screen.ApplyClass(*hero);
+    const int level = hero->m_storedStats.m_nLevel1;
+    ASSERT_GT(level, 1) << "the start's experience";
+    hero->m_storedStats.m_nXP = uint32_t(m_app->GetGame()->GetRuleBook().GetExperienceForLevel(2, uint8_t(level + 1)));
+    hero->m_bEffectsChanged = 1;
+    hero->RefreshState();
+    screen.StartEditCharacter(hero->m_id, CScreenCreateChar::kStepLevelUp);
+    EXPECT_EQ(hero->m_storedStats.m_nLevel1, level + 1);
+    EXPECT_GT(hero->m_storedStats.m_nMaxHitPoints, 50);
+    const std::string info = screen.BuildLevelInfoText().c_str();
+    EXPECT_NE(info.find("hit points gained"), std::string::npos) << info;
+    const std::string summary = screen.BuildCharInfoText(*hero).c_str();
+    EXPECT_NE(summary.find("Attacks per round: "), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Saving Throws\n"), std::string::npos) << summary;
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    // Nothing to spend in the sample: Done ends the level-up.
+    ASSERT_TRUE(screen.IsDoneButtonClickable());
+    screen.OnDoneButtonClick();
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    EXPECT_EQ(hero->m_bLevelUpInProgress, 0);
+}
+
 }  // namespace

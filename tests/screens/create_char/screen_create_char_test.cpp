@@ -31,6 +31,7 @@
 #include "screens/create_char/screen_create_party.h"
 #include "screens/front_end/screen_start.h"
 #include "support/log_capture.h"
+#include "support/lua_eval.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
@@ -170,22 +171,8 @@ protected:
     static void ClearStack() {
         while (UIGetStackMenu(0) != nullptr) UIPopTop();
     }
-    void Run(const std::string& text) {
-        if (luaL_dostring(L, text.c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-        }
-    }
-    std::string Eval(const std::string& expression) {
-        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
-            ADD_FAILURE() << lua_tostring(L, -1);
-            lua_pop(L, 1);
-            return {};
-        }
-        std::string value = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return value;
-    }
+    void Run(const std::string& text) { test::RunLua(L, text); }
+    std::string Eval(const std::string& expression) { return test::EvalLua(L, expression); }
     std::string Token(const char* name) { return m_app->GetStringTable().GetTokens().GetOrAdd(name).c_str(); }
 
     std::vector<int32_t> m_remap;
@@ -477,7 +464,8 @@ TEST_F(CreateChar, TheMenuButtonOpensTheStepsMenu) {
 // and nothing below 0.
 TEST_F(CreateChar, TheSkillsButtonResetsTheThiefSkillsFromTheRuleTables) {
     CGameSprite& c = NewRun(9);
-    c.m_objectSpecifier.m_race = 2;
+    // Stored too: the points of the proficiency step refresh the creature.
+    CScreenCreateChar::SetChosen(c, &CObjectSpecifier::m_race, 2);
     c.m_objectSpecifier.m_class = 4;
     c.m_storedStats.m_nDEX = 15;
     Screen().OnMenuButtonClick();
@@ -522,7 +510,8 @@ TEST_F(CreateChar, TheSkillsButtonsBranches) {
         {"a later file keeps its skills", 0x20, -1, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", false},
         {"an older file is reset", 0x11, -1, 5000, false, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
         {"a session taking statistics resets", 0x21, 7, 5000, false, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
-        {"a session without statistics keeps", 0x21, 6, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", false},
+        // Kept by the button, then reset by the starting experience, which kind 0x21 goes through.
+        {"a session without statistics keeps", 0x21, 6, 5000, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", true},
         {"below the start experience levels up", 0, -1, 4999, false, 3, 5000, 9000, 0, 28, "CHARGEN_PROFICIENCIES", true},
         {"a pending dual class does nothing more", 0, -1, 4999, false, 3, 5000, 9000, 2, 9, "", true},
         {"expansion at its start experience", 0, -1, 9000, true, 3, 5000, 9000, 0, 14, "CHARGEN_PROFICIENCIES", true},
@@ -1442,13 +1431,16 @@ TEST_F(CreateCharSteps, AcceptingByState) {
     EXPECT_EQ(Stack(), "CHARGEN_EXPORT");
     EXPECT_NE(game.GetCharacterIdBySlot(0), p.m_id);
 
-    // Party creation: the run ends, the slot is filled and the party-creation screen is active.
+    // Party creation: the run ends, the character joins the party (whose slots the party screen's
+    // activation closes up) and the party-creation screen is active.
     ClearStack();
     Screen().StartNewCharacter(2, 5);
     CGameSprite* q = Character();
     ASSERT_NE(q, nullptr);
     s.AcceptCharacter(3);
-    EXPECT_EQ(game.GetCharacterIdBySlot(2), q->m_id);
+    bool joined = false;
+    for (int slot = 0; slot < game.m_nCharacterCount; ++slot) joined = joined || game.GetCharacterIdBySlot(slot) == q->m_id;
+    EXPECT_TRUE(joined);
     EXPECT_EQ(s.m_nEngineState, 0);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineCreateParty());
 
@@ -1755,11 +1747,11 @@ registered = #names
     EXPECT_EQ(Eval("createCharScreen:IsThiefSkillPlusMinusButtonClickable()"), "false");
     Run("createCharScreen:OnThiefSkillPlusMinusButtonClick(1, true) createCharScreen:OnBiographyButtonClick()");
     EXPECT_EQ(s.m_nCurrentStep, 8);
-    // The operations still waiting say so once.
-    LogCapture log;
+    // The other operations over the stale character raise nothing and start no run.
     Run("createCharScreen:OnHLAButtonClick(1, 1) createCharScreen:OnLearnMageSpellButtonClick(-3) "
-        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick()");
-    EXPECT_TRUE(log.Contains("OnPlayButtonClick does nothing yet"));
+        "createCharScreen:OnMemorizeMageSpellButtonClick(1, 1) createCharScreen:OnPlayButtonClick() "
+        "createCharScreen:OnPrerollCharacterPick(0)");
+    EXPECT_EQ(s.m_nCurrentStep, 8);
 }
 
 TEST_F(CreateCharSteps, TheSummaryGrowsWithTheStepsPassed) {
@@ -2052,7 +2044,8 @@ TEST_F(CreateCharClasses, TheDualClassStepsAndTheDualClassedCreature) {
     for (const Back k : {Back{28, 0}, Back{23, 2}, Back{23, 8}, Back{11, 0}}) {
         SCOPED_TRACE(k.step);
         ClearStack();
-        UIPushMenu("CHARGEN_PROFICIENCIES");
+        // At step 11 the spell choice is put off for later.
+        UIPushMenu(k.step == 11 ? "CHARGEN_CHOOSE_SPELLS" : "CHARGEN_PROFICIENCIES");
         s.m_nCurrentStep = k.step;
         s.m_nErrorState = k.errorState;
         s.OnCancelButtonClick();

@@ -471,10 +471,12 @@ TEST_F(FrontEndScreens, TheMovieListPlaysOnlyAListedNameAndTheCredits) {
 
 TEST_F(FrontEndScreens, PartyCreationsBackButtonAndItsRefusedSlots) {
     CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
-    // Slot 0 holds the party's leader: character generation takes it back, complete.
+    // Slot 0 holds the party's leader, made by the player: character generation takes it back,
+    // complete.
     CGameSprite* leader = Member(0, nullptr);
     ASSERT_NE(leader, nullptr);
     Game().m_aPartyIds[0] = leader->m_id;
+    leader->m_storedStats.m_nFlags |= CScreenCreateParty::kPlayerMadeFlag;
     chargen.m_nEngineState = 5;
     Run("createPartyScreen:OnBackButtonClick()");
     EXPECT_EQ(Active(), &chargen);
@@ -488,11 +490,15 @@ TEST_F(FrontEndScreens, PartyCreationsBackButtonAndItsRefusedSlots) {
     EXPECT_EQ(Active(), m_app->GetEngineStart());
     Game().m_nCampaignFlags = 0;
 
-    test::LogCapture log;
-    for (const char* call : {"OnCreateDeleteButtonClick(6)", "OnPortraitButtonClick(-1)", "OnCreateDeleteButtonClick(2)"})
+    // Slots outside 0-5 do nothing; an empty slot opens character generation for it.
+    m_app->SelectEngine(m_app->GetEngineCreateParty());
+    for (const char* call : {"OnCreateDeleteButtonClick(6)", "OnPortraitButtonClick(-1)", "OnCreateDeleteButtonClick(-1)"})
         Run(std::string("createPartyScreen:") + call);
-    EXPECT_FALSE(log.Contains("OnPortraitButtonClick does nothing yet")) << "a refused slot logs nothing";
-    EXPECT_TRUE(log.Contains("OnCreateDeleteButtonClick does nothing yet"));
+    EXPECT_EQ(Active(), m_app->GetEngineCreateParty());
+    Run("createPartyScreen:OnCreateDeleteButtonClick(2)");
+    EXPECT_EQ(Active(), &chargen);
+    EXPECT_EQ(chargen.m_nEngineState, CScreenCreateChar::kStatePartySlot);
+    EXPECT_EQ(chargen.m_nCharacterSlot, 2);
     Run("message = fails(createPartyScreen.OnPortraitButtonClick, createPartyScreen, 'one')");
     EXPECT_NE(Eval("message").find("argument 2"), std::string::npos) << Eval("message");
 }

@@ -545,8 +545,8 @@ TEST_F(StartScreen, TheSampleStartMenuDrawsItsPictureTitleAndButtons) {
     ASSERT_EQ(shot.height, 768);
     ASSERT_EQ(back.width, 2048);
 
-    // The picture where nothing covers it: the sky, the sun under the buttons, the hills.
-    const int points[][2] = {{10, 10}, {1000, 30}, {300, 300}, {512, 560}, {60, 700}, {980, 650}};
+    // The picture where nothing covers it: the sky, the sun beside the buttons, the hills.
+    const int points[][2] = {{10, 10}, {1000, 30}, {300, 300}, {700, 560}, {60, 700}, {980, 650}};
     for (const auto& p : points) {
         const std::string want = back.At(p[0] + 512, p[1]);
         int r = 0, g = 0, b = 0;

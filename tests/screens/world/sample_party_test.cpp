@@ -270,7 +270,8 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     EXPECT_NE(out.find("RECORD: details [Fighter\nLevel: 7\nExperience: 89000\nNext level: 134400]\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("RECORD: armour [Base Armor Class: 10\n"), std::string::npos) << out;
+    // The dexterity line that may follow depends on the rolled scores.
+    EXPECT_NE(out.find("RECORD: armour [Base Armor Class: 10"), std::string::npos) << out;
     EXPECT_NE(out.find("RECORD: hp [\nCalling Hit Points: +"), std::string::npos) << out;
     EXPECT_NE(out.find("RECORD: tohit [THAC0: 14\n"), std::string::npos) << out;
     EXPECT_NE(out.find("RECORD: damage [Emberforged Shortsword: 1d6\n]\n"), std::string::npos) << out;

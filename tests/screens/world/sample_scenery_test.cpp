@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -333,7 +334,11 @@ TEST(SampleScenery, TheLamplighterStandsTheThistlecatWandersTheWispComesAtNightA
     double change = 0;
     for (int dy = -20; dy <= 0; dy += 4) change += std::abs(test::Brightness(torchLater, tsx, tsy + dy, 2) - test::Brightness(torch, tsx, tsy + dy, 2));
     EXPECT_GT(change, 8) << "the torch does not flicker";
-    EXPECT_GT(test::Brightness(torch, tsx, tsy - 8, 2) - test::Brightness(torch, tsx + 30, tsy - 8, 2), 20) << "no torch drawn";
+    // Its flame is bright in one of the two frames at least: a dim flicker may fall on either shot.
+    const auto standsOut = [&](const test::SShot& shot) {
+        return test::Brightness(shot, tsx, tsy - 8, 2) - test::Brightness(shot, tsx + 30, tsy - 8, 2);
+    };
+    EXPECT_GT(std::max(standsOut(torch), standsOut(torchLater)), 20) << "no torch drawn";
 
     // The hares come in the glade, out of the party's sight, within 800 pixels of a member.
     int hx = 0, hy = 0, mx = 0, my = 0;

@@ -1,0 +1,63 @@
+// A party as a person makes it in the running sample, in a window of an X server with the X
+// server's own pointer and keyboard (xdotool): the start menu's Create Party button opens the party
+// screen with the campaign's four preset characters; a click on the second one's Delete closes the
+// others up; a click on the empty slot's Create runs character generation through its buttons and
+// brings the new character back into that slot; Set Out and the difficulty start the game with every
+// member at the start area's points. The harness script (party.lua) only watches and asks; each step
+// is checked in a picture of the X screen too.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "road/player_session.h"
+
+namespace {
+
+using test::LineAfter;
+
+class PlayerParty : public test::PlayerSession {
+protected:
+    void SetUp() override {
+        PlayerSession::SetUp();
+        SetUpRoad("party.lua");
+    }
+};
+
+TEST_F(PlayerParty, ThePresetPartyLosesOneGainsAMadeCharacterAndSetsOutIntoTheStartArea) {
+    const int status = Play();
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
+
+    EXPECT_EQ(LineAfter(out, "PLAYER: the party screen shows "), "Tamsin Reed,Odo Marrow,Wren Halloway,Bastian Coil,-,-");
+    EXPECT_EQ(LineAfter(out, "PLAYER: slot buttons "), "Delete / Create, set out clickable true");
+    EXPECT_EQ(LineAfter(out, "PLAYER: after the delete the party screen shows "),
+              "Tamsin Reed,Wren Halloway,Bastian Coil,-,-,-");
+    EXPECT_EQ(LineAfter(out, "PLAYER: character generation in state "), "5 at step 0");
+    EXPECT_EQ(LineAfter(out, "PLAYER: back on the party screen with "), "Tamsin Reed,Wren Halloway,Bastian Coil,Merel,-,-");
+    EXPECT_EQ(LineAfter(out, "PLAYER: set out clickable "), "true");
+    // Every member at its start point of the hall.
+    const char* points[] = {"608,480", "640,480", "576,480", "608,504"};
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_EQ(LineAfter(out, "PLAYER: member " + std::to_string(slot) + " at "), std::string(points[slot]) + " in SAMPLE")
+            << out;
+    EXPECT_EQ(LineAfter(out, "PLAYER: member 4 at "), "");
+
+    // The pictures show something, each differs from the one before.
+    const char* order[] = {"start", "party", "chargen", "accept", "partyMade", "world"};
+    const test::SScreen* previous = nullptr;
+    for (const char* name : order) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        const test::SScreen& shot = m_shots[name];
+        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
+        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
+        previous = &shot;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Party creation over the built sample installation: its preset-party table and the four preset
+// characters of the creature writer, the sample's menus and UI scripts in a real script state that
+// reads `partyImport`, the screen's operations pressed as the menu's buttons press them.
+#include <gtest/gtest.h>
+
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+#include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
+#include "creature/game_sprite.h"
+#include "game/object_id_table.h"
+#include "game/vel_game.h"
+#include "messages/message_router.h"
+#include "resources/catalog_fixture.h"
+#include "resources/text/text_table.h"
+#include "resources/variable_hash.h"
+#include "rules/rule_book.h"
+#include "screens/create_char/screen_create_char.h"
+#include "screens/create_char/screen_create_party.h"
+#include "screens/front_end/screen_start.h"
+#include "screens/world/screen_world.h"
+#include "ui/bindings/script_package.h"
+#include "ui/menus/menu_stack.h"
+#include "ui/menus/menu_table.h"
+#include "world/area/game_area.h"
+
+namespace {
+
+constexpr const char* kPresets[] = {"Tamsin Reed", "Odo Marrow", "Wren Halloway", "Bastian Coil"};
+
+class SampleCreateParty : public test::SampleInstallationTest {
+protected:
+    void SetUp() override {
+        SampleInstallationTest::SetUp();
+        GetObjectIdTable().Empty();
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 3;
+        char name[] = "velmora";
+        char* argv[] = {name, nullptr};
+        m_app = std::make_unique<CVastelHollin>(1, argv);
+        m_app->m_pEngineWorld = std::make_unique<CScreenWorld>();
+        m_app->m_pGame = std::make_unique<CVelGame>();
+        m_app->m_pEngineCreateChar = std::make_unique<CScreenCreateChar>();
+        m_app->m_pEngineCreateParty = std::make_unique<CScreenCreateParty>();
+        m_app->m_pEngineStart = std::make_unique<CScreenStart>();
+        m_app->LoadStrings();
+        m_app->LoadMenus();
+        OpenScriptPackage(L);
+        Game().m_options.m_bNeverShowNuisanceQRM = 1;
+    }
+    void TearDown() override {
+        while (UIGetStackMenu(0) != nullptr) UIPopTop();
+        UIClearMenus();
+        m_app.reset();
+        GetObjectIdTable().Empty();
+        g_nEngineMode = m_nOldMode;
+        SampleInstallationTest::TearDown();
+    }
+    CVelGame& Game() { return *m_app->GetGame(); }
+    CScreenCreateParty& Party() { return *m_app->GetEngineCreateParty(); }
+    void Press(const std::string& action) {
+        const int top = lua_gettop(L);
+        if (luaL_dostring(L, action.c_str()) != LUA_OK) ADD_FAILURE() << action << ": " << lua_tostring(L, -1);
+        lua_settop(L, top);
+    }
+    std::string Eval(const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string value;
+        if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK)
+            ADD_FAILURE() << expression << ": " << lua_tostring(L, -1);
+        else
+            value = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return value;
+    }
+    // The names of the party slots as `partyImport` shows them, "-" for an empty slot.
+    std::string ShownNames() {
+        return Eval("(function() local s = {} for i = 1, 6 do local n = partyImport.character[i].name "
+                    "s[i] = n ~= '' and n or '-' end return table.concat(s, ',') end)()");
+    }
+    CGameSprite* Member(int slot) { return FindCreatureById(Game().GetCharacterIdBySlot(slot)); }
+    void PresetTable(const char* rows) {
+        Game().GetRuleBook().m_tabKXJPARTY.ParseText(std::string("2DA V1.0\n*\n   CHAR\n") + rows);
+    }
+    // The start screen's party button over a new game.
+    void CreatePartyFromTheStartMenu() {
+        Press("startEngine:OnCreatePartyButtonClick()");
+        ASSERT_EQ(m_app->GetActiveEngine(), &Party());
+    }
+
+    std::unique_ptr<CVastelHollin> m_app;
+    int m_nOldMode = 3;
+};
+
+TEST_F(SampleCreateParty, TheStartMenusPartyButtonFillsThePresetsAndTheTableShowsThem) {
+    CreatePartyFromTheStartMenu();
+    EXPECT_TRUE(UIIsMenuOnStack("IMPORTPARTY"));
+    ASSERT_EQ(Game().m_nCharacterCount, 4);
+    EXPECT_EQ(ShownNames(), "Tamsin Reed,Odo Marrow,Wren Halloway,Bastian Coil,-,-");
+    EXPECT_EQ(Eval("#partyImport.character"), "6");
+    EXPECT_EQ(Eval("partyImport.character[1].portrait"), "SMPLFRNM");
+    EXPECT_EQ(Eval("partyImport.character[4].portrait"), "SMPLASHM");
+    EXPECT_EQ(Eval("partyImport.character[1].createdelete"), "Delete");
+    EXPECT_EQ(Eval("partyImport.character[5].createdelete"), "Create");
+    EXPECT_EQ(Eval("partyImport.character[6].portrait"), "");
+    // Prepared as new characters, the presets carry the player's mark: the party can set out.
+    EXPECT_EQ(Eval("partyImport.playbuttonclickable"), "true");
+    for (int slot = 0; slot < 4; ++slot) {
+        CGameSprite* member = Member(slot);
+        ASSERT_NE(member, nullptr);
+        EXPECT_EQ(member->m_objectSpecifier.m_EA, 2) << slot;
+        EXPECT_EQ(member->m_secondSpecifier.m_EA, 2) << slot;
+        EXPECT_EQ(member->m_storedSpecifier.m_EA, 2) << slot;
+        EXPECT_EQ(member->m_storedSpecifier.m_class, member->m_objectSpecifier.m_class) << slot;
+        EXPECT_EQ(member->m_bPlayerCharacter, 1) << slot;
+        // The biography survives the new-character preparation.
+        EXPECT_EQ(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry], uint32_t(3764 + slot)) << slot;
+        EXPECT_NE(member->GetStoredFlags() & CScreenCreateParty::kPlayerMadeFlag, 0u) << slot;
+    }
+    EXPECT_EQ(Member(0)->m_storedStats.m_nReputation, 120) << "finalised: repstart of her alignment";
+
+    // Slot 0 holds someone: the walk stops at once.
+    Party().FillPresetParty(false);
+    EXPECT_EQ(Game().m_nCharacterCount, 4);
+    // A row naming a creature that does not load leaves its slot empty; the walk goes on.
+    for (int slot = 3; slot >= 0; --slot) Party().OnCreateDeleteButtonClick(slot);
+    ASSERT_EQ(Game().m_nCharacterCount, 0);
+    PresetTable("0 SMPLPRT1\n1 SMPLNONE\n2 SMPLPRT3\n");
+    Party().FillPresetParty(false);
+    EXPECT_EQ(ShownNames(), "Tamsin Reed,Wren Halloway,-,-,-,-");
+    // Passing over occupied slots: the two filled ones skipped, the table's later rows taken.
+    PresetTable("0 SMPLPRT1\n1 SMPLNONE\n2 SMPLPRT2\n3 SMPLPRT4\n");
+    Party().FillPresetParty(true);
+    EXPECT_EQ(ShownNames(), "Tamsin Reed,Wren Halloway,Odo Marrow,Bastian Coil,-,-");
+
+    // Engine mode 2 reads the table the start screen loaded instead.
+    for (int slot = 3; slot >= 0; --slot) Party().OnCreateDeleteButtonClick(slot);
+    g_nEngineMode = 2;
+    Game().m_startPartyTable = std::make_unique<CTextTable>();
+    Game().m_startPartyTable->ParseText("2DA V1.0\n*\n   CHAR\n0 SMPLPRT4\n1 SMPLPRT3\n");
+    Party().FillPresetParty(false);
+    EXPECT_EQ(ShownNames(), "Bastian Coil,Wren Halloway,-,-,-,-");
+}
+
+TEST_F(SampleCreateParty, DeletingTheLeaderMakesTheFirstPlayerMadeCharacterTheProtagonist) {
+    CreatePartyFromTheStartMenu();
+    const int32_t tamsin = Game().GetCharacterIdBySlot(0);
+    const int32_t wren = Game().GetCharacterIdBySlot(2);
+    Game().SetProtagonist(tamsin);
+    // Only Wren keeps the player's mark.
+    Member(1)->m_storedStats.m_nFlags &= ~CScreenCreateParty::kPlayerMadeFlag;
+    Member(3)->m_storedStats.m_nFlags &= ~CScreenCreateParty::kPlayerMadeFlag;
+    Press("createPartyScreen:OnCreateDeleteButtonClick(0)");
+    EXPECT_EQ(FindCreatureById(tamsin), nullptr) << "out of the game, its id freed";
+    EXPECT_EQ(ShownNames(), "Odo Marrow,Wren Halloway,Bastian Coil,-,-,-");
+    EXPECT_EQ(Game().m_nStoredLeaderId, wren);
+    ASSERT_FALSE(Game().m_recentProtagonists.empty());
+    EXPECT_EQ(Game().m_recentProtagonists.front(), tamsin);
+    EXPECT_EQ(Eval("partyImport.playbuttonclickable"), "false") << "the leader is a preset";
+
+    // Deleting a member who is not the leader, and then a leader with no player-made one left:
+    // nothing but the removal.
+    Press("createPartyScreen:OnCreateDeleteButtonClick(1)");
+    EXPECT_EQ(ShownNames(), "Odo Marrow,Bastian Coil,-,-,-,-");
+    Press("createPartyScreen:OnCreateDeleteButtonClick(0)");
+    EXPECT_EQ(ShownNames(), "Bastian Coil,-,-,-,-,-");
+    EXPECT_EQ(Game().m_nStoredLeaderId, wren) << "unchanged";
+    EXPECT_EQ(Game().m_recentProtagonists.size(), 1u);
+
+    // A player-made leader makes the party playable; a slot outside 0-5 does nothing.
+    Member(0)->m_storedStats.m_nFlags |= CScreenCreateParty::kPlayerMadeFlag;
+    Party().UpdatePartyImportTable();
+    EXPECT_EQ(Eval("partyImport.playbuttonclickable"), "true");
+    Press("createPartyScreen:OnCreateDeleteButtonClick(6) createPartyScreen:OnCreateDeleteButtonClick(-1)");
+    EXPECT_EQ(Game().m_nCharacterCount, 1);
+
+    // The portrait opens the record: currentID and the record's menu; an empty slot does nothing.
+    Press("currentID = nil createPartyScreen:OnPortraitButtonClick(3)");
+    EXPECT_EQ(Eval("currentID"), "nil") << "an empty slot does nothing";
+    Press("createPartyScreen:OnPortraitButtonClick(0)");
+    EXPECT_EQ(Eval("currentID"), std::to_string(Game().GetCharacterIdBySlot(0)));
+    EXPECT_EQ(Party().m_nSelectedSlot, 0);
+
+    // An empty slot's button starts a character for that slot in party-creation state.
+    Press("createPartyScreen:OnCreateDeleteButtonClick(1)");
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    EXPECT_EQ(m_app->GetActiveEngine(), &chargen);
+    EXPECT_EQ(chargen.m_nEngineState, CScreenCreateChar::kStatePartySlot);
+    EXPECT_EQ(chargen.m_nCharacterSlot, 1);
+    EXPECT_NE(FindCreatureById(chargen.m_nCharacterId), nullptr);
+}
+
+TEST_F(SampleCreateParty, BackEndsTheGameInTheAlternativeModeElseReturnsToCharacterGeneration) {
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    // Outside the alternative mode with a leader the player did not make: a new character for
+    // slot 0.
+    CreatePartyFromTheStartMenu();
+    const int32_t tamsin = Game().GetCharacterIdBySlot(0);
+    Member(0)->m_storedStats.m_nFlags &= ~CScreenCreateParty::kPlayerMadeFlag;
+    Press("createPartyScreen:OnBackButtonClick()");
+    EXPECT_EQ(m_app->GetActiveEngine(), &chargen);
+    EXPECT_EQ(chargen.m_nEngineState, CScreenCreateChar::kStateNewGame);
+    EXPECT_EQ(chargen.m_nCharacterSlot, 0);
+    EXPECT_EQ(chargen.m_nCurrentStep, 0);
+    EXPECT_NE(chargen.m_nCharacterId, tamsin);
+
+    // A player-made leader: back at its last step.
+    chargen.AbandonCharacterRun();
+    m_app->GetEngineStart()->SelectEngine(&Party());
+    Member(0)->m_storedStats.m_nFlags |= CScreenCreateParty::kPlayerMadeFlag;
+    Press("createPartyScreen:OnBackButtonClick()");
+    EXPECT_EQ(m_app->GetActiveEngine(), &chargen);
+    EXPECT_EQ(chargen.m_nCharacterId, tamsin);
+    EXPECT_EQ(Eval("chargen.portrait ~= nil"), "true") << "the summary refreshed";
+    EXPECT_EQ(chargen.m_nCurrentStep, CScreenCreateChar::kStepComplete);
+    EXPECT_EQ(chargen.m_nEngineState, CScreenCreateChar::kStateNewGame);
+
+    // The alternative mode: the game is destroyed, the start screen back.
+    chargen.m_nCharacterId = -1;
+    chargen.SelectEngine(&Party());
+    Game().m_nCampaignFlags = 1;
+    Press("createPartyScreen:OnBackButtonClick()");
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineStart());
+    EXPECT_EQ(Game().m_nCharacterCount, 0);
+    EXPECT_EQ(FindCreatureById(tamsin), nullptr);
+}
+
+TEST_F(SampleCreateParty, DoneStartsTheGameWithSixMembersAtTheStartPoints) {
+    PresetTable("0 SMPLPRT1\n1 SMPLPRT2\n2 SMPLPRT3\n3 SMPLPRT4\n4 SMPLPRT1\n5 SMPLPRT2\n");
+    CreatePartyFromTheStartMenu();
+    ASSERT_EQ(Game().m_nCharacterCount, 6);
+    ASSERT_EQ(Eval("partyImport.playbuttonclickable"), "true");
+    Press("createPartyScreen:OnDoneButtonClick()");
+    EXPECT_TRUE(UIIsMenuOnStack("CHARGEN_DIFFICULTY")) << "the leader's acceptance asks first";
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_FALSE(UIIsMenuOnStack("IMPORTPARTY"));
+    ASSERT_EQ(Game().m_nCharacterCount, 6) << "the party is not cut to the leader";
+    const int32_t xs[] = {608, 640, 576, 608, 640, 576};
+    const int32_t ys[] = {480, 480, 480, 504, 504, 504};
+    for (int slot = 0; slot < 6; ++slot) {
+        CGameSprite* member = Member(slot);
+        ASSERT_NE(member, nullptr) << slot;
+        ASSERT_NE(member->m_pArea, nullptr) << slot;
+        EXPECT_EQ(member->m_pArea->m_resName, CResourceName("SAMPLE")) << slot;
+        EXPECT_EQ(member->m_pos.x, xs[slot]) << slot;
+        EXPECT_EQ(member->m_pos.y, ys[slot]) << slot;
+    }
+    EXPECT_EQ(Game().m_nStoredLeaderId, Game().GetCharacterIdBySlot(0));
+    EXPECT_EQ(Game().m_options.m_nDifficultyLevel, 3);
+}
+
+TEST_F(SampleCreateParty, APreviousGamesPartyJoinsWithItsGoldReputationAndImportMark) {
+    Press("startEngine:OnCreatePartyButtonClick()");
+    for (int slot = 3; slot >= 0; --slot) Party().OnCreateDeleteButtonClick(slot);
+    Game().m_bCampaignSet = 1;
+    Game().m_sCampaign = CTextString("ASHCRESTLONGCAMPAIGNNAMEOFMANY");
+    const int32_t gold = Game().m_nPartyGold;
+    Party().ImportPreviousParty(CTextString("install:/previous"));
+    EXPECT_EQ(ShownNames(), "Maren Ashby,Corvin Hale,-,-,-,-");
+    // Taken over as they were: without the player's mark the party cannot set out yet.
+    EXPECT_EQ(Eval("partyImport.playbuttonclickable"), "false");
+    EXPECT_EQ(Game().m_nPartyGold, gold + 240);
+    EXPECT_EQ(Game().m_nReputation, 120) << "the stored 120 / 10, times ten";
+    ASSERT_NE(Game().m_namedCreatures, nullptr);
+    EXPECT_EQ(Game().m_namedCreatures->GetInt("Maren Ashby", -1), Game().GetCharacterIdBySlot(0));
+    EXPECT_EQ(Member(1)->m_bPlayerCharacter, 1);
+    // The campaign's mark, cut to 32 characters.
+    ASSERT_NE(Game().m_globalVariables, nullptr);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("ASHCRESTLONGCAMPAIGNNAMEOFMANY_f", 0), 1);
+    // The variables the import table names.
+    EXPECT_EQ(Game().m_globalVariables->GetInt("HELPED_FERRYMAN", 0), 1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("LEDGER_DEBT", 0), 40);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("SAW_COMET", 0), 0) << "not named by the table";
+
+    // A folder without a game file changes nothing but the table.
+    Party().ImportPreviousParty(CTextString("install:/nothing-here"));
+    EXPECT_EQ(Game().m_nCharacterCount, 2);
+
+    // Engine mode 2's Done: each member's own gold goes to the party, once.
+    g_nEngineMode = 2;
+    Member(0)->m_storedStats.m_nGold = 30;
+    Member(1)->m_storedStats.m_nGold = 12;
+    const int32_t before = Game().m_nPartyGold;
+    Press("createPartyScreen:OnDoneButtonClick()");
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(2)");
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
+    EXPECT_EQ(Member(1)->m_storedStats.m_nGold, 0u);
+    EXPECT_EQ(Game().m_nPartyGold, before + 42);
+}
+
+}  // namespace
