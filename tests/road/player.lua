@@ -943,17 +943,17 @@ function stages.loadedBack()
                         Velmora_GetClockTicks() - saveClock))
     ask('shot loadback')
     wait = 0
-    return 'end'
+    return 'recordKey'
 end
 
--- The record, after the clerk's conversation (the stages run there, before the rest): the warden's
--- teaching (her reply that gives a level's experience, paged to with the panel's more-replies
--- button), the record opened with its key 'c', Level Up clicked and the generation screen's
--- level-up step clicked through back to the record, the level and hit points read back, and the
--- member exported as a character file through the record's export panel; Close goes back to the
--- world and on to the rest.
+-- The record: the warden's teaching after the clerk's conversation (her reply that gives a level's
+-- experience, paged to with the panel's more-replies button; the road goes on to the rest); at the
+-- road's end, after the load, the record opened with its key 'c', Level Up clicked and the
+-- generation screen's level-up step clicked through back to the record, the level and hit points
+-- read back, the member exported as a character file through the record's export panel, the
+-- customise panel looked at; Close goes back to the world.
 local teachingReply = Velmora_FetchString(3680)
-local recordFrom, recordClock
+local recordFrom, recordClock, pausedBefore
 -- The reply's place on the panel's page; its buttons read "N. " before the text.
 local function teachingPlace()
     for place = 1, 4 do
@@ -972,7 +972,6 @@ function stages.teaching()
         local sx, sy = cucumber_screen_point(x, y - 4)
         if sx == nil then return finish('gave up: the warden is outside the view for her teaching') end
         local level, xp = cucumber_member_level(0)
-        recordFrom, recordClock = player.frames(), Velmora_GetClockTicks()
         print(string.format('PLAYER: teaching: level %d experience %d', level, xp))
         ask('click %d %d warden', sx, sy)
         return
@@ -1005,12 +1004,14 @@ function stages.taught()
     local level, xp, hp, maxHp = cucumber_member_level(0)
     print(string.format('PLAYER: taught: level %d experience %d hit points %d of %d', level, xp, hp, maxHp))
     wait = 0
-    return 'recordKey'
+    return 'rest'
 end
 local function recordShown() return active(characterScreen) and Velmora_IsMenuOnStack('CHARACTER') ~= nil end
 function stages.recordKey()
     if not ready() then return end
     if wait == 1 then
+        recordFrom, recordClock = player.frames(), Velmora_GetClockTicks()
+        pausedBefore = worldScreen:CheckIfPaused()
         ask('key c')
         return
     end
@@ -1080,10 +1081,11 @@ stages.customizeCancel = panelClick('customizeCancel', 'customise cancel', funct
 end)
 stages.recordClose = panelClick('recordClose', 'record close', function()
     if not active(worldScreen) or Velmora_IsMenuOnStack('CHARACTER') ~= nil then return end
-    print(string.format('PLAYER: record closed, paused %s', tostring(worldScreen:CheckIfPaused())))
+    print(string.format('PLAYER: record closed, paused %s as before %s', tostring(worldScreen:CheckIfPaused()),
+                        tostring(pausedBefore)))
     print(string.format('PLAYER: the record took %d frames, %d ms', player.frames() - recordFrom,
                         Velmora_GetClockTicks() - recordClock))
-    return 'rest'
+    return 'end'
 end)
 
 function stages.finish()

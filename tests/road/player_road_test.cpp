@@ -102,7 +102,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // opens it over the paused world with Level Up clickable; Level Up opens the level-up step of
     // character generation, whose Done ends the level-up with one level more and grown hit points
     // (where the step does not finish it, its Cancel comes back to the record with nothing
-    // changed); the export writes the member's character file; Close unpauses the world.
+    // changed); the export writes the member's character file; Close leaves the world's pause as
+    // the record found it.
     int level = 0, xp = 0, taughtLevel = 0, taughtXp = 0, hp = 0, maxHp = 0;
     ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: teaching: ").c_str(), "level %d experience %d", &level, &xp), 2) << out;
     ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: taught: ").c_str(), "level %d experience %d hit points %d of %d", &taughtLevel,
@@ -135,7 +136,10 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
         exported = exported || (entry.path().parent_path().filename() == "characters" && strcasecmp(entry.path().filename().c_str(), "Merel.chr") == 0);
     EXPECT_TRUE(exported) << "no Merel.chr in the user folder's characters folder";
     EXPECT_EQ(LineAfter(out, "PLAYER: customise shows ").rfind("\"[", 0), 0u) << "the party-AI option with its state";
-    EXPECT_EQ(LineAfter(out, "PLAYER: record closed, "), "paused false");
+    const std::string closed = LineAfter(out, "PLAYER: record closed, ");
+    const bool pausedBefore = closed.size() > 4 && closed.compare(closed.size() - 4, 4, "true") == 0;
+    EXPECT_EQ(closed, std::string("paused ") + (pausedBefore ? "true" : "false") + " as before " + (pausedBefore ? "true" : "false"))
+        << "the record leaves the pause as it found it";
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");
     int wordsLeft = 0, wordsTop = 0, wordsRight = 0, wordsBottom = 0;
@@ -291,9 +295,9 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
-                           "box",   "trap",    "carving", "warden",    "clerk", "record", "levelup", "customize", "outline", "highlight", "door",
+                           "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
                            "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl",
-                           "saveslot", "saved", "loadlist", "loadback"};
+                           "saveslot", "saved", "loadlist", "loadback", "record", "levelup", "customize"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

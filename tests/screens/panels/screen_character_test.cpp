@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -371,8 +372,10 @@ TEST_F(RecordTest, TheRecordPausesAsksAboutPendingPicksAndHandsThemToGeneration)
     EXPECT_EQ(Record().m_bReturning, 0);
     EXPECT_EQ(Record().m_bPausedOnEntry, 0) << "the pause on entry is the one before the hand-over";
 
-    // With nothing pending any more the press clears the counts and stays.
-    m_hero->m_aPendingSpellPicks[5] = 0;
+    // With nothing pending any more a dead member's press does nothing.
+    std::fill(std::begin(m_hero->m_aPendingSpellPicks), std::end(m_hero->m_aPendingSpellPicks), uint8_t(0));
+    // Character generation's run built the statistics afresh.
+    m_hero->GetActiveStats().m_dwStateFlags |= CGameSprite::kStateDead;
     EXPECT_EQ(Eval("characterScreen:IsLevelUpButtonClickable()"), "false") << "dead";
     Run("Velmora_LevelUp()");
     EXPECT_EQ(Record().m_bReturning, 0);
