@@ -1,6 +1,7 @@
-// compile_sample_scripts INSTALLATION SOURCES: compiles every script source SOURCES/NAME.baf with
-// the engine's own compiler, over the catalog of INSTALLATION (so the identifier lists are the ones
-// the engine reads there), and writes each as the compiled script INSTALLATION/override/NAME.bcs.
+// compile_sample_scripts INSTALLATION SOURCES [EXTENSION]: compiles every script source
+// SOURCES/NAME.baf with the engine's own compiler, over the catalog of INSTALLATION (so the
+// identifier lists are the ones the engine reads there), and writes each as the compiled script
+// INSTALLATION/override/NAME.bcs, or NAME.EXTENSION ("bs" for the party's AI scripts).
 // Any compile message stops the tool with the messages shown, so a broken script never ships.
 #include <unistd.h>
 
@@ -49,8 +50,13 @@ bool WriteWhole(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s INSTALLATION SOURCES\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s INSTALLATION SOURCES [EXTENSION]\n", argv[0]);
+        return 2;
+    }
+    const std::string extension = argc == 4 ? argv[3] : "bcs";
+    if (extension != "bcs" && extension != "bs") {
+        std::fprintf(stderr, "%s: %s: the compiled scripts are .bcs or .bs\n", argv[0], extension.c_str());
         return 2;
     }
     const fs::path installation = fs::absolute(argv[1]);
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
             continue;
         }
         compiler.m_script->m_resourceName = CResourceName(title.c_str());
-        const fs::path output = installation / "override" / (title + ".bcs");
+        const fs::path output = installation / "override" / (title + "." + extension);
         if (!WriteCompiledScript(*compiler.m_script, compiled) || !WriteWhole(output, compiled)) {
             std::fprintf(stderr, "%s: cannot write %s\n", argv[0], output.c_str());
             status = 1;

@@ -890,6 +890,8 @@ int main(int argc, char** argv) {
     gate.Action("AddReputation(1)\nSetGlobalVariable(\"VM_CHAPTER\",1,0,0)");
     // Asked for her shrine, the warden tends the party's hurts and identifies what it found.
     gate.Action("StartStore(\"TEMPLE01\",Player1)");
+    // Asked for her teaching, the warden gives the party a level's worth of experience.
+    gate.Action("AddPartyExperience(50000)");
     gate.State(501, 1).Transition(kEnds);
     gate.State(500, 0)
         .Transition(kReply | kCondition | kJournal | kOpenEntry, 502, 510, 0, dialoguefile::kNone, "VMWARD1", 2)
@@ -900,7 +902,8 @@ int main(int argc, char** argv) {
         .Transition(kReply | kActions | kEnds, 1608, dialoguefile::kNone, dialoguefile::kNone, 2)
         .Transition(kReply | kActions | kEnds, 1609, dialoguefile::kNone, dialoguefile::kNone, 3)
         .Transition(kReply | kActions | kEnds, 3151, dialoguefile::kNone, dialoguefile::kNone, 5)
-        .Transition(kReply | kActions | kEnds, 3600, dialoguefile::kNone, dialoguefile::kNone, 6);
+        .Transition(kReply | kActions | kEnds, 3600, dialoguefile::kNone, dialoguefile::kNone, 6)
+        .Transition(kReply | kActions | kEnds, 3680, dialoguefile::kNone, dialoguefile::kNone, 7);
     gate.State(505).Transition(kActions, dialoguefile::kNone, dialoguefile::kNone, dialoguefile::kNone, 0, "VMWARD2", 0);
     ok = ok && Put(folder + "/VMWARD1.dlg", gate.Write());
     CDialogueBuilder ledger;

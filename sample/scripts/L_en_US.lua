@@ -44,3 +44,20 @@ uiLabels = {
 	DIFFICULTY_LABEL_INSANE_MIXED = "Insane",
 	DIFFICULTY_LABEL_LEGACYOFZULAR_MIXED = "Legacy",
 }
+-- The record's script panel: its three fixed entries and the smart script's description.
+uiLabels.CHARACTER_SCRIPT_NONE = "No script"
+uiLabels.CHARACTER_SCRIPT_SMART_SCRIPT = "Party script"
+uiLabels.CHARACTER_SCRIPT_BLANK_SCRIPT = "Blank script"
+uiLabels.CHARACTER_SCRIPT_SMART_SCRIPT_DESCRIPTION = "The script the member's class follows in the party, with the options chosen below."
+-- The record's party-AI options.
+uiLabels.CHARACTER_AI_OPTION_1 = "Attacks enemies"
+uiLabels.CHARACTER_AI_OPTION_2 = "Picks the weakest enemy"
+uiLabels.CHARACTER_AI_OPTION_3 = "Picks the strongest enemy"
+uiLabels.CHARACTER_AI_OPTION_4 = "Uses items"
+uiLabels.CHARACTER_AI_OPTION_5 = "Uses special abilities"
+uiLabels.CHARACTER_AI_OPTION_6 = "Casts offensive spells"
+uiLabels.CHARACTER_AI_OPTION_7 = "Casts defensive spells"
+uiLabels.CHARACTER_AI_OPTION_8 = "Finds traps"
+uiLabels.CHARACTER_AI_OPTION_9 = "Hides in shadows"
+uiLabels.CHARACTER_AI_OPTION_10 = "Sings its song"
+uiLabels.CHARACTER_AI_OPTION_11 = "Turns the dead"

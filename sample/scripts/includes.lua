@@ -788,3 +788,53 @@ function storeBagToOpen()
 		if entry.highlight == 1 and entry.item ~= nil and entry.item.isBag == 1 then return entry.item.res end
 	end
 end
+-- The character record over the characters table of currentID; updateAttrTable is what the
+-- record runs after it built the table afresh (the menu reads it each frame, so nothing is kept).
+function recordMember() return characters and currentID and characters[currentID] end
+function updateAttrTable() end
+function recordTitle()
+	local member = recordMember()
+	if member == nil then return '' end
+	return (member.name or '') .. '   ' .. (member.class or '')
+end
+function recordAbilities()
+	local member = recordMember()
+	if member == nil then return '' end
+	local lines = {}
+	local attributes = member.attr or {}
+	for _, key in ipairs({'str', 'dex', 'con', 'int', 'wis', 'cha'}) do
+		local entry = attributes[key]
+		if entry ~= nil then lines[#lines + 1] = Velmora_FetchString(entry.strRef or -1) .. ': ' .. tostring(entry.current) end
+	end
+	if member.HP ~= nil then
+		lines[#lines + 1] = ''
+		lines[#lines + 1] = Velmora_FetchString(3691) .. ': ' .. tostring(member.HP.current) .. ' / ' .. tostring(member.HP.max)
+	end
+	if member.AC ~= nil then lines[#lines + 1] = Velmora_FetchString(3692) .. ': ' .. tostring(member.AC.current) end
+	return table.concat(lines, '\n')
+end
+function recordDetails()
+	local member = recordMember()
+	if member == nil then return '' end
+	local lines = {}
+	local levels = member.classlevel
+	if levels ~= nil and levels.level ~= nil then
+		lines[#lines + 1] = Velmora_FetchString(3707) .. ': ' .. tostring(levels.level.current)
+		lines[#lines + 1] = Velmora_FetchString(3708) .. ': ' .. tostring(levels.level.xp)
+		lines[#lines + 1] = Velmora_FetchString(3709) .. ': ' .. tostring(levels.level.nextLvlXp)
+	end
+	for _, key in ipairs({'first', 'second', 'third'}) do
+		local class = levels and levels[key]
+		if class ~= nil and (class.details or '') ~= '' then lines[#lines + 1] = '' lines[#lines + 1] = class.details end
+	end
+	if (member.details or '') ~= '' then lines[#lines + 1] = '' lines[#lines + 1] = member.details end
+	return table.concat(lines, '\n')
+end
+-- The customise panel's party-AI options, each shown with its state.
+function recordAiOptionText(index)
+	local mark = characterScreen:GetTempSmartScriptLocal(index) and '[x] ' or '[ ] '
+	return mark .. t('CHARACTER_AI_OPTION_' .. index)
+end
+-- The colour panel opened from the record's customising: its Done only closes it (the customise
+-- panel's Cancel puts the colours back).
+function recordColoring() return Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') ~= nil end

@@ -1934,6 +1934,24 @@ const luaL_Reg kActHarnessFunctions[] = {
 
 }  // namespace
 
+// cucumber_member_level(slot): the party member's first class level, experience, hit points and
+// maximum hit points; nothing without a member.
+int HarnessMemberLevel(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    CVelGame* game = Game();
+    CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    if (member == nullptr) return 0;
+    lua_pushinteger(L, member->m_storedStats.m_nLevel1);
+    lua_pushinteger(L, lua_Integer(member->m_storedStats.m_nXP));
+    lua_pushinteger(L, member->GetStoredHitPoints());
+    lua_pushinteger(L, member->GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints));
+    return 4;
+}
+
+const luaL_Reg kRecordLevelHarnessFunctions[] = {
+    {"cucumber_member_level", HarnessMemberLevel},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -1972,4 +1990,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kSceneHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kDeathHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kActHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -340,7 +340,7 @@ stages.thanks = panelClick('dialogReply1', 'thanks', function()
     if player.frames() < overAt + 60 then return end
     print(string.format('PLAYER: conversation over, bar %s, ledger %s',
                         tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR') ~= nil), tostring(cucumber_global('VM_LEDGER'))))
-    return 'rest'
+    return 'teaching'
 end)
 
 -- The carving on the hall's north wall, an info region: a click on it floats its words where the
@@ -943,8 +943,150 @@ function stages.loadedBack()
                         Velmora_GetClockTicks() - saveClock))
     ask('shot loadback')
     wait = 0
-    return 'end'
+    return 'recordKey'
 end
+
+-- The record: the warden's teaching after the clerk's conversation (her reply that gives a level's
+-- experience, paged to with the panel's more-replies button; the road goes on to the rest); at the
+-- road's end, after the load, the record opened with its key 'c', Level Up clicked and the
+-- generation screen's level-up step clicked through back to the record, the level and hit points
+-- read back, the member exported as a character file through the record's export panel, the
+-- customise panel looked at; Close goes back to the world.
+local teachingReply = Velmora_FetchString(3680)
+local recordFrom, recordClock, pausedBefore
+-- The reply's place on the panel's page; its buttons read "N. " before the text.
+local function teachingPlace()
+    for place = 1, 4 do
+        local shown = dialogReplyText(place)
+        if #shown >= #teachingReply and shown:sub(-#teachingReply) == teachingReply then return place end
+    end
+end
+local pages = 0
+-- Beside the warden still, the member asks her again: a click on her opens the conversation.
+function stages.teaching()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        local x, y = cucumber_creature('Hessa')
+        if x == nil then return finish('gave up: no warden in the hall for her teaching') end
+        local sx, sy = cucumber_screen_point(x, y - 4)
+        if sx == nil then return finish('gave up: the warden is outside the view for her teaching') end
+        local level, xp = cucumber_member_level(0)
+        print(string.format('PLAYER: teaching: level %d experience %d', level, xp))
+        ask('click %d %d warden', sx, sy)
+        return
+    end
+    if cucumber_conversation() and dialogReplyText(1) ~= '' and viewStands() then
+        local place = teachingPlace()
+        local what = place ~= nil and ('dialogReply' .. place) or 'dialogMoreReplies'
+        local x, y = player.itemPoint(what)
+        if x == nil then return finish('gave up: no ' .. what) end
+        if place == nil then
+            pages = pages + 1
+            if pages > 4 then return finish('gave up: no teaching among the warden\'s replies') end
+        end
+        ask('click %d %d %s', x, y, place ~= nil and 'teaching' or 'more replies')
+        if place ~= nil then
+            wait = 0
+            return 'taught'
+        end
+        return
+    end
+    if wait > 900 then return finish('gave up: no conversation with the warden for her teaching') end
+end
+function stages.taught()
+    if not done() then return end
+    wait = wait + 1
+    if cucumber_conversation() then
+        if wait > 400 then return finish('gave up: the teaching did not end the conversation') end
+        return
+    end
+    local level, xp, hp, maxHp = cucumber_member_level(0)
+    print(string.format('PLAYER: taught: level %d experience %d hit points %d of %d', level, xp, hp, maxHp))
+    wait = 0
+    return 'rest'
+end
+local function recordShown() return active(characterScreen) and Velmora_IsMenuOnStack('CHARACTER') ~= nil end
+function stages.recordKey()
+    if not ready() then return end
+    if wait == 1 then
+        recordFrom, recordClock = player.frames(), Velmora_GetClockTicks()
+        pausedBefore = worldScreen:CheckIfPaused()
+        ask('key c')
+        return
+    end
+    if recordShown() then
+        print(string.format('PLAYER: record open: paused %s, level up %s, title "%s"', tostring(worldScreen:CheckIfPaused()),
+                            tostring(characterScreen:IsLevelUpButtonClickable()), recordTitle()))
+        ask('shot record')
+        wait = 0
+        return 'recordLevelUp'
+    end
+    if wait > 120 then return finish('gave up: key c did not open the record') end
+end
+stages.recordLevelUp = panelClick('recordLevelUp', 'level up', function()
+    if not (active(createCharScreen) and Velmora_IsMenuOnStack('CHARGEN_PROFICIENCIES') ~= nil) then return end
+    print(string.format('PLAYER: level-up step %d', createCharScreen:GetCurrentStep()))
+    ask('shot levelup')
+    return 'levelUpDone'
+end)
+-- Done finishes the level-up; where the step does not finish it, Cancel goes back to the record.
+local levelUpFinished
+function stages.levelUpDone()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        if not clickItem('chargenProficienciesDone', 'level-up done') then return finish('gave up: no level-up done') end
+        return
+    end
+    if recordShown() then
+        levelUpFinished = levelUpFinished == nil
+        local level, xp, hp, maxHp = cucumber_member_level(0)
+        print(string.format('PLAYER: levelled: finished by done %s, level %d experience %d hit points %d of %d',
+                            tostring(levelUpFinished), level, xp, hp, maxHp))
+        print('PLAYER: record text "' .. recordAbilities():gsub('\n', ' / ') .. '"')
+        wait = 0
+        return 'recordExport'
+    end
+    if wait == 60 then
+        levelUpFinished = false
+        if not clickItem('chargenProficienciesCancel', 'level-up cancel') then return finish('gave up: no level-up cancel') end
+        return
+    end
+    if wait > 300 then return finish('gave up: the level-up did not come back to the record') end
+end
+stages.recordExport = panelClick('recordExport', 'export', function()
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return 'exportField' end
+end)
+stages.exportField = panelClick('characterExportCharacterEditArea', 'export name', function() return 'exportName' end)
+function stages.exportName()
+    if not done() then return end
+    ask('type Merel')
+    return 'exportDone'
+end
+stages.exportDone = panelClick('exportDone', 'export done', function()
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return end
+    print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
+    return 'customize'
+end)
+-- The customise panel with its party-AI options, looked at and cancelled.
+stages.customize = panelClick('recordCustomize', 'customize', function()
+    if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return end
+    print('PLAYER: customise shows "' .. recordAiOptionText(1) .. '"')
+    ask('shot customize')
+    return 'customizeCancel'
+end)
+stages.customizeCancel = panelClick('customizeCancel', 'customise cancel', function()
+    if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return 'recordClose' end
+end)
+stages.recordClose = panelClick('recordClose', 'record close', function()
+    if not active(worldScreen) or Velmora_IsMenuOnStack('CHARACTER') ~= nil then return end
+    print(string.format('PLAYER: record closed, paused %s as before %s', tostring(worldScreen:CheckIfPaused()),
+                        tostring(pausedBefore)))
+    print(string.format('PLAYER: the record took %d frames, %d ms', player.frames() - recordFrom,
+                        Velmora_GetClockTicks() - recordClock))
+    return 'end'
+end)
 
 function stages.finish()
     if not done() then return end

@@ -5,7 +5,9 @@
 // button's tooltip under the resting pointer, character
 // generation through its buttons, the hall's chest opened with a click, two of its items taken with
 // clicks on their buttons and the panel closed, the strongbox opened with the pile's key, the
-// gate warden's conversation through the panel's buttons, a click on the carving of the hall's north
+// gate warden's conversation through the panel's buttons, her teaching asked for again and the
+// character record opened by its key (Level Up into character generation's level-up step and back,
+// the export writing the member's character file), a click on the carving of the hall's north
 // wall (its words float there, readable in the picture), the arrows of the hall's pile taken through the
 // quick-loot panel that the action bar's button opens and closes, the east door lit under the resting
 // pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
@@ -16,6 +18,7 @@
 // the harness's lines and a picture of the X screen.
 #include <gtest/gtest.h>
 
+#include <strings.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -95,6 +98,48 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               "VMWARD2 says \"Brannoc the Ledger Clerk - Your name goes in the ledger. Rest well.\", replies "
               "\"1. Thank you.\" \"2. Tell the warden her errand is done: my name is in your ledger.\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: conversation over, "), "bar true, ledger 1");
+    // The record: the warden's teaching gives the party a level's experience; the record's key
+    // opens it over the paused world with Level Up clickable; Level Up opens the level-up step of
+    // character generation, whose Done ends the level-up with one level more and grown hit points
+    // (where the step does not finish it, its Cancel comes back to the record with nothing
+    // changed); the export writes the member's character file; Close leaves the world's pause as
+    // the record found it.
+    int level = 0, xp = 0, taughtLevel = 0, taughtXp = 0, hp = 0, maxHp = 0;
+    ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: teaching: ").c_str(), "level %d experience %d", &level, &xp), 2) << out;
+    ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: taught: ").c_str(), "level %d experience %d hit points %d of %d", &taughtLevel,
+                          &taughtXp, &hp, &maxHp),
+              4);
+    EXPECT_EQ(taughtLevel, level);
+    EXPECT_GE(taughtXp - xp, 50000) << "the teaching's experience";
+    EXPECT_EQ(LineAfter(out, "PLAYER: record open: ").rfind("paused true, level up true, title \"Merel", 0), 0u)
+        << LineAfter(out, "PLAYER: record open: ");
+    EXPECT_EQ(LineAfter(out, "PLAYER: level-up step "), "28");
+    char finished[8] = {};
+    int levelledLevel = 0, levelledXp = 0, levelledHp = 0, levelledMax = 0;
+    ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: levelled: finished by done ").c_str(),
+                          "%7[a-z], level %d experience %d hit points %d of %d", finished, &levelledLevel, &levelledXp,
+                          &levelledHp, &levelledMax),
+              5)
+        << out;
+    EXPECT_EQ(levelledXp, taughtXp);
+    if (std::string(finished) == "true") {
+        EXPECT_EQ(levelledLevel, taughtLevel + 1);
+        EXPECT_GT(levelledMax, maxHp);
+    } else {
+        EXPECT_EQ(levelledLevel, taughtLevel);
+        EXPECT_EQ(levelledMax, maxHp);
+    }
+    EXPECT_NE(LineAfter(out, "PLAYER: record text ").find("Hit Points: "), std::string::npos);
+    EXPECT_EQ(LineAfter(out, "PLAYER: exported "), "\"Merel\"");
+    bool exported = false;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_home.path()))
+        exported = exported || (entry.path().parent_path().filename() == "characters" && strcasecmp(entry.path().filename().c_str(), "Merel.chr") == 0);
+    EXPECT_TRUE(exported) << "no Merel.chr in the user folder's characters folder";
+    EXPECT_EQ(LineAfter(out, "PLAYER: customise shows ").rfind("\"[", 0), 0u) << "the party-AI option with its state";
+    const std::string closed = LineAfter(out, "PLAYER: record closed, ");
+    const bool pausedBefore = closed.size() > 4 && closed.compare(closed.size() - 4, 4, "true") == 0;
+    EXPECT_EQ(closed, std::string("paused ") + (pausedBefore ? "true" : "false") + " as before " + (pausedBefore ? "true" : "false"))
+        << "the record leaves the pause as it found it";
     // The carving on the north wall floats its words where it was clicked.
     const std::string carving = LineAfter(out, "PLAYER: carving floated ");
     int wordsLeft = 0, wordsTop = 0, wordsRight = 0, wordsBottom = 0;
@@ -252,7 +297,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
                            "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
                            "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl",
-                           "saveslot", "saved", "loadlist", "loadback"};
+                           "saveslot", "saved", "loadlist", "loadback", "record", "levelup", "customize"};
     const SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -192,6 +192,8 @@ public:
     int m_nSRCurveRadius = 768;
     // Set while the world screen is in front with a game loaded.
     uint8_t m_bWorldActive = 0;
+    // The debug flag that Ctrl+8 inverts bit by bit.
+    uint8_t m_bDebugFlag = 0;
     std::unique_ptr<CFont> m_pFont;
     // The password of the session chosen to join, as the network read it from the session list.
     CTextString m_sSessionPassword;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
@@ -33,4 +34,12 @@ void RenderDarkenedWorld() {
     if (!RenderVisibleWorld()) return;
     const UIRect screen{0, 0, int32_t(g_nLogicalWidth), int32_t(g_nLogicalHeight)};
     UIFillRect(screen, kCover, screen);
+}
+
+void RenderSideScreen() {
+    if (g_nEngineMode != 3) {
+        RenderDarkenedWorld();
+    } else if (CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr) {
+        game->OnFrameEnd();
+    }
 }

@@ -5,3 +5,6 @@
 // The game's end of frame, then the visible area drawn with scissoring; false without a game.
 bool RenderVisibleWorld();
 void RenderDarkenedWorld();
+// The inventory's and the record's frame: the darkened world, or in engine mode 3 only the
+// game's end of frame (those menus cover the screen).
+void RenderSideScreen();

@@ -268,19 +268,22 @@ void CVastelEngine::OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey) {
             if (CScreenWorld* world = EngineWorld()) SelectEngine(world);
             continue;
         }
-        const int id = FindBoundKeyId(key, ctrl);
-        auto* active =
-            g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
-        if (active == nullptr) active = this;
-        if (id >= 1 && id <= 8) {
-            active->OnLeftPanelButtonClick(id == ownKey ? 0 : PanelButtonOfKeyId(id));
-        } else if (id == 9) {
-            if (SideSessionActive()) active->OnLeftPanelButtonClick(8);
-        } else if (id == 32) {
-            OnRestButtonClick();
-        } else if (id >= 176 && id <= 181) {
-            OnPortraitLClick(id - 176);
-        }
+        OnSideScreenKeyId(FindBoundKeyId(key, ctrl), ownKey);
+    }
+}
+
+void CVastelEngine::OnSideScreenKeyId(int id, int ownKey) {
+    auto* active =
+        g_pVastelHollin != nullptr ? dynamic_cast<CVastelEngine*>(g_pVastelHollin->GetActiveEngine()) : nullptr;
+    if (active == nullptr) active = this;
+    if (id >= 1 && id <= 8) {
+        active->OnLeftPanelButtonClick(id == ownKey ? 0 : PanelButtonOfKeyId(id));
+    } else if (id == 9) {
+        if (SideSessionActive()) active->OnLeftPanelButtonClick(8);
+    } else if (id == 32) {
+        OnRestButtonClick();
+    } else if (id >= 176 && id <= 181) {
+        OnPortraitLClick(id - 176);
     }
 }
 

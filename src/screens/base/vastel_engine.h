@@ -67,6 +67,8 @@ public:
     // in a session, the rest key and the portrait keys; a bound key counts only when its modifier
     // equals ctrl, so no panel key works with Ctrl held.
     void OnSideScreenKeyDown(int count, uint8_t ctrl, int ownKey);
+    // What a bound key id does on a side screen (the part of the above after the look-up).
+    void OnSideScreenKeyId(int id, int ownKey);
     // The frame of the journal and the options menu: the world goes on behind them.
     void UpdateSideScreenFrame();
 

@@ -47,20 +47,38 @@ public:
     // The sound-set entry that holds the biography's reference.
     static constexpr int kBiographyEntry = 74;
 
+    // The pending-picks question of the record's activation.
+    static constexpr int32_t kSpellPicksQuestion = 0xF003A2;
+    static constexpr int32_t kRestQuestion = 0xF0039F;
+    // Texts over a member whose item had to leave its slot: into the backpack, onto the ground.
+    static constexpr int32_t kItemToBackpackText = 65514;
+    static constexpr int32_t kItemToGroundText = 65515;
+
     CScreenCharacter();
     ~CScreenCharacter() override;
 
+    void EngineActivated() override;
+    void EngineDeactivated() override;
     void OnGameStarted() override;
+    void OnGameEnded() override;
+    void OnCtrl(int down) override { m_nCtrl = uint8_t(down); }
+    int GetCtrl() override { return m_nCtrl; }
+    void OnKeyDown(int count) override;
+    void OnFrameUpdate() override;
+    void OnFrameRender() override;
     void OnPortraitLClick(int index) override;
+    void OnRestButtonClick() override;
+    void OnCharacterChanged(int32_t objectId) override;
 
     // The member at the selected portrait place; null beyond the party or when its id is stale.
     CGameSprite* GetSelectedMember() const;
     // The script global "currentID" becomes the selected member's id (-1 none); a member's
     // characters table is built again and the script's "updateAttrTable()" runs.
     void RefreshAttributes(int flag);
-    // Every item slot of the selected member checked again after its class or alignment changed;
-    // the slots' re-check comes with the record's item handling.
-    void CheckAllItemSlots() {}
+    // Every item slot of the selected member checked again after its class or alignment changed,
+    // group by group: an item the member may no longer hold goes to the backpack or the ground.
+    void CheckAllItemSlots();
+    void CheckItemSlot(CGameSprite& member, int slot);
     // The may-change and may-take-orders flags of the member.
     void UpdateModifiable();
 
@@ -91,14 +109,20 @@ public:
 
     // ---- what the global script functions run ----
     bool CanLevelUp(const CGameSprite& member) const;
+    // The first spell level's pending picks handed to character generation; none left: all cleared.
+    void ContinueSpellPicks();
+    static bool HasPendingSpellPicks(const CGameSprite& member);
+    // The script panel's entries: the member's choices of the game's AI scripts, with the three
+    // fixed entries when the game offers "none".
+    void BuildScriptList();
     // The export entry chosen; one other than -1 is put into the name field.
     void SetExportCharacter(int32_t index);
     void OnScriptItemSelect(int32_t index);
     void OnSoundItemSelect(int32_t index);
 
-    // The typed name as a character file may be named: trimmed, 8 characters, the reserved
-    // characters "_" and the device names with "_" after them.
-    static CTextString MakeExportName(const CTextString& typed);
+    // The compiled AI script of that resource name read from the catalog as the member's script
+    // slot 4; one the reader refuses leaves the slot as it was.
+    static bool ReadAiScript(CGameSprite& member, const CTextString& name);
 
     // ---- fields ----
     uint8_t m_bCanModify = 0;
@@ -121,8 +145,18 @@ public:
     CTextString m_sSavedScript;
     // Index 0 unused, so the table reads as the scripts count.
     int32_t m_abAiOptions[kAiOptions + 1] = {};
+    uint8_t m_bPausedOnEntry = 0;
+    // Set while the member is away on character generation: its return leaves the pause alone.
+    uint8_t m_bReturning = 0;
+    uint8_t m_nCtrl = 0;
+    // The fixed entries of the script panel, as the list holds them ("none" first).
+    CTextString m_sScriptNoneText;
+    CTextString m_sSmartScriptText;
+    CTextString m_sBlankScriptText;
 
 private:
+    // The record's two-button question: answer 0 and 1 come back through OnErrorButtonClick.
+    static void AskTwoButtons(int32_t question, const char* yes, const char* no);
     // The name the member is exported under: done, the list forgotten, the panel closed.
     void ExportUnder(CGameSprite& member, const CTextString& name);
     void PlayVoiceSample(CGameSprite& member);

@@ -197,13 +197,7 @@ void CScreenInventory::OnFrameUpdate() {
     UpdateCursor(0);
 }
 
-void CScreenInventory::OnFrameRender() {
-    if (g_nEngineMode != 3) {
-        RenderDarkenedWorld();
-    } else if (CVelGame* game = Game()) {
-        game->OnFrameEnd();
-    }
-}
+void CScreenInventory::OnFrameRender() { RenderSideScreen(); }
 
 void CScreenInventory::OnLButtonDown(int x, int y) {
     KeepMousePoint(x, y);

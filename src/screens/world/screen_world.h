@@ -252,8 +252,10 @@ public:
     // and the visible area is not in transition; the outcome or the refusal shows centred over
     // the leader. mode is the save's picture flag.
     void OnQuickSaveButtonClick(bool mode);
-    // Whether the selected character may level up now: not before the character record decides it.
-    bool SelectedReadyToLevelUp() const { return false; }
+    // Whether the selected portrait's member may level up now, as its record decides.
+    bool SelectedReadyToLevelUp() const;
+    // The host's pick-party panel opens with the next world update that may open it.
+    void SetPendingPickParty() { m_bPendingPickParty = 1; }
     // After the party's death: time runs again, the pause and interface state go and the load
     // screen opens (kind 3 in a session, else 2).
     void OnDeathLoad();

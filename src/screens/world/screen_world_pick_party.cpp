@@ -6,6 +6,7 @@
 #include "core/types/random.h"
 #include "creature/records/creature_file_header.h"
 #include "creature/game_sprite.h"
+#include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_sample.h"
@@ -13,6 +14,7 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
+#include "screens/panels/screen_character.h"
 #include "screens/world/screen_world.h"
 #include "ui/menus/menu_stack.h"
 #include "world/area/game_area.h"
@@ -203,4 +205,19 @@ void CScreenWorld::StopPickParty() {
     m_bPickPartyOpen = 0;
     UIPopMenu("WORLD_PICKPARTY");
     UIPushMenu("WORLD_ACTIONBAR");
+}
+
+bool CScreenWorld::SelectedReadyToLevelUp() const {
+    const CVelGame* game = Game();
+    CScreenCharacter* record = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineCharacter() : nullptr;
+    if (game == nullptr || record == nullptr) return false;
+    const CGameSprite* member = FindCreatureById(game->GetCharacterListId(m_nSelectedCharacter));
+    if (member == nullptr) return false;
+    // The record answers for the member it shows: it follows the world's portrait, as it does
+    // when it opens.
+    if (g_pVastelHollin->GetActiveEngine() != record) {
+        record->SetSelectedCharacter(m_nSelectedCharacter);
+        record->UpdateModifiable();
+    }
+    return record->CanLevelUp(*member);
 }

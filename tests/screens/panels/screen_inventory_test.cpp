@@ -33,6 +33,8 @@
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"
+#include "messages/world/message_container.h"
+#include "screens/panels/screen_character.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "writers/item_writer.h"
@@ -1223,6 +1225,39 @@ TEST_F(InventoryScriptTest, SlotsTheMenuOrTheScreenDoesNotHaveAnswerZero) {
     EXPECT_EQ(Eval("Velmora_SwapSlot(3)"), "1");
     EXPECT_EQ(Eval("Velmora_SwapSlot(3)"), "2");
     EXPECT_TRUE(Pack(3)->GetResRef().EqualsText("RING"));
+}
+
+// The record's item re-check after a change of class: a weapon beyond the new class's weapon
+// slots leaves for the backpack, or for the ground pile when the backpack is full; what the member
+// may still hold stays.
+TEST_F(InventoryTest, TheRecordsItemCheckMovesWhatTheMemberMayNoLongerHold) {
+    m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+    CScreenCharacter& record = *m_app->GetEngineCharacter();
+    Put(kFirstWeapon, "EDGE01");
+    Put(kFirstWeapon + 1, "EDGE01");
+    record.OnPortraitLClick(0);
+    record.CheckAllItemSlots();
+    EXPECT_NE(m_member->GetItemInSlot(kFirstWeapon), nullptr) << "a mage keeps four weapon slots";
+
+    // A class without weapon slots: both weapons go, into the backpack while it has room.
+    for (CObjectSpecifier* specifier : {&m_member->m_objectSpecifier, &m_member->m_storedSpecifier, &m_member->m_secondSpecifier})
+        specifier->m_class = 4;
+    for (int slot = kPack + 1; slot < kPack + 16; ++slot) Put(slot, "MISC07");
+    record.CheckAllItemSlots();
+    EXPECT_EQ(m_member->GetItemInSlot(kFirstWeapon), nullptr);
+    EXPECT_EQ(m_member->GetItemInSlot(kFirstWeapon + 1), nullptr);
+    ASSERT_NE(m_member->GetItemInSlot(kPack), nullptr);
+    EXPECT_TRUE(m_member->GetItemInSlot(kPack)->GetResRef().EqualsText("EDGE01"));
+    // The pile's owner places the item from the messages.
+    const std::vector<const CMessageSetContainerItem*> placing = Queued<CMessageSetContainerItem>();
+    ASSERT_EQ(placing.size(), 2u) << "the item, then the pile's re-sync";
+    const int32_t pileId = placing[0]->m_targetId;
+    EXPECT_EQ(placing[1]->m_targetId, pileId);
+    m_app->GetMessageRouter().ProcessMessages();
+    auto* pile = static_cast<CGameContainer*>(FindObjectById(pileId));
+    ASSERT_NE(pile, nullptr);
+    ASSERT_NE(pile->GetItem(0), nullptr) << "the full backpack sends the second to the ground";
+    EXPECT_TRUE(pile->GetItem(0)->GetResRef().EqualsText("EDGE01"));
 }
 
 }  // namespace test
