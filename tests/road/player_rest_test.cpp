@@ -256,6 +256,30 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     }
     EXPECT_NE(m_shots["shrine"].rgb, m_shots["satchelIn"].rgb);
 
+    // Saved and loaded back with the keys: what the party did before the save is there after the
+    // load (the clerk's done mark, the pack, the gold) and the clock is back at the save.
+    const std::string saved = test::LineAfter(out, "PLAYER: quick saved, ");
+    EXPECT_EQ(saved.rfind("entry 510 kind 2, arrows 20, ", 0), 0u) << saved;
+    EXPECT_EQ(test::LineAfter(out, "PLAYER: quick loaded, "), saved + ", clock back true") << out;
+    // The clerk's farewell ends the tale: the epilogue, the finale and credits movies skipped with
+    // Escape, the credits' text, and its Done brings back the start menu with no game running.
+    EXPECT_NE(out.find("PLAYER: the clerk's reply 5. Farewell, clerk. The road goes on without me.\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the epilogue \"The ledger is closed, the lamps are lit, and the road goes on without you. "
+                       "So ends the tale of the hall at Ashcrest.\" picture EPILPIC\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the end skipped FINALE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the end skipped CREDITS\n"), std::string::npos) << out;
+    EXPECT_NE(test::LineAfter(out, "PLAYER: the credits ").find("Thank you for playing."), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: back at the start menu, area nil\n"), std::string::npos) << out;
+    for (const char* name : {"epilogue", "credits", "startAgain"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["epilogue"].rgb, m_shots["credits"].rgb);
+    EXPECT_NE(m_shots["credits"].rgb, m_shots["startAgain"].rgb);
+
     // The pictures of the X screen show something, each differs from the one before.
     const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",
                            "cursed", "goldTaken", "ringRefused", "drunk",  "store",     "marked",  "bought"};
