@@ -214,7 +214,12 @@ end
 local witch, barPresses = 'FenWitch', 0
 function stages.boltBar()
     if not done() then return end
-    if barPresses == 0 then cucumber_memorize(0, 'VMBOLT', 1, 0) end
+    if barPresses == 0 then
+        cucumber_memorize(0, 'VMBOLT', 1, 0)
+        -- The gnawer's bites would break the cast off: badly hurt, as the fight would leave it, it
+        -- runs from the member.
+        cucumber_wound_creature(gnawer, 99)
+    end
     if cucumber_action_bar(0) == 116 then return 'boltButton' end
     barPresses = barPresses + 1
     if barPresses > 6 then return finish('gave up: the bar never showed the spells') end
@@ -245,19 +250,51 @@ end
 function stages.witchRest() return restOn(witch, 'witch', 'witchCast') end
 
 -- The cast is looked for from the frame the click arrives: a short cast may be over before the
--- settling frames end.
-local castSeen = false
+-- settling frames end. Then the bolt's projectile flies to her and its damage lands, the message
+-- box telling of it.
+local castSeen, boltSeen, witchBefore, linesBefore = false, nil, nil, nil
+local function boltFlying()
+    for _, p in ipairs(cucumber_projectiles() or {}) do
+        if p[1] == 'VMBOLTB' then return string.format('%s at %d,%d', p[1], p[2], p[3]) end
+    end
+end
 function stages.witchCast()
     local action = select(4, cucumber_member_stats(0))
     castSeen = castSeen or action == 31
+    boltSeen = boltSeen or boltFlying()
+    witchBefore = witchBefore or select(3, cucumber_creature(witch))
+    linesBefore = linesBefore or #dialogMessages
     if not done() then return end
     wait = wait + 1
     if castSeen then
         print('PLAYER: the click on the witch cast the bolt')
         wait = 0
-        return 'barShown'
+        return 'boltStruck'
     end
     if wait > 60 then return finish('gave up: no cast after the click on the witch, action ' .. tostring(action)) end
+end
+
+function stages.boltStruck()
+    boltSeen = boltSeen or boltFlying()
+    wait = wait + 1
+    local hitPoints = select(3, cucumber_creature(witch))
+    if boltSeen ~= nil and hitPoints ~= nil and hitPoints < witchBefore then
+        local line = ''
+        for i = linesBefore + 1, #dialogMessages do
+            if string.find(dialogMessages[i].text, 'damage', 1, true) then line = dialogMessages[i].text end
+        end
+        print(string.format('PLAYER: the bolt flew (%s), the witch %d to %d hit points, message box "%s"', boltSeen,
+                            witchBefore, hitPoints, line))
+        ask('shot bolt')
+        wait = 0
+        return 'barShown'
+    end
+    if wait > 400 then
+        local lines = {}
+        for i = linesBefore + 1, #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
+        return finish(string.format('gave up: the bolt struck nothing (projectile %s, hit points %s of %s): %s', tostring(boltSeen),
+                                    tostring(hitPoints), tostring(witchBefore), table.concat(lines, ' / ')))
+    end
 end
 
 -- The action bar's status strip: the party's gold and the game clock as it draws them.
