@@ -204,22 +204,42 @@ function stages.attacked()
         print('PLAYER: the click ordered the attack on the gnawer')
         ask('shot attack')
         wait = 0
-        return 'boltBar'
+        return 'gnawerFalls'
     end
     if wait > 60 then return finish('gave up: no attack after the click') end
 end
 
 -- The action bar's bolt at the fen witch: the bar shows the member's spells, the bolt button waits
 -- for a target, and a click on her gives the cast (31), not an attack.
-local witch, barPresses = 'FenWitch', 0
+local witch, barPresses, gnawerX, gnawerY = 'FenWitch', 0, nil, nil
+-- The gnawer's bites would break the cast off: the member's blow ends the fight with it (the fight
+-- itself is the headless fight run's), and the bar waits until it has fallen and the member stands.
+local function gnawerDead() return math.floor((select(4, cucumber_creature(gnawer)) or 0) / 0x800) % 2 == 1 end
+local fallenAt, fallFrom, fallMs
+function stages.gnawerFalls()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        fallFrom, fallMs = player.frames(), Velmora_GetClockTicks()
+        gnawerX, gnawerY = cucumber_creature(gnawer)
+        cucumber_strike_creature(gnawer, 99)
+        return
+    end
+    -- Fallen, its things dropped in a pile where it stood, and the fall's aftermath over.
+    if fallenAt == nil and gnawerDead() and cucumber_pile(gnawerX, gnawerY) ~= nil and
+        select(4, cucumber_member_stats(0)) ~= 3 then
+        fallenAt = wait
+    end
+    if fallenAt ~= nil and wait > fallenAt + 40 then
+        wait = 0
+        return 'boltBar'
+    end
+    if wait > 200 then return finish('gave up: the gnawer never fell') end
+end
+
 function stages.boltBar()
     if not done() then return end
-    if barPresses == 0 then
-        cucumber_memorize(0, 'VMBOLT', 1, 0)
-        -- The gnawer's bites would break the cast off: badly hurt, as the fight would leave it, it
-        -- runs from the member.
-        cucumber_wound_creature(gnawer, 99)
-    end
+    if barPresses == 0 then cucumber_memorize(0, 'VMBOLT', 1, 0) end
     if cucumber_action_bar(0) == 116 then return 'boltButton' end
     barPresses = barPresses + 1
     if barPresses > 6 then return finish('gave up: the bar never showed the spells') end
@@ -285,6 +305,10 @@ function stages.boltStruck()
         end
         print(string.format('PLAYER: the bolt flew (%s), the witch %d to %d hit points, message box "%s"', boltSeen,
                             witchBefore, hitPoints, line))
+        local pile = { cucumber_pile(gnawerX, gnawerY) }
+        print(string.format('PLAYER: the gnawer fell, dead %s, its pile %s', tostring(gnawerDead()), table.concat(pile, ' ')))
+        print(string.format('PLAYER: the fall and the bolt took %d frames, %d ms', player.frames() - fallFrom,
+                            Velmora_GetClockTicks() - fallMs))
         ask('shot bolt')
         wait = 0
         return 'barShown'

@@ -621,11 +621,11 @@ local function keeping()
     return string.format('door open %s, pack %s, pile %s, sprung %s, journal %d', tostring(cucumber_door(door) % 2 == 1),
                          table.concat(names, ', '), pileHolds(), sprung(), (cucumber_journal()))
 end
-local keepFrom, keepClock
+local keepFrom, keepMs
 function stages.keep()
     wait = wait + 1
     if wait == 2 then
-        keepFrom, keepClock = frames, Velmora_GetClockTicks()
+        keepFrom, keepMs = frames, Velmora_GetClockTicks()
         kept = keeping()
         Velmora_PressKeyboardButton('q')
     end
@@ -652,7 +652,7 @@ function stages.kept()
     if loadedAt ~= nil and wait >= loadedAt + 10 then
         print(string.format('ROAD: quick loaded, %s, paused %s', keeping(), tostring(worldScreen:CheckIfPaused())))
         print(string.format('ROAD: the save and the load took %d frames, %d ms', frames - keepFrom,
-                            Velmora_GetClockTicks() - keepClock))
+                            Velmora_GetClockTicks() - keepMs))
         cucumber_screenshot()
         wait = 0
         return 'quit'

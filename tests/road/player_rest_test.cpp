@@ -8,7 +8,9 @@
 // from its primer, memorises it from the spell book its key opens, and fills the ring's
 // contingency with it in the book. Last the ledger clerk's second reply marks the warden's entry
 // done, the lamplighter's store serves a drink, sells arrows and buys a cloak, the satchel takes an
-// arrow in and gives it back, and the warden's shrine mends the wounded member. The harness script
+// arrow in and gives it back, and the warden's shrine mends the wounded member. Then the quick-save
+// and quick-load keys keep all that, and the clerk's farewell ends the tale: the epilogue, the
+// finale and credits movies skipped, the credits' text and the start menu again. The harness script
 // (rest.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 

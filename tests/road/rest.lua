@@ -2,7 +2,9 @@
 -- stops the world and floats the pause text over it; a click on Rest is refused while the meadow's
 -- beasts live in the area, the reason shown over the bar; with the beasts made peaceable a second
 -- click on Rest rests the party from the pause: eight hours pass, the wounded member heals and the
--- pause is over. This script only watches and asks (see player_steps.lua).
+-- pause is over. At its end the quick keys save and load the game, and the clerk's farewell plays
+-- the tale to its end and back to the start menu. This script only watches and asks (see
+-- player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active, itemPoint = player.ask, player.done, player.finish, player.active, player.itemPoint
 local stages = player.stages
@@ -1078,21 +1080,43 @@ do
         return string.format('entry 510 kind %d, arrows %d, bow %d, gold %d', journalKind(510), packCount('SHAFT01'),
                              packCount('BOW01'), gold())
     end
+    -- Back from the screens, the player clicks the member's portrait first: the world then takes
+    -- the keys whatever held them before.
     function stages.keepSave()
         if not done() then return end
         endFrom, endClock = player.frames(), Velmora_GetClockTicks()
+        return press('worldPortrait0', 'the portrait', 'keepKey')
+    end
+    function stages.keepKey()
+        if not done() then return end
         kept = keeping()
         ask('key q')
         return 'keepSaved'
     end
-    stages.keepSaved = when(120, 'the quick save showed nothing', function()
+    local function savedLine()
         local words = cucumber_overhead()
-        return words ~= nil and words:find(Velmora_FetchString(3200), 1, true) ~= nil
-    end, function()
-        print('PLAYER: quick saved, ' .. kept)
-        savedAt = timer:GetCurrentTime()
-        return 'keepLoad'
-    end)
+        if words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then return true end
+        local last = dialogMessages[#dialogMessages]
+        return last ~= nil and last.text:find(Velmora_FetchString(3200), 1, true) ~= nil
+    end
+    -- The save's line floats over the member a moment, unless a newer one (a wound's) takes its
+    -- place; a key the world did not take is pressed again, as a player would. The load that
+    -- follows is what shows the save was made.
+    local saveKeys = 1
+    function stages.keepSaved()
+        if not done() then return end
+        waited = waited + 1
+        if savedLine() or (waited > 60 and saveKeys == 3) then
+            waited = 0
+            print('PLAYER: quick saved, ' .. kept)
+            savedAt = timer:GetCurrentTime()
+            return 'keepLoad'
+        end
+        if waited > 60 then
+            waited, saveKeys = 0, saveKeys + 1
+            ask('key q')
+        end
+    end
     -- The load is told by the clock going back, so the clock runs on past the save first.
     stages.keepLoad = when(120, 'the clock stood still after the save', function() return timer:GetCurrentTime() > savedAt end,
                            function()
@@ -1100,12 +1124,27 @@ do
         ask('key l')
         return 'keepLoaded'
     end)
-    stages.keepLoaded = when(600, 'the quick load never came back', function()
-        return active(worldScreen) and cucumber_member(0) ~= nil and timer:GetCurrentTime() < loadAt
-    end, function()
-        print(string.format('PLAYER: quick loaded, %s, clock back %s', keeping(), tostring(timer:GetCurrentTime() < loadAt)))
-        return 'endTalk'
-    end)
+    local loadKeys = 1
+    function stages.keepLoaded()
+        if not done() then return end
+        waited = waited + 1
+        if active(worldScreen) and cucumber_member(0) ~= nil and timer:GetCurrentTime() < loadAt then
+            waited = 0
+            print(string.format('PLAYER: quick loaded, %s, clock back true', keeping()))
+            return 'endTalk'
+        end
+        -- Pressed again when the world did not take the key.
+        if waited % 200 == 0 and loadKeys < 3 then
+            loadKeys = loadKeys + 1
+            loadAt = timer:GetCurrentTime()
+            ask('key l')
+        end
+        if waited > 600 then
+            local permitted, _, refusal = cucumber_save_refusal(true)
+            return finish(string.format('gave up: the quick load never came back (saving permitted %s: "%s", interface %s)',
+                                        tostring(permitted), tostring(refusal), tostring(cucumber_interface())))
+        end
+    end
 
     -- The tale's end: the clerk's farewell reply opens the epilogue; its Done ends the game, whose
     -- finale and credits movies the player skips with Escape; the credits' text follows and its
