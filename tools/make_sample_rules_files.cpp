@@ -918,8 +918,9 @@ int main(int argc, char** argv) {
     // party a night's rest.
     ledger.Action("SaveGameFromTable(0)");
     ledger.Action("RestPartyNow(0,0,0)");
-    // The farewell closes the tale: the epilogue's text screen.
-    ledger.Action("OpenTextScreen(\"EPILOG1\")");
+    // The farewell closes the tale: the epilogue's text screen, then the game's end (the party's
+    // export, the finale and the credits) back to the start menu.
+    ledger.Action("OpenTextScreen(\"EPILOG1\")\nExportPartyToFiles()");
     ledger.State(506)
         .Transition(kReply | kActions | kEnds, 507, dialoguefile::kNone, dialoguefile::kNone, 0)
         .Transition(kReply | kActions | kEnds, 2590, dialoguefile::kNone, dialoguefile::kNone, 1)

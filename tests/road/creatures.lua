@@ -204,14 +204,39 @@ function stages.attacked()
         print('PLAYER: the click ordered the attack on the gnawer')
         ask('shot attack')
         wait = 0
-        return 'boltBar'
+        return 'gnawerFalls'
     end
     if wait > 60 then return finish('gave up: no attack after the click') end
 end
 
 -- The action bar's bolt at the fen witch: the bar shows the member's spells, the bolt button waits
 -- for a target, and a click on her gives the cast (31), not an attack.
-local witch, barPresses = 'FenWitch', 0
+local witch, barPresses, gnawerX, gnawerY = 'FenWitch', 0, nil, nil
+-- The gnawer's bites would break the cast off: the member's blow ends the fight with it (the fight
+-- itself is the headless fight run's), and the bar waits until it has fallen and the member stands.
+local function gnawerDead() return math.floor((select(4, cucumber_creature(gnawer)) or 0) / 0x800) % 2 == 1 end
+local fallenAt, fallFrom, fallMs
+function stages.gnawerFalls()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        fallFrom, fallMs = player.frames(), Velmora_GetClockTicks()
+        gnawerX, gnawerY = cucumber_creature(gnawer)
+        cucumber_strike_creature(gnawer, 99)
+        return
+    end
+    -- Fallen, its things dropped in a pile where it stood, and the fall's aftermath over.
+    if fallenAt == nil and gnawerDead() and cucumber_pile(gnawerX, gnawerY) ~= nil and
+        select(4, cucumber_member_stats(0)) ~= 3 then
+        fallenAt = wait
+    end
+    if fallenAt ~= nil and wait > fallenAt + 40 then
+        wait = 0
+        return 'boltBar'
+    end
+    if wait > 200 then return finish('gave up: the gnawer never fell') end
+end
+
 function stages.boltBar()
     if not done() then return end
     if barPresses == 0 then cucumber_memorize(0, 'VMBOLT', 1, 0) end
@@ -245,19 +270,55 @@ end
 function stages.witchRest() return restOn(witch, 'witch', 'witchCast') end
 
 -- The cast is looked for from the frame the click arrives: a short cast may be over before the
--- settling frames end.
-local castSeen = false
+-- settling frames end. Then the bolt's projectile flies to her and its damage lands, the message
+-- box telling of it.
+local castSeen, boltSeen, witchBefore, linesBefore = false, nil, nil, nil
+local function boltFlying()
+    for _, p in ipairs(cucumber_projectiles() or {}) do
+        if p[1] == 'VMBOLTB' then return string.format('%s at %d,%d', p[1], p[2], p[3]) end
+    end
+end
 function stages.witchCast()
     local action = select(4, cucumber_member_stats(0))
     castSeen = castSeen or action == 31
+    boltSeen = boltSeen or boltFlying()
+    witchBefore = witchBefore or select(3, cucumber_creature(witch))
+    linesBefore = linesBefore or #dialogMessages
     if not done() then return end
     wait = wait + 1
     if castSeen then
         print('PLAYER: the click on the witch cast the bolt')
         wait = 0
-        return 'barShown'
+        return 'boltStruck'
     end
     if wait > 60 then return finish('gave up: no cast after the click on the witch, action ' .. tostring(action)) end
+end
+
+function stages.boltStruck()
+    boltSeen = boltSeen or boltFlying()
+    wait = wait + 1
+    local hitPoints = select(3, cucumber_creature(witch))
+    if boltSeen ~= nil and hitPoints ~= nil and hitPoints < witchBefore then
+        local line = ''
+        for i = linesBefore + 1, #dialogMessages do
+            if string.find(dialogMessages[i].text, 'damage', 1, true) then line = dialogMessages[i].text end
+        end
+        print(string.format('PLAYER: the bolt flew (%s), the witch %d to %d hit points, message box "%s"', boltSeen,
+                            witchBefore, hitPoints, line))
+        local pile = { cucumber_pile(gnawerX, gnawerY) }
+        print(string.format('PLAYER: the gnawer fell, dead %s, its pile %s', tostring(gnawerDead()), table.concat(pile, ' ')))
+        print(string.format('PLAYER: the fall and the bolt took %d frames, %d ms', player.frames() - fallFrom,
+                            Velmora_GetClockTicks() - fallMs))
+        ask('shot bolt')
+        wait = 0
+        return 'barShown'
+    end
+    if wait > 400 then
+        local lines = {}
+        for i = linesBefore + 1, #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
+        return finish(string.format('gave up: the bolt struck nothing (projectile %s, hit points %s of %s): %s', tostring(boltSeen),
+                                    tostring(hitPoints), tostring(witchBefore), table.concat(lines, ' / ')))
+    end
 end
 
 -- The action bar's status strip: the party's gold and the game clock as it draws them.

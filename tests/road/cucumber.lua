@@ -4,8 +4,8 @@
 -- script notices, a click that opens the hall's door, the keeper beyond it greeting the member it
 -- now sees by name and again once its cooldown has run out, her call to talk answered, game time
 -- with Space pausing and resuming it, the action bar's pause and rest, the gate warden's
--- conversation handed over to the ledger clerk, the chest and the hall's pile looted, and the quit
--- menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- conversation handed over to the ledger clerk, the chest and the hall's pile looted, a quick save
+-- and a quick load that keeps what the road changed, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted, cooldown, greetedAt
@@ -604,9 +604,60 @@ function stages.chestAgain()
         print('ROAD: chest again ' .. lootNames(loot.containerItems, 10))
         Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
         wait = 0
-        return 'quit'
+        return 'keep'
     end
     if wait > 1500 then return finish('gave up: the chest panel never opened again') end
+end
+
+-- Saved with the quick-save key and loaded back with the quick-load key: the loaded game keeps what
+-- the road changed (the opened door, the things taken from the chest, the pile and the strongbox,
+-- the sprung trap, the journal's entries) and its clock is back at the save.
+local kept, keptClock
+local function keeping()
+    local names = {}
+    for _, res in ipairs({'TONIC01', 'MANTLE01', 'SHAFT01', 'BOXKEY01'}) do
+        names[#names + 1] = res .. ' ' .. tostring((cucumber_holds(0, res)))
+    end
+    return string.format('door open %s, pack %s, pile %s, sprung %s, journal %d', tostring(cucumber_door(door) % 2 == 1),
+                         table.concat(names, ', '), pileHolds(), sprung(), (cucumber_journal()))
+end
+local keepFrom, keepMs
+function stages.keep()
+    wait = wait + 1
+    if wait == 2 then
+        keepFrom, keepMs = frames, Velmora_GetClockTicks()
+        kept = keeping()
+        Velmora_PressKeyboardButton('q')
+    end
+    local words = cucumber_overhead()
+    if wait > 2 and keptClock == nil and words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then
+        print('ROAD: quick saved, ' .. kept)
+        keptClock = timer:GetCurrentTime()
+    end
+    if keptClock ~= nil and timer:GetCurrentTime() > keptClock then
+        keptClock = timer:GetCurrentTime()
+        Velmora_PressKeyboardButton('l')
+        wait = 0
+        return 'kept'
+    end
+    if wait > 300 then return finish('gave up: the quick save showed nothing') end
+end
+local loadedAt
+function stages.kept()
+    wait = wait + 1
+    if loadedAt == nil and active(worldScreen) and cucumber_member(0) ~= nil and timer:GetCurrentTime() < keptClock then
+        loadedAt = wait
+    end
+    -- The loaded area's first frames settle, as the game's start does.
+    if loadedAt ~= nil and wait >= loadedAt + 10 then
+        print(string.format('ROAD: quick loaded, %s, paused %s', keeping(), tostring(worldScreen:CheckIfPaused())))
+        print(string.format('ROAD: the save and the load took %d frames, %d ms', frames - keepFrom,
+                            Velmora_GetClockTicks() - keepMs))
+        cucumber_screenshot()
+        wait = 0
+        return 'quit'
+    end
+    if wait > 600 then return finish('gave up: the quick load never came back') end
 end
 
 -- The action bar's quit button opens the quit menu; its Yes ends the engine.

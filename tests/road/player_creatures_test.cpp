@@ -3,6 +3,7 @@
 // and a click on her gives the talk order (she waits for the member, who walks up to her and opens
 // her conversation); walked out to the meadow,
 // the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack; the
+// action bar's bolt clicked at the fen witch flies to her and its damage reaches the message box; the
 // action bar shows the gold and the clock, its AI toggle flips and the options panel's music slider
 // sets the mixer's music volume; the action bar's map button opens the area map with the hall's
 // stored note, and New Note, a click and typed text pin another; the journal keeps a typed note of
@@ -54,6 +55,18 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     // The bar's bolt waits for its target with the spell cursor (20); the click on the witch casts.
     EXPECT_NE(out.find("PLAYER: over the witch cursor 20 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the click on the witch cast the bolt\n"), std::string::npos) << out;
+    // Its projectile flies to her and its damage lands, the message box telling of it.
+    const std::string bolt = test::LineAfter(out, "PLAYER: the bolt flew (VMBOLTB at ");
+    int witchFrom = 0, witchTo = 0;
+    ASSERT_EQ(std::sscanf(bolt.c_str(), "%*d,%*d), the witch %d to %d hit points", &witchFrom, &witchTo), 2) << out;
+    EXPECT_LT(witchTo, witchFrom) << bolt;
+    EXPECT_NE(bolt.find("message box \"Fen Witch: Merel hits Fen Witch for " + std::to_string(witchFrom - witchTo) + " "),
+              std::string::npos)
+        << bolt;
+    // The gnawer the member fought lies dead, its tonic in the pile where it fell.
+    EXPECT_NE(out.find("PLAYER: the gnawer fell, dead true, its pile "), std::string::npos) << out;
+    EXPECT_NE(test::LineAfter(out, "PLAYER: the gnawer fell, dead true, its pile ").find("TONIC01"), std::string::npos)
+        << out;
 
     // The action bar's gold and clock; the AI toggle and the options panel's music slider worked
     // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.
@@ -86,7 +99,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "options", "areamap", "note", "journal",
+    const char* order[] = {"hall", "talk", "conversation", "attack", "bolt", "bar", "options", "areamap", "note", "journal",
                            "memorised"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {

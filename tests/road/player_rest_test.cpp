@@ -8,7 +8,9 @@
 // from its primer, memorises it from the spell book its key opens, and fills the ring's
 // contingency with it in the book. Last the ledger clerk's second reply marks the warden's entry
 // done, the lamplighter's store serves a drink, sells arrows and buys a cloak, the satchel takes an
-// arrow in and gives it back, and the warden's shrine mends the wounded member. The harness script
+// arrow in and gives it back, and the warden's shrine mends the wounded member. Then the quick-save
+// and quick-load keys keep all that, and the clerk's farewell ends the tale: the epilogue, the
+// finale and credits movies skipped, the credits' text and the start menu again. The harness script
 // (rest.lua) only watches and asks; each step is checked in a picture of the X screen too.
 #include <gtest/gtest.h>
 
@@ -255,6 +257,30 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
     }
     EXPECT_NE(m_shots["shrine"].rgb, m_shots["satchelIn"].rgb);
+
+    // Saved and loaded back with the keys: what the party did before the save is there after the
+    // load (the clerk's done mark, the pack, the gold) and the clock is back at the save.
+    const std::string saved = test::LineAfter(out, "PLAYER: quick saved, ");
+    EXPECT_EQ(saved.rfind("entry 510 kind 2, arrows 20, ", 0), 0u) << saved;
+    EXPECT_EQ(test::LineAfter(out, "PLAYER: quick loaded, "), saved + ", clock back true") << out;
+    // The clerk's farewell ends the tale: the epilogue, the finale and credits movies skipped with
+    // Escape, the credits' text, and its Done brings back the start menu with no game running.
+    EXPECT_NE(out.find("PLAYER: the clerk's reply 5. Farewell, clerk. The road goes on without me.\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the epilogue \"The ledger is closed, the lamps are lit, and the road goes on without you. "
+                       "So ends the tale of the hall at Ashcrest.\" picture EPILPIC\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the end skipped FINALE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: the end skipped CREDITS\n"), std::string::npos) << out;
+    EXPECT_NE(test::LineAfter(out, "PLAYER: the credits ").find("Thank you for playing."), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: back at the start menu, area nil\n"), std::string::npos) << out;
+    for (const char* name : {"epilogue", "credits", "startAgain"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["epilogue"].rgb, m_shots["credits"].rgb);
+    EXPECT_NE(m_shots["credits"].rgb, m_shots["startAgain"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
     const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",

@@ -2,7 +2,9 @@
 -- stops the world and floats the pause text over it; a click on Rest is refused while the meadow's
 -- beasts live in the area, the reason shown over the bar; with the beasts made peaceable a second
 -- click on Rest rests the party from the pause: eight hours pass, the wounded member heals and the
--- pause is over. This script only watches and asks (see player_steps.lua).
+-- pause is over. At its end the quick keys save and load the game, and the clerk's farewell plays
+-- the tale to its end and back to the start menu. This script only watches and asks (see
+-- player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active, itemPoint = player.ask, player.done, player.finish, player.active, player.itemPoint
 local stages = player.stages
@@ -1021,26 +1023,31 @@ do
     stages.satchelBack = when(120, 'never back in the inventory', function() return active(inventoryScreen) end,
                               function() return press('inventoryDone', 'the done button', 'satchelLeft') end)
     stages.satchelLeft = when(120, 'the inventory never closed', function() return active(worldScreen) end,
-                              function() return 'end' end)
+                              function() return 'keepSave' end)
 
     function stages.shrine()
         woundedTo = cucumber_wound(0, 6)
         return 'shrineTalk'
     end
     stages.shrineTalk = talkTo('Hessa', 'the warden', 'shrineReply')
-    function stages.shrineReply()
-        if not done() then return end
-        if not conversing('VMWARD1', 1) then return patient(900, 'no conversation with the warden') end
-        for i = 1, 4 do
-            if string.find(dialogReplyText(i), 'shrine', 1, true) then
-                waited = 0
-                print('PLAYER: the warden\'s reply ' .. dialogReplyText(i))
-                return press('dialogReply' .. i, 'the shrine reply', 'shrineOpen')
+    -- The reply whose text holds the words, clicked once it shows; the panel's more button pages
+    -- through a list longer than four.
+    local function replyWith(dialogue, words, who, nextStage)
+        return function()
+            if not done() then return end
+            if not conversing(dialogue, 1) then return patient(900, 'no conversation with ' .. who) end
+            for i = 1, 4 do
+                if string.find(dialogReplyText(i), words, 1, true) then
+                    waited = 0
+                    print('PLAYER: ' .. who .. '\'s reply ' .. dialogReplyText(i))
+                    return press('dialogReply' .. i, 'the ' .. words .. ' reply', nextStage)
+                end
             end
+            patient(300, 'no ' .. words .. ' reply')
+            if waited % 20 == 1 then press('dialogMoreReplies', 'the more button') end
         end
-        patient(300, 'no shrine reply')
-        if waited % 20 == 1 then press('dialogMoreReplies', 'the more button') end
     end
+    stages.shrineReply = replyWith('VMWARD1', 'shrine', 'the warden', 'shrineOpen')
     stages.shrineOpen = when(300, 'the shrine never opened', function()
         return active(storeScreen) and Velmora_IsMenuOnStack('STORE_HEALING') ~= nil and store.healingSpells ~= nil and
                    #store.healingSpells > 0
@@ -1064,6 +1071,126 @@ do
     end)
     stages.shrineLeft = when(120, 'the shrine never closed', function() return active(worldScreen) end,
                              function() return 'satchel' end)
+
+    -- Saved with the quick-save key and loaded back with the quick-load key: the loaded game keeps
+    -- what the party did (the clerk's done mark, the arrows and the bow in the pack, the gold) and
+    -- its clock is back at the save.
+    local kept, savedAt, loadAt, endFrom, endClock
+    local function keeping()
+        return string.format('entry 510 kind %d, arrows %d, bow %d, gold %d', journalKind(510), packCount('SHAFT01'),
+                             packCount('BOW01'), gold())
+    end
+    -- Back from the screens, the player clicks the member's portrait first: the world then takes
+    -- the keys whatever held them before.
+    function stages.keepSave()
+        if not done() then return end
+        endFrom, endClock = player.frames(), Velmora_GetClockTicks()
+        return press('worldPortrait0', 'the portrait', 'keepKey')
+    end
+    function stages.keepKey()
+        if not done() then return end
+        kept = keeping()
+        ask('key q')
+        return 'keepSaved'
+    end
+    local function savedLine()
+        local words = cucumber_overhead()
+        if words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then return true end
+        local last = dialogMessages[#dialogMessages]
+        return last ~= nil and last.text:find(Velmora_FetchString(3200), 1, true) ~= nil
+    end
+    -- The save's line floats over the member a moment, unless a newer one (a wound's) takes its
+    -- place; a key the world did not take is pressed again, as a player would. The load that
+    -- follows is what shows the save was made.
+    local saveKeys = 1
+    function stages.keepSaved()
+        if not done() then return end
+        waited = waited + 1
+        if savedLine() or (waited > 60 and saveKeys == 3) then
+            waited = 0
+            print('PLAYER: quick saved, ' .. kept)
+            savedAt = timer:GetCurrentTime()
+            return 'keepLoad'
+        end
+        if waited > 60 then
+            waited, saveKeys = 0, saveKeys + 1
+            ask('key q')
+        end
+    end
+    -- The load is told by the clock going back, so the clock runs on past the save first.
+    stages.keepLoad = when(120, 'the clock stood still after the save', function() return timer:GetCurrentTime() > savedAt end,
+                           function()
+        loadAt = timer:GetCurrentTime()
+        ask('key l')
+        return 'keepLoaded'
+    end)
+    local loadKeys = 1
+    function stages.keepLoaded()
+        if not done() then return end
+        waited = waited + 1
+        if active(worldScreen) and cucumber_member(0) ~= nil and timer:GetCurrentTime() < loadAt then
+            waited = 0
+            print(string.format('PLAYER: quick loaded, %s, clock back true', keeping()))
+            return 'endTalk'
+        end
+        -- Pressed again when the world did not take the key.
+        if waited % 200 == 0 and loadKeys < 3 then
+            loadKeys = loadKeys + 1
+            loadAt = timer:GetCurrentTime()
+            ask('key l')
+        end
+        if waited > 600 then
+            local permitted, _, refusal = cucumber_save_refusal(true)
+            return finish(string.format('gave up: the quick load never came back (saving permitted %s: "%s", interface %s)',
+                                        tostring(permitted), tostring(refusal), tostring(cucumber_interface())))
+        end
+    end
+
+    -- The tale's end: the clerk's farewell reply opens the epilogue; its Done ends the game, whose
+    -- finale and credits movies the player skips with Escape; the credits' text follows and its
+    -- Done brings the start menu back.
+    stages.endTalk = talkTo('Hessa', 'the warden', 'endWarden')
+    stages.endWarden = when(900, 'no conversation with the warden for the end', function() return conversing('VMWARD1', 1) end,
+                            function() return press('dialogReply1', 'shelter', 'endShelter') end)
+    stages.endShelter = when(400, 'the shelter reply did nothing', dialogContinueShown,
+                             function() return press('dialogContinue', 'go on', 'endClerk') end)
+    stages.endClerk = replyWith('VMWARD2', 'Farewell', 'the clerk', 'endEpilogue')
+    stages.endEpilogue = when(400, 'no epilogue', function()
+        return active(chapterScreen) and Velmora_IsMenuOnStack('EPILOGUE') ~= nil
+    end, function()
+        print(string.format('PLAYER: the epilogue "%s" picture %s', tostring(text_CHAPTERSCROLL), tostring(epilogueImage)))
+        ask('shot epilogue')
+        return press('epilogueDone', 'the epilogue done button', 'endMovies')
+    end)
+    local skipped = {}
+    function stages.endMovies()
+        if not done() then return end
+        if active(projector) then
+            local movie = Velmora_GetCurrentMovie()
+            if movie ~= nil and not skipped[movie] then
+                skipped[movie] = true
+                print('PLAYER: the end skipped ' .. movie)
+                ask('key Escape')
+            end
+            return
+        end
+        if active(chapterScreen) and Velmora_IsMenuOnStack('EPILOGUE') ~= nil then
+            waited = 0
+            print(string.format('PLAYER: the credits "%s"', (tostring(text_CHAPTERSCROLL):gsub('\n', ' / '))))
+            ask('shot credits')
+            return press('epilogueDone', 'the credits done button', 'endStart')
+        end
+        patient(900, 'the game never ended')
+    end
+    stages.endStart = when(300, 'the start menu never came back', function()
+        return active(startEngine) and Velmora_IsMenuOnStack('START') ~= nil
+    end, function()
+        print(string.format('PLAYER: back at the start menu, area %s', tostring((cucumber_area()))))
+        print(string.format('PLAYER: the save, the load and the end took %d frames, %d ms', player.frames() - endFrom,
+                            Velmora_GetClockTicks() - endClock))
+        ask('shot startAgain')
+        return 'end'
+    end)
 end
 
 function stages.finish()

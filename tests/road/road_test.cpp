@@ -4,7 +4,8 @@
 // the message box and its text floating over the hall, walks the party member to a clicked point, opens
 // the hall's south door with a click on it, answers the keeper's call, pauses and resumes game
 // time, pauses and rests from the action bar, talks with the gate warden and the ledger clerk,
-// loots the chest and the hall's pile and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
+// loots the chest and the hall's pile, saves and loads back with the quick keys (what the road
+// changed is still there) and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
 // screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
 
@@ -333,6 +334,16 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The chest opened again shows the coins its script put in on the first opening.
     ASSERT_TRUE(ReadLine(out, "ROAD: chest again ", line)) << out;
     EXPECT_NE(line.find("MISC07"), std::string::npos) << line;
+    // Saved and loaded back with the keys: the loaded game keeps the opened door, what the road took
+    // from the chest, the pile and the strongbox, the pile's rest and the journal, and runs on.
+    ASSERT_TRUE(ReadLine(out, "ROAD: quick saved, ", line)) << out;
+    const std::string saved = line;
+    EXPECT_EQ(saved.rfind("door open true, pack TONIC01 ", 0), 0u) << saved;
+    EXPECT_EQ(saved.find("nil"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(", pile BOW01x1 MISC07x75, sprung 0, journal 1"), std::string::npos) << saved;
+    ASSERT_TRUE(ReadLine(out, "ROAD: quick loaded, ", line)) << out;
+    EXPECT_EQ(line, saved + ", paused false");
+    constexpr size_t kKeptShots = 1;
 
     // The quit menu's Yes ends the engine the orderly way, which writes the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
@@ -349,7 +360,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots) << folder;
+    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
