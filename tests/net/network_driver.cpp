@@ -27,6 +27,8 @@
 // host's settings would have it. The world's player also has a display's fade state and a visible area
 // "HALL": its interface state, the display's fade step and whether it fades out, and whether the
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
+// The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
+// animation id in hexadecimal, the seven colour bytes in decimal) whenever they change.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -54,6 +56,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
@@ -127,6 +130,7 @@ private:
     void ReportScene();
     void ReportJournal();
     void ReportBiographies(bool always);
+    void ReportHall();
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -146,6 +150,7 @@ private:
     std::string m_lastScene;
     std::string m_lastJournal = "-";
     std::string m_lastBiographies = "-";
+    std::string m_lastHall;
 };
 
 std::string CDriver::Slots() const {
@@ -223,6 +228,28 @@ void CDriver::ReportBiographies(bool always) {
     Say(biographies);
 }
 
+void CDriver::ReportHall() {
+    const CGameArea* hall = m_app.GetGame() != nullptr ? m_app.GetGame()->m_apAreas[0] : nullptr;
+    if (hall == nullptr) return;
+    std::string text;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                const CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
+                if (c == nullptr) continue;
+                const CCreatureAnimation* animation = c->m_animation.m_pAnimation.get();
+                char line[160];
+                std::snprintf(line, sizeof line, " %s@%d,%d/%d:%d %04x", c->m_resRef.GetText().c_str(), c->m_pos.x,
+                              c->m_pos.y, c->m_ownerPlayerId, c->m_ownerObjectId,
+                              animation != nullptr ? unsigned(animation->m_nAnimationId) : 0u);
+                text += line;
+                for (int i = 0; i < CGameSprite::kColorCount; ++i) text += (i == 0 ? " " : ",") + std::to_string(c->m_colors[i]);
+            }
+    if (text == m_lastHall) return;
+    m_lastHall = text;
+    Say("HALL" + text);
+}
+
 void CDriver::Report() {
     int slot = 0, ownSlot = 0;
     int32_t sender = 0;
@@ -234,6 +261,7 @@ void CDriver::Report() {
         ReportScene();
         ReportJournal();
         ReportBiographies(false);
+        ReportHall();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {

@@ -194,6 +194,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"A1", &CMultiplayerMessages::OnAreaNoteRequest},  {"An", &CMultiplayerMessages::OnAreaNoteChangeRequest},
         {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
         {"Oc", &CMultiplayerMessages::OnObjectOwnerChange},
+        {"OA", &CMultiplayerMessages::OnObjectCreated},
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
         {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},

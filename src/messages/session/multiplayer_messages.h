@@ -9,6 +9,7 @@
 #include "core/types/text_string.h"
 #include "resources/resource_name.h"
 
+class CGameSprite;
 class CHollin;
 class CItemInstance;
 
@@ -107,6 +108,24 @@ public:
     bool SendObjectOwnerChange(int32_t objectId);
     // Host: exactly the 16 bytes, and only the new owner may ask for its object.
     bool OnObjectOwnerChange(int slot, std::span<const uint8_t> packet);
+    // "OA" to all: the object's owner and remote id, its type, the data's size and the data.
+    // False outside a session, while a copy of another player's object is built, and for an id
+    // that names nothing.
+    bool SendObjectData(int32_t objectId, uint8_t objectType, std::span<const uint8_t> data);
+    // A creature of this player's placed in an area reaches the other machines as "OA", unless
+    // the game builds or loads its objects (every machine builds those itself). False when nothing
+    // was sent.
+    bool AnnounceCreature(int32_t creatureId);
+    // The creature's "OA" data: its resource name (the resource letter in place of a leading
+    // '*'), the area's name, x, y and its allegiance.
+    static std::vector<uint8_t> WriteCreatureObjectData(const CGameSprite& creature);
+    // Any machine, from another player: the local copy of the announced creature, built from its
+    // resource ("DIALOGMO" when there is none here) or cloned from the mapped source, placed at the
+    // nearest open cell of the named area and mapped under the sender's pair. A pair already mapped
+    // builds nothing. False, with a log line naming the field's byte offset, for a packet whose
+    // fields do not fit or whose names are no plain resource names; false for an area not loaded
+    // here, a copy without its source, and a type other than a creature.
+    bool OnObjectCreated(int slot, std::span<const uint8_t> packet);
     // Host, as a saved game is loaded: "OP" to all, so that no object of the old game remains.
     bool SendObjectsPurged();
     // Host: the lobby flag to the other players ("Ma"); a client takes it from the host only.

@@ -1,0 +1,262 @@
+// The world of two machines between real ENet peers on 127.0.0.1: this process hosts with its
+// game, world screen and message router; a network driver with a world (--world) joins as Wren
+// and reports its hall's creatures. What the host's scripts bring into the hall is built there too,
+// and takes its looks from the host's later messages; a copy announced by Wren is built here from
+// the stand-in when its resource is missing, once, and a cut announcement is refused. The host
+// takes the default port, so the suite holds the fixed-port lock.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/process_runner.h"
+#include "creature/game_sprite.h"
+#include "game/game_fixture.h"
+#include "game/remote_id_map.h"
+#include "messages/message_router.h"
+#include "net/multiplayer_network.h"
+#include "net/network_ui_fixture.h"
+#include "support/log_capture.h"
+#include "support/test_paths.h"
+#include "world/objects/game_scripted_object.h"
+#include "writers/creature_writer.h"
+
+namespace world_session_test {
+
+const std::string kWorldDriver = test::BinaryDir() + "/tests/net/network_driver";
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    for (uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
+        text += digits;
+    }
+    return text;
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
+}
+
+void PutShort(std::vector<uint8_t>& out, const std::string& text) {
+    out.push_back(uint8_t(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+class FixedPortWorldSession : public test::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ASSERT_TRUE(test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua"));
+        SCreatureFile called;
+        called.HitPoints(5, 5).Animation(0x7F01);
+        const std::vector<uint8_t> bytes = WriteCreatureFileImage(called);
+        Install("override/SPCALLED.cre", std::string(bytes.begin(), bytes.end()));
+        SCreatureFile standIn;
+        standIn.HitPoints(3, 3).Animation(0x7F02);
+        const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
+        Install("override/DIALOGMO.cre", std::string(standInBytes.begin(), standInBytes.end()));
+        Start();
+        NewArea(0, "HALL");
+        Game().m_bGameInProgress = 1;
+        ASSERT_TRUE(test::HostOnDefaultPort(Network()));
+    }
+    void TearDown() override {
+        if (m_wren) {
+            m_wren->Signal(SIGTERM);
+            m_wren->Wait(test::kWaitMs);
+        }
+        if (m_app) {
+            m_app->GetMessageRouter().DeleteQueuedMessages();
+            Network().CloseSession();
+        }
+        GameTest::TearDown();
+    }
+    bool JoinWren() {
+        m_commands = m_install.path() + "/wren.cmd";
+        std::ofstream(m_commands).flush();
+        m_wren = std::make_unique<test::ChildProcess>();
+        if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands},
+                           m_install.path(), {}))
+            return false;
+        if (!Sees("@ WORLD 1") || !Until([this] { return Network().m_playerConnected[1] != 0; })) return false;
+        // Listed here, or nothing Wren sends gets past the set-up exchange.
+        Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
+        Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
+        return true;
+    }
+    void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
+    template <typename Condition>
+    bool Until(Condition done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kWaitMs);
+        while (std::chrono::steady_clock::now() < until) {
+            Frame();
+            if (done()) return true;
+            m_wren->WaitForOutput("\n@ never", 2);
+        }
+        return false;
+    }
+    bool Sees(const std::string& text) {
+        return Until([&] { return m_wren->Output().find(text) != std::string::npos; });
+    }
+    void Frame() {
+        Network().Update();
+        Network().ConnectPendingPlayers();
+        m_app->GetMessageRouter().ProcessMessages();
+    }
+    // Wren's last report of its hall.
+    std::string WrenHall() {
+        const std::string out = m_wren->Output();
+        const size_t at = out.rfind("@ HALL");
+        return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+    }
+    // The first of the host's creatures in the hall made from the resource, other than the one
+    // given.
+    CGameSprite* HostCreature(const char* resource, const CGameSprite* other = nullptr) {
+        for (CGameSprite* c : AllCreatures())
+            if (c != other && c->m_resRef == CResourceName(resource)) return c;
+        return nullptr;
+    }
+    std::vector<CGameSprite*> AllCreatures() {
+        std::vector<CGameSprite*> found;
+        CGameArea* hall = Game().m_apAreas[0];
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+                for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                    if (CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)))) found.push_back(c);
+        return found;
+    }
+
+    std::string m_commands;
+    std::unique_ptr<test::ChildProcess> m_wren;
+};
+
+TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOtherMachine) {
+    ASSERT_TRUE(JoinWren()) << m_wren->Output();
+    CGameArea* hall = Game().m_apAreas[0];
+    CGameSprite* caller = NewCreature();
+    CGameSprite* model = NewCreature();
+    caller->AddToArea(hall, CPosition{600, 400}, 0, 0);
+    model->AddToArea(hall, CPosition{640, 420}, 0, 0);
+    const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
+    std::copy(std::begin(colors), std::end(colors), model->m_colors);
+    model->m_storedStats.m_nAnimationId = 0x7F3E;
+
+    // A creature the host's script calls with the flash: built there from its resource at the
+    // host's cell, under the host's pair.
+    CScriptAction flash(CGameScriptedObject::kActionSpawnCreatureWithFlash, CObjectSpecifier(), 0, 0, 0);
+    flash.m_text1 = CTextString("SPCALLED");
+    flash.m_point = CPosition{700, 480};
+    caller->SetCurrentAction(flash);
+    ASSERT_EQ(caller->ExecuteAction(), -1);
+    m_app->GetMessageRouter().ProcessMessages();
+    CGameSprite* called = HostCreature("SPCALLED");
+    ASSERT_NE(called, nullptr);
+    const std::string own = std::to_string(Network().m_nOwnPlayerId);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f01 0,0,0,0,0,0,0", called->m_pos.x,
+                  called->m_pos.y, own.c_str(), called->m_id);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
+                                                                                        << m_wren->Output();
+    // The caller and the model, of no resource, stand in there as "DIALOGMO" at their cells.
+    EXPECT_NE(WrenHall().find(" DIALOGMO@592,396/" + own + ":" + std::to_string(caller->m_id) + " 7f02"),
+              std::string::npos)
+        << WrenHall();
+
+    // A look-alike: built there, then the model's animation and colours reach the copy.
+    CObjectSpecifier who;
+    who.m_instanceID = model->m_id;
+    CScriptAction alike(CGameScriptedObject::kActionSpawnLookAlike, who, 0, 0, 0);
+    alike.m_text1 = CTextString("SPCALLED");
+    caller->SetCurrentAction(alike);
+    ASSERT_EQ(caller->ExecuteAction(), -1);
+    m_app->GetMessageRouter().ProcessMessages();
+    CGameSprite* lookAlike = HostCreature("SPCALLED", called);
+    ASSERT_NE(lookAlike, nullptr);
+    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f3e 41,42,43,44,45,46,47", lookAlike->m_pos.x,
+                  lookAlike->m_pos.y, own.c_str(), lookAlike->m_id);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
+                                                                                        << m_wren->Output();
+
+    // Wren announces a creature whose resource this machine lacks: the stand-in at the nearest
+    // open cell, mapped under Wren's pair, once however often it comes.
+    std::vector<uint8_t> data;
+    PutShort(data, "NOSUCH");
+    PutShort(data, "HALL");
+    PutU32(data, 320);
+    PutU32(data, 240);
+    data.push_back(40);
+    std::vector<uint8_t> packet;
+    PutU32(packet, 2);
+    PutU32(packet, 77);
+    packet.push_back(0x31);
+    PutU32(packet, uint32_t(data.size()));
+    packet.insert(packet.end(), data.begin(), data.end());
+    Tell("packet Host OA " + HexBytes(packet));
+    Tell("packet Host OA " + HexBytes(packet));
+    int32_t mapped = -1;
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 77, mapped); })) << m_wren->Output();
+    const CGameSprite* standIn = FindCreatureById(mapped);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_EQ(standIn->m_resRef, CResourceName("DIALOGMO"));
+    EXPECT_EQ(standIn->m_pArea, hall);
+    EXPECT_EQ(standIn->m_pos.x, 320);
+    EXPECT_EQ(standIn->m_pos.y, 240);
+    EXPECT_EQ(standIn->m_ownerPlayerId, 2);
+    EXPECT_EQ(standIn->m_ownerObjectId, 77);
+    EXPECT_EQ(standIn->m_objectSpecifier.m_EA, 40);
+
+    // Cut and crafted announcements are refused with the byte offset; the second copy above built
+    // nothing.
+    const auto announcement = [](const std::string& name, size_t cut) {
+        std::vector<uint8_t> fields;
+        PutShort(fields, name);
+        PutShort(fields, "HALL");
+        PutU32(fields, 320);
+        PutU32(fields, 240);
+        fields.push_back(40);
+        std::vector<uint8_t> bytes;
+        PutU32(bytes, 2);
+        PutU32(bytes, 78);
+        bytes.push_back(0x31);
+        PutU32(bytes, uint32_t(fields.size()));
+        bytes.insert(bytes.end(), fields.begin(), fields.end());
+        bytes.resize(bytes.size() - cut);
+        return bytes;
+    };
+    struct SCrafted {
+        std::vector<uint8_t> m_bytes;
+        const char* m_szLog;
+    };
+    std::vector<uint8_t> fromSix = announcement("NOSUCH", 0);
+    fromSix.resize(6);
+    std::vector<uint8_t> noAllegiance = announcement("NOSUCH", 1);
+    noAllegiance[9] = uint8_t(noAllegiance[9] - 1);
+    std::vector<uint8_t> otherOwner = announcement("NOSUCH", 0);
+    otherOwner[0] = 3;
+    const SCrafted crafted[] = {
+        {otherOwner, "OA: the owner at byte offset 3 is not the sender; dropped"},
+        {fromSix, "OA: read of 4 bytes past the end (size 9) at byte offset 7; dropped"},
+        {announcement("NOSUCH", 1), "OA: the data's size 21 at byte offset 12 is not the 20 bytes after it; dropped"},
+        {noAllegiance, "OA: read of 1 bytes past the end (size 36) at byte offset 36; dropped"},
+        {announcement("NINELONGS", 0), "OA: creature resource name longer than 8 bytes at byte offset 17; dropped"},
+        {announcement("../X", 0), "OA: not a plain resource name at byte offset 21; dropped"},
+    };
+    for (const SCrafted& c : crafted) {
+        test::LogCapture log;
+        Tell("packet Host OA " + HexBytes(c.m_bytes));
+        ASSERT_TRUE(Until([&] { return log.Contains(c.m_szLog); })) << c.m_szLog;
+        EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 78, mapped) || Game().m_remoteIds.Lookup(3, 78, mapped)) << c.m_szLog;
+    }
+    size_t standIns = 0;
+    for (CGameSprite* c : AllCreatures()) standIns += c->m_resRef == CResourceName("DIALOGMO") ? 1 : 0;
+    EXPECT_EQ(standIns, 1u);
+}
+
+}  // namespace world_session_test
