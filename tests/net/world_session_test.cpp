@@ -2,8 +2,9 @@
 // game, world screen and message router; a network driver with a world (--world) joins as Wren
 // and reports its hall's creatures. What the host's scripts bring into the hall is built there too,
 // and takes its looks from the host's later messages; a copy announced by Wren is built here from
-// the stand-in when its resource is missing, once, and a cut announcement is refused. The host
-// takes the default port, so the suite holds the fixed-port lock.
+// the stand-in when its resource is missing, once, and a cut announcement is refused. A load from
+// the host's death screen ends with the host's closing notice, after which Wren holds no object of
+// the old game. The host takes the default port, so the suite holds the fixed-port lock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,8 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "screens/front_end/screen_load.h"
+#include "screens/world/screen_world.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 #include "world/objects/game_scripted_object.h"
@@ -257,6 +260,17 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     size_t standIns = 0;
     for (CGameSprite* c : AllCreatures()) standIns += c->m_resRef == CResourceName("DIALOGMO") ? 1 : 0;
     EXPECT_EQ(standIns, 1u);
+
+    // The party falls and the host's player loads from the death screen: the load screen in its
+    // session state, and the host's closing notice leaves no object of the old game with Wren.
+    if (m_app->GetEngineLoad() == nullptr) m_app->m_pEngineLoad = std::make_unique<CScreenLoad>();
+    ASSERT_NE(WrenHall(), "@ HALL");
+    m_app->GetEngineWorld()->OnDeathLoad();
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineLoad());
+    EXPECT_EQ(m_app->GetEngineLoad()->GetEngineState(), 3);
+    EXPECT_EQ(Game().m_multiplayerSettings.m_bLobbyFlag, 0);
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    ASSERT_TRUE(Until([&] { return WrenHall() == "@ HALL"; })) << m_wren->Output();
 }
 
 }  // namespace world_session_test

@@ -195,6 +195,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"bC", &CMultiplayerMessages::OnBiography},        {"bc", &CMultiplayerMessages::OnBiographyRequest},
         {"Oc", &CMultiplayerMessages::OnObjectOwnerChange},
         {"OA", &CMultiplayerMessages::OnObjectCreated},
+        {"OP", &CMultiplayerMessages::OnObjectsPurged},
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
         {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},

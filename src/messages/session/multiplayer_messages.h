@@ -128,6 +128,9 @@ public:
     bool OnObjectCreated(int slot, std::span<const uint8_t> packet);
     // Host, as a saved game is loaded: "OP" to all, so that no object of the old game remains.
     bool SendObjectsPurged();
+    // Client, from the host only and with nothing after the envelope: every object of the
+    // object-id table deleted, the table and the remote-id map emptied, no removal announced.
+    bool OnObjectsPurged(int slot, std::span<const uint8_t> packet);
     // Host: the lobby flag to the other players ("Ma"); a client takes it from the host only.
     bool SendLobbyFlag(uint8_t on);
     bool OnLobbyFlag(int slot, std::span<const uint8_t> packet);

@@ -1,5 +1,5 @@
 // A new object of one player's reaching the other machines ("OA"): the announcement of a creature
-// placed in an area, and the local copy built from it.
+// placed in an area, and the local copy built from it; and the host's purge of every object ("OP").
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -220,5 +220,20 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     game->m_remoteIds.Add(int32_t(owner), remoteId, creature->m_id, false);
     creature->m_ownerPlayerId = int32_t(owner);
     creature->m_ownerObjectId = remoteId;
+    return true;
+}
+
+bool CMultiplayerMessages::OnObjectsPurged(int slot, std::span<const uint8_t> packet) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost() || !IsFromHost(slot)) return false;
+    if (packet.size() != kEnvelopeSize) {
+        EngineLog("OP: %zu bytes after the envelope at byte offset %zu; dropped", packet.size() - kEnvelopeSize,
+                  kEnvelopeSize);
+        return false;
+    }
+    // Each machine purges its own: the deleted objects are announced to nobody.
+    m_bRemovingRemoteObject = true;
+    GetObjectIdTable().DestroyAll();
+    m_bRemovingRemoteObject = false;
     return true;
 }
