@@ -7,7 +7,8 @@
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
-//   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM
+//   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
+//   mapnote X Y TEXT | place RESOURCE X Y
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -28,7 +29,14 @@
 // "HALL": its interface state, the display's fade step and whether it fades out, and whether the
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
-// animation id in hexadecimal, the seven colour bytes in decimal) whenever they change.
+// animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
+// free for a conversation) whenever they change, and the hall's map notes as "@ NOTES
+// x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
+// first party member as its customer (made in the hall when there is none), with 100 gold, marks
+// the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
+// party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
+// "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
+// a creature of the resource into the hall at the point as this player's own ("@ PLACED id").
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -71,6 +79,8 @@ extern "C" {
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "world/area_file/area_note_list.h"
 #include "resources/text/string_overrides.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
@@ -131,6 +141,9 @@ private:
     void ReportJournal();
     void ReportBiographies(bool always);
     void ReportHall();
+    void ReportNotes();
+    // The first party slot's member, made when there is none.
+    CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -151,6 +164,7 @@ private:
     std::string m_lastJournal = "-";
     std::string m_lastBiographies = "-";
     std::string m_lastHall;
+    std::string m_lastNotes;
 };
 
 std::string CDriver::Slots() const {
@@ -235,7 +249,7 @@ void CDriver::ReportHall() {
     for (int layer = 0; layer < CGameArea::kLayers; ++layer)
         for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
             for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
-                const CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
+                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
                 if (c == nullptr) continue;
                 const CCreatureAnimation* animation = c->m_animation.m_pAnimation.get();
                 char line[160];
@@ -244,10 +258,41 @@ void CDriver::ReportHall() {
                               animation != nullptr ? unsigned(animation->m_nAnimationId) : 0u);
                 text += line;
                 for (int i = 0; i < CGameSprite::kColorCount; ++i) text += (i == 0 ? " " : ",") + std::to_string(c->m_colors[i]);
+                if (!c->IsFreeForDialogue()) text += " busy";
             }
     if (text == m_lastHall) return;
     m_lastHall = text;
     Say("HALL" + text);
+}
+
+void CDriver::ReportNotes() {
+    CGameArea* hall = m_app.GetGame() != nullptr ? m_app.GetGame()->m_apAreas[0] : nullptr;
+    if (hall == nullptr) return;
+    std::string text;
+    for (int i = 0; i < hall->m_notes.GetCount(); ++i) {
+        const CMapNoteRecord* note = hall->m_notes.GetRecord(i);
+        if (note == nullptr) continue;
+        const int32_t reference = map_note::Text(*note);
+        text += " " + std::to_string(map_note::X(*note)) + "," + std::to_string(map_note::Y(*note)) + ":" +
+                std::to_string(reference) + ":" + CAreaNoteList::GetNoteText(reference).c_str();
+    }
+    if (text == m_lastNotes) return;
+    m_lastNotes = text;
+    Say("NOTES" + text);
+}
+
+CGameSprite* CDriver::FirstMember() {
+    CVelGame& game = *m_app.GetGame();
+    if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
+    auto* member = new CGameSprite();
+    CCreatureBaseStats& s = member->m_storedStats;
+    s.m_nSTR = s.m_nDEX = s.m_nCON = s.m_nINT = s.m_nWIS = s.m_nCHR = 10;
+    int32_t id = -1;
+    if (GetObjectIdTable().Add(id, member) != CObjectIdTable::kDone) return nullptr;
+    if (game.AddCharacterToParty(id, 0) != 1) return nullptr;
+    // Standing in the hall, where the other machines learn of it.
+    member->AddToArea(game.m_apAreas[0], CPosition{300, 204}, 0, 0);
+    return member;
 }
 
 void CDriver::Report() {
@@ -262,6 +307,7 @@ void CDriver::Report() {
         ReportJournal();
         ReportBiographies(false);
         ReportHall();
+        ReportNotes();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -398,6 +444,52 @@ bool CDriver::RunCommand(const std::string& line) {
         const uint32_t count = index != CShop::kNotFound ? shop->GetStockCount(index) : 0;
         Say("SHOP " + std::to_string(screen.IsOpen() ? 1 : 0) + " " + std::to_string(count));
         screen.CloseStore();
+        return true;
+    } else if (verb == "buy" && m_app.GetGame() != nullptr && m_app.GetEngineStore() != nullptr) {
+        const CResourceName item(text.c_str());
+        CGameSprite* member = FirstMember();
+        if (member == nullptr) return false;
+        m_app.GetGame()->m_nPartyGold = 100;
+        CScreenStore& screen = *m_app.GetEngineStore();
+        screen.SetStore(CResourceName(name.c_str()), -1, member->m_id);
+        // What opening the buy and sell panel lists.
+        screen.RebuildStoreItems();
+        for (size_t i = 0; i < screen.m_storeItems.size(); ++i)
+            if (screen.m_storeItems[i].m_pItem != nullptr && screen.m_storeItems[i].m_pItem->GetResRef() == item) {
+                screen.SelectStoreItem(int(i), true);
+                break;
+            }
+        const bool clickable = screen.IsBuyItemButtonClickable();
+        screen.OnBuyItemButtonClick();
+        int held = -1;
+        for (int slot = 0; slot < CGameSprite::kInventorySlots && held == -1; ++slot)
+            if (const CItemInstance* it = member->GetItemInSlot(slot); it != nullptr && it->GetResRef() == item) held = slot;
+        Say("BUY " + std::to_string(clickable ? 1 : 0) + " " + std::to_string(m_app.GetGame()->m_nPartyGold) + " " +
+            std::to_string(held));
+        screen.CloseStore();
+        return true;
+    } else if (verb == "mapnote" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() < 3) return false;
+        const std::string note = rest.substr(parts[0].size() + parts[1].size() + 2);
+        m_app.GetGame()->m_apAreas[0]->m_notes.SetNote(CResourceName("HALL"), std::atoi(parts[0].c_str()),
+                                                       std::atoi(parts[1].c_str()), note.c_str(),
+                                                       map_note::FlagsOfColour(0), -1);
+        return true;
+    } else if (verb == "place" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 3) return false;
+        CCreatureFileRef file;
+        file.SetName(CResourceName(parts[0].c_str()));
+        const uint8_t* bytes = file.GetData();
+        if (bytes == nullptr || file.GetDataSize() <= 0) return false;
+        const int32_t x = std::atoi(parts[1].c_str()), y = std::atoi(parts[2].c_str());
+        CGameSprite* placed = CGameSprite::Create(std::span<const uint8_t>(bytes, size_t(file.GetDataSize())), 0,
+                                                  CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, x, y, 0, 1, parts[0]);
+        if (placed == nullptr) return false;
+        placed->SetResRef(CResourceName(parts[0].c_str()));
+        if (!placed->AddToArea(m_app.GetGame()->m_apAreas[0], CPosition{x, y}, 0, placed->GetPlacementLayer())) return false;
+        Say("PLACED " + std::to_string(placed->m_id));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));

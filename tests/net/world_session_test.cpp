@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,11 +24,17 @@
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "screens/front_end/screen_load.h"
+#include "world/area_file/area_note_list.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 #include "world/objects/game_scripted_object.h"
+#include "resources/text/string_overrides.h"
+#include "resources/text/string_table.h"
+#include "rules/shop.h"
+#include "rules/store_file.h"
 #include "writers/creature_writer.h"
+#include "writers/item_writer.h"
 
 namespace world_session_test {
 
@@ -65,7 +72,22 @@ protected:
         standIn.HitPoints(3, 3).Animation(0x7F02);
         const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
         Install("override/DIALOGMO.cre", std::string(standInBytes.begin(), standInBytes.end()));
+        const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
+        Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
+        CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
+        CStoreStockEntry gems;
+        gems.m_name = CResourceName("GEMA");
+        gems.m_nCount = 3;
+        gems.m_nUsage[0] = 1;
+        gems.m_dwFlags = 1;
+        shop.m_stock = {gems};
+        const std::vector<uint8_t> store = WriteStoreFile(shop);
+        Install("override/SHOPA.sto", std::string(store.begin(), store.end()));
+        // The sample's slot groups: where a bought ware may go.
+        std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
+        Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
         Start();
+        m_app->GetStringTable().GetOverrides().Load();
         NewArea(0, "HALL");
         Game().m_bGameInProgress = 1;
         ASSERT_TRUE(test::HostOnDefaultPort(Network()));
@@ -260,6 +282,57 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     size_t standIns = 0;
     for (CGameSprite* c : AllCreatures()) standIns += c->m_resRef == CResourceName("DIALOGMO") ? 1 : 0;
     EXPECT_EQ(standIns, 1u);
+
+    // Wren's own creature placed in its hall: built here under Wren's pair at Wren's point.
+    Tell("place SPCALLED 400 300");
+    ASSERT_TRUE(Sees("@ PLACED ")) << m_wren->Output();
+    const std::string out = m_wren->Output();
+    const int32_t wrensId = std::atoi(out.c_str() + out.find("@ PLACED ") + 9);
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, wrensId, mapped); })) << m_wren->Output();
+    const CGameSprite* wrens = FindCreatureById(mapped);
+    ASSERT_NE(wrens, nullptr);
+    EXPECT_EQ(wrens->m_resRef, CResourceName("SPCALLED"));
+    EXPECT_EQ(wrens->m_pos.x, 400);
+    EXPECT_EQ(wrens->m_pos.y, 300);
+
+    // The called creature leaves the hall on the host: its leaving flag reaches Wren's copy, which
+    // is no longer free for a conversation there.
+    const std::string calledThere = " SPCALLED@" + std::to_string(called->m_pos.x) + "," +
+                                    std::to_string(called->m_pos.y) + "/" + own + ":" + std::to_string(called->m_id) +
+                                    " 7f01 0,0,0,0,0,0,0";
+    ASSERT_NE(WrenHall().find(calledThere + " SPCALLED"), std::string::npos) << "free before: " << WrenHall();
+    called->SetCurrentAction(CScriptAction(176, CObjectSpecifier(), 5, 0, 0));
+    called->ExecuteAction();
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(called->m_bTransitionMark, 1);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy") != std::string::npos; })) << WrenHall();
+
+    // Wren's map note goes to the host, takes a new reference there and comes back with it.
+    Tell("mapnote 200 150 Gate ward");
+    CAreaNoteList& notes = hall->m_notes;
+    ASSERT_TRUE(Until([&] { return notes.GetCount() == 1; })) << m_wren->Output();
+    const int32_t reference = map_note::Text(*notes.GetRecord(0));
+    EXPECT_NE(reference, -1);
+    EXPECT_EQ(map_note::X(*notes.GetRecord(0)), 200);
+    EXPECT_EQ(map_note::Y(*notes.GetRecord(0)), 150);
+    CTextString noteText;
+    EXPECT_TRUE(m_app->GetStringTable().GetOverrides().Get(reference, noteText));
+    EXPECT_STREQ(noteText.c_str(), "Gate ward");
+    ASSERT_TRUE(Sees("@ NOTES 200,150:" + std::to_string(reference) + ":")) << m_wren->Output();
+
+    // Wren buys a gem through the store screen's buy button: the host's cached store has one fewer
+    // (the gem is identified, and its flag word once emptied the host's whole entry).
+    CShop* cached = Game().DemandStore(CResourceName("SHOPA"), false);
+    ASSERT_NE(cached, nullptr);
+    const int gemIndex = cached->FindItemIndex(CResourceName("GEMA"), false, false);
+    ASSERT_NE(gemIndex, CShop::kNotFound);
+    ASSERT_EQ(cached->GetStockCount(gemIndex), 3u);
+    Tell("buy SHOPA GEMA");
+    ASSERT_TRUE(Sees("@ BUY 1 ")) << m_wren->Output();
+    EXPECT_EQ(m_wren->Output().find("@ BUY 1 100 -1"), std::string::npos) << "the gem is in the pack";
+    ASSERT_TRUE(Until([&] { return cached->GetTotalStock() != 3; })) << m_wren->Output();
+    for (int i = 0; i < 20; ++i) Frame();
+    EXPECT_EQ(cached->GetTotalStock(), 2u) << "one identified gem bought, not the whole entry";
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.
