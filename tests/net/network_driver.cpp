@@ -30,7 +30,7 @@
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
 // animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
-// free for a conversation) whenever they change, and the hall's map notes as "@ NOTES
+// free for a conversation and " overlays N" for one that carries N attached visual effects) whenever they change, and the hall's map notes as "@ NOTES
 // x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
 // first party member as its customer (made in the hall when there is none), with 100 gold, marks
 // the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
@@ -81,6 +81,7 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "world/area_file/area_note_list.h"
+#include "world/objects/vef_object.h"
 #include "resources/text/string_overrides.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
@@ -259,6 +260,9 @@ void CDriver::ReportHall() {
                 text += line;
                 for (int i = 0; i < CGameSprite::kColorCount; ++i) text += (i == 0 ? " " : ",") + std::to_string(c->m_colors[i]);
                 if (!c->IsFreeForDialogue()) text += " busy";
+                if (const auto* overlays = dynamic_cast<const CVEFObject*>(FindObjectById(c->m_overlayObjectId));
+                    overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
+                    text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
             }
     if (text == m_lastHall) return;
     m_lastHall = text;

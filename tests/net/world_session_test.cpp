@@ -34,7 +34,9 @@
 #include "rules/shop.h"
 #include "rules/store_file.h"
 #include "writers/creature_writer.h"
+#include "writers/image_writers.h"
 #include "writers/item_writer.h"
+#include "world/objects/vef_object.h"
 
 namespace world_session_test {
 
@@ -83,6 +85,16 @@ protected:
         shop.m_stock = {gems};
         const std::vector<uint8_t> store = WriteStoreFile(shop);
         Install("override/SHOPA.sto", std::string(store.begin(), store.end()));
+        // An overlay's picture: one sequence of one 4 x 4 frame.
+        CCellAnimationSource glow;
+        glow.m_palette.assign(256 * 4, 0xFF);
+        CCellFrameSource frame;
+        frame.m_nWidth = frame.m_nHeight = 4;
+        frame.m_pixels.assign(16, 3);
+        glow.m_frames = {frame};
+        glow.m_cycles = {{0}};
+        const std::vector<uint8_t> glowBytes = WriteCellAnimation(glow);
+        Install("override/NETGLOW.bam", std::string(glowBytes.begin(), glowBytes.end()));
         // The sample's slot groups: where a bought ware may go.
         std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
         Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
@@ -306,6 +318,22 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     m_app->GetMessageRouter().ProcessMessages();
     EXPECT_EQ(called->m_bTransitionMark, 1);
     ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy") != std::string::npos; })) << WrenHall();
+
+    // An overlay attached on the host, the owner, appears on Wren's copy, and goes there when the
+    // host's effect ends without being renewed.
+    called->AttachVisualEffect(CResourceName("NETGLOW"));
+    m_app->GetMessageRouter().ProcessMessages();
+    auto* overlays = dynamic_cast<CVEFObject*>(FindObjectById(called->m_overlayObjectId));
+    ASSERT_NE(overlays, nullptr);
+    ASSERT_EQ(overlays->m_lActiveCells.GetCount(), 1);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy overlays 1") != std::string::npos; }))
+        << WrenHall();
+    overlays->MarkAllComponentsEnded();
+    overlays->AIUpdate();
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(overlays->m_lActiveCells.GetCount(), 0);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy SPCALLED") != std::string::npos; }))
+        << WrenHall();
 
     // Wren's map note goes to the host, takes a new reference there and comes back with it.
     Tell("mapnote 200 150 Gate ward");
