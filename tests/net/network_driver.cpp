@@ -36,7 +36,8 @@
 // the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
-// a creature of the resource into the hall at the point as this player's own ("@ PLACED id").
+// a creature of the resource into the hall at the point as this player's own party member ("@
+// PLACED id").
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -493,6 +494,7 @@ bool CDriver::RunCommand(const std::string& line) {
         if (placed == nullptr) return false;
         placed->SetResRef(CResourceName(parts[0].c_str()));
         if (!placed->AddToArea(m_app.GetGame()->m_apAreas[0], CPosition{x, y}, 0, placed->GetPlacementLayer())) return false;
+        m_app.GetGame()->AddCharacterToParty(placed->m_id, -1);
         Say("PLACED " + std::to_string(placed->m_id));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {

@@ -19,6 +19,7 @@
 #include "core/process_runner.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
+#include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
@@ -70,6 +71,10 @@ protected:
         called.HitPoints(5, 5).Animation(0x7F01);
         const std::vector<uint8_t> bytes = WriteCreatureFileImage(called);
         Install("override/SPCALLED.cre", std::string(bytes.begin(), bytes.end()));
+        SCreatureFile hurt;
+        hurt.HitPoints(2, 9).Animation(0x7F01);
+        const std::vector<uint8_t> hurtBytes = WriteCreatureFileImage(hurt);
+        Install("override/NETHURT.cre", std::string(hurtBytes.begin(), hurtBytes.end()));
         SCreatureFile standIn;
         standIn.HitPoints(3, 3).Animation(0x7F02);
         const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
@@ -295,15 +300,15 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     for (CGameSprite* c : AllCreatures()) standIns += c->m_resRef == CResourceName("DIALOGMO") ? 1 : 0;
     EXPECT_EQ(standIns, 1u);
 
-    // Wren's own creature placed in its hall: built here under Wren's pair at Wren's point.
-    Tell("place SPCALLED 400 300");
+    // Wren's own party member placed in its hall: built here under Wren's pair at Wren's point.
+    Tell("place NETHURT 400 300");
     ASSERT_TRUE(Sees("@ PLACED ")) << m_wren->Output();
     const std::string out = m_wren->Output();
     const int32_t wrensId = std::atoi(out.c_str() + out.find("@ PLACED ") + 9);
     ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, wrensId, mapped); })) << m_wren->Output();
     const CGameSprite* wrens = FindCreatureById(mapped);
     ASSERT_NE(wrens, nullptr);
-    EXPECT_EQ(wrens->m_resRef, CResourceName("SPCALLED"));
+    EXPECT_EQ(wrens->m_resRef, CResourceName("NETHURT"));
     EXPECT_EQ(wrens->m_pos.x, 400);
     EXPECT_EQ(wrens->m_pos.y, 300);
 
