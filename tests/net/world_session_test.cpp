@@ -32,6 +32,7 @@
 #include "world/objects/game_scripted_object.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
+#include "rules/creature_stats.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
 #include "writers/creature_writer.h"
@@ -366,6 +367,18 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     ASSERT_TRUE(Until([&] { return cached->GetTotalStock() != 3; })) << m_wren->Output();
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(cached->GetTotalStock(), 2u) << "one identified gem bought, not the whole entry";
+
+    // A creature of the host's linked to Wren's member passes to the member's player: Wren is told,
+    // takes it through the host, and both machines then name Wren its owner.
+    ASSERT_EQ(Game().AddCharacterToParty(wrens->m_id, -1), 1);
+    lookAlike->GetActiveStats().SetStat(138, wrens->m_id);
+    lookAlike->GetActiveStats().SetStat(139, 2);
+    lookAlike->UpdateLinkedCreature();
+    ASSERT_TRUE(Until([&] { return lookAlike->m_ownerPlayerId == 2; })) << m_wren->Output();
+    ASSERT_TRUE(Until([&] { return WrenHall().find(" SPCALLED@640,420/2:") != std::string::npos; })) << WrenHall();
+    int32_t wrenSide = -1;
+    EXPECT_TRUE(Game().m_remoteIds.Lookup(2, lookAlike->m_ownerObjectId, wrenSide));
+    EXPECT_EQ(wrenSide, lookAlike->m_id);
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.

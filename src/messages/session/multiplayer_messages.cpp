@@ -196,6 +196,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"Oc", &CMultiplayerMessages::OnObjectOwnerChange},
         {"OA", &CMultiplayerMessages::OnObjectCreated},
         {"OP", &CMultiplayerMessages::OnObjectsPurged},
+        {"Os", &CMultiplayerMessages::OnObjectOwner},
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
         {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},

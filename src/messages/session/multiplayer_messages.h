@@ -324,8 +324,12 @@ public:
     // asked for are only counted, slot by slot, for the character update that sends them.
     void SendPartyCharacters(bool all, int slot, bool progress);
     int32_t m_aPartyCharacterResends[6] = {};
-    // Hands an object to a player; until the owner exchange the last hand-over asked is kept.
+    // Host: hands an object to a player. The host takes its own at once; another player in a slot
+    // that does not own it yet is told with "Os" (the current owner and remote id) and takes it
+    // through its own "Oc". The last hand-over asked is kept.
     void SendObjectOwner(int32_t playerId, int32_t objectId);
+    // From the host only, exactly the 8 bytes: the mapped object taken by this machine.
+    bool OnObjectOwner(int slot, std::span<const uint8_t> packet);
     int32_t m_nLastOwnerPlayer = -1;
     int32_t m_nLastOwnedObject = -1;
 

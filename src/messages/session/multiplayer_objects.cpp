@@ -1,5 +1,7 @@
 // A new object of one player's reaching the other machines ("OA"): the announcement of a creature
-// placed in an area, and the local copy built from it; and the host's purge of every object ("OP").
+// placed in an area, and the local copy built from it; the host's hand-over of an object to another
+// player ("Os"); and the host's purge of every object ("OP").
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -236,4 +238,42 @@ bool CMultiplayerMessages::OnObjectsPurged(int slot, std::span<const uint8_t> pa
     GetObjectIdTable().DestroyAll();
     m_bRemovingRemoteObject = false;
     return true;
+}
+
+void CMultiplayerMessages::SendObjectOwner(int32_t playerId, int32_t objectId) {
+    m_nLastOwnerPlayer = playerId;
+    m_nLastOwnedObject = objectId;
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return;
+    const CGameEntity* object = FindObjectById(objectId);
+    if (object == nullptr) return;
+    if (playerId == network->m_nOwnPlayerId) {
+        SendObjectOwnerChange(objectId);
+        return;
+    }
+    const int slot = network->GetSlotOfPlayer(playerId, false);
+    if (object->m_ownerPlayerId == playerId || slot < 0) return;
+    CByteWriter writer;
+    writer.U32(uint32_t(object->m_ownerPlayerId));
+    writer.I32(object->m_ownerObjectId);
+    SendToPlayer(network->GetPlayerName(slot), 'O', 's', writer.Data());
+}
+
+bool CMultiplayerMessages::OnObjectOwner(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    // Only the host hands objects out: anyone else's "Os" would let a player take any object.
+    if (network == nullptr || !network->IsSessionActive() || game == nullptr || !IsFromHost(slot)) return false;
+    constexpr size_t kRecord = 8;
+    if (packet.size() != kEnvelopeSize + kRecord) {
+        EngineLog("Os: %zu bytes after the envelope, not %zu; dropped", packet.size() - std::min(packet.size(), kEnvelopeSize),
+                  kRecord);
+        return false;
+    }
+    CByteReader reader(packet, "Os");
+    uint32_t owner = 0;
+    int32_t remoteId = -1, local = -1;
+    if (!reader.Skip(kEnvelopeSize) || !reader.U32(owner) || !reader.I32(remoteId)) return false;
+    if (!game->m_remoteIds.Lookup(int32_t(owner), remoteId, local)) return false;
+    return SendObjectOwnerChange(local);
 }
