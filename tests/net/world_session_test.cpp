@@ -44,16 +44,6 @@ namespace world_session_test {
 
 const std::string kWorldDriver = test::BinaryDir() + "/tests/net/network_driver";
 
-std::string HexBytes(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
-        text += digits;
-    }
-    return text;
-}
-
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(value >> (8 * i)));
 }
@@ -61,6 +51,25 @@ void PutU32(std::vector<uint8_t>& out, uint32_t value) {
 void PutShort(std::vector<uint8_t>& out, const std::string& text) {
     out.push_back(uint8_t(text.size()));
     out.insert(out.end(), text.begin(), text.end());
+}
+
+// Wren's announcement of a creature of the resource at (320, 240) in the hall, allegiance 40,
+// under its pair (2, remote id); the last cut bytes left off.
+std::vector<uint8_t> Announcement(const std::string& name, uint32_t remoteId, size_t cut = 0) {
+    std::vector<uint8_t> fields;
+    PutShort(fields, name);
+    PutShort(fields, "HALL");
+    PutU32(fields, 320);
+    PutU32(fields, 240);
+    fields.push_back(40);
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, 2);
+    PutU32(bytes, remoteId);
+    bytes.push_back(0x31);
+    PutU32(bytes, uint32_t(fields.size()));
+    bytes.insert(bytes.end(), fields.begin(), fields.end());
+    bytes.resize(bytes.size() - cut);
+    return bytes;
 }
 
 class FixedPortWorldSession : public test::GameTest {
@@ -229,20 +238,9 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
 
     // Wren announces a creature whose resource this machine lacks: the stand-in at the nearest
     // open cell, mapped under Wren's pair, once however often it comes.
-    std::vector<uint8_t> data;
-    PutShort(data, "NOSUCH");
-    PutShort(data, "HALL");
-    PutU32(data, 320);
-    PutU32(data, 240);
-    data.push_back(40);
-    std::vector<uint8_t> packet;
-    PutU32(packet, 2);
-    PutU32(packet, 77);
-    packet.push_back(0x31);
-    PutU32(packet, uint32_t(data.size()));
-    packet.insert(packet.end(), data.begin(), data.end());
-    Tell("packet Host OA " + HexBytes(packet));
-    Tell("packet Host OA " + HexBytes(packet));
+    const std::vector<uint8_t> packet = Announcement("NOSUCH", 77);
+    Tell("packet Host OA " + test::HexBytes(packet));
+    Tell("packet Host OA " + test::HexBytes(packet));
     int32_t mapped = -1;
     ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 77, mapped); })) << m_wren->Output();
     const CGameSprite* standIn = FindCreatureById(mapped);
@@ -257,43 +255,27 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
 
     // Cut and crafted announcements are refused with the byte offset; the second copy above built
     // nothing.
-    const auto announcement = [](const std::string& name, size_t cut) {
-        std::vector<uint8_t> fields;
-        PutShort(fields, name);
-        PutShort(fields, "HALL");
-        PutU32(fields, 320);
-        PutU32(fields, 240);
-        fields.push_back(40);
-        std::vector<uint8_t> bytes;
-        PutU32(bytes, 2);
-        PutU32(bytes, 78);
-        bytes.push_back(0x31);
-        PutU32(bytes, uint32_t(fields.size()));
-        bytes.insert(bytes.end(), fields.begin(), fields.end());
-        bytes.resize(bytes.size() - cut);
-        return bytes;
-    };
     struct SCrafted {
         std::vector<uint8_t> m_bytes;
         const char* m_szLog;
     };
-    std::vector<uint8_t> fromSix = announcement("NOSUCH", 0);
+    std::vector<uint8_t> fromSix = Announcement("NOSUCH", 78);
     fromSix.resize(6);
-    std::vector<uint8_t> noAllegiance = announcement("NOSUCH", 1);
+    std::vector<uint8_t> noAllegiance = Announcement("NOSUCH", 78, 1);
     noAllegiance[9] = uint8_t(noAllegiance[9] - 1);
-    std::vector<uint8_t> otherOwner = announcement("NOSUCH", 0);
+    std::vector<uint8_t> otherOwner = Announcement("NOSUCH", 78);
     otherOwner[0] = 3;
     const SCrafted crafted[] = {
         {otherOwner, "OA: the owner at byte offset 3 is not the sender; dropped"},
         {fromSix, "OA: read of 4 bytes past the end (size 9) at byte offset 7; dropped"},
-        {announcement("NOSUCH", 1), "OA: the data's size 21 at byte offset 12 is not the 20 bytes after it; dropped"},
+        {Announcement("NOSUCH", 78, 1), "OA: the data's size 21 at byte offset 12 is not the 20 bytes after it; dropped"},
         {noAllegiance, "OA: read of 1 bytes past the end (size 36) at byte offset 36; dropped"},
-        {announcement("NINELONGS", 0), "OA: creature resource name longer than 8 bytes at byte offset 17; dropped"},
-        {announcement("../X", 0), "OA: not a plain resource name at byte offset 21; dropped"},
+        {Announcement("NINELONGS", 78), "OA: creature resource name longer than 8 bytes at byte offset 17; dropped"},
+        {Announcement("../X", 78), "OA: not a plain resource name at byte offset 21; dropped"},
     };
     for (const SCrafted& c : crafted) {
         test::LogCapture log;
-        Tell("packet Host OA " + HexBytes(c.m_bytes));
+        Tell("packet Host OA " + test::HexBytes(c.m_bytes));
         ASSERT_TRUE(Until([&] { return log.Contains(c.m_szLog); })) << c.m_szLog;
         EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 78, mapped) || Game().m_remoteIds.Lookup(3, 78, mapped)) << c.m_szLog;
     }
