@@ -37,7 +37,8 @@
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
-// PLACED id").
+// PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
+// "map travel" when this player may choose the journey) or "@ SCREEN other" whenever it changes.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -76,6 +77,7 @@ extern "C" {
 #include "world/area/game_area.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -144,6 +146,7 @@ private:
     void ReportBiographies(bool always);
     void ReportHall();
     void ReportNotes();
+    void ReportScreen();
     // The first party slot's member, made when there is none.
     CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
@@ -167,6 +170,7 @@ private:
     std::string m_lastBiographies = "-";
     std::string m_lastHall;
     std::string m_lastNotes;
+    std::string m_lastScreen;
 };
 
 std::string CDriver::Slots() const {
@@ -286,6 +290,15 @@ void CDriver::ReportNotes() {
     Say("NOTES" + text);
 }
 
+void CDriver::ReportScreen() {
+    const CScreenWorldMap* map = m_app.GetEngineWorldMap();
+    std::string text = m_app.GetActiveEngine() == m_app.GetEngineWorld() ? "world" : "other";
+    if (map != nullptr && m_app.GetActiveEngine() == map) text = map->IsTravelEnabled() ? "map travel" : "map";
+    if (text == m_lastScreen) return;
+    m_lastScreen = text;
+    Say("SCREEN " + text);
+}
+
 CGameSprite* CDriver::FirstMember() {
     CVelGame& game = *m_app.GetGame();
     if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
@@ -313,6 +326,7 @@ void CDriver::Report() {
         ReportBiographies(false);
         ReportHall();
         ReportNotes();
+        ReportScreen();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -675,6 +689,8 @@ int main(int argc, char** argv) {
             auto* hall = new CGameArea();
             hall->m_resName = CResourceName("HALL");
             app->m_pGame->m_apAreas[0] = hall;
+            app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+            app->SelectEngine(app->m_pEngineWorld.get());
         }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);

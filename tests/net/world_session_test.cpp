@@ -27,6 +27,7 @@
 #include "screens/front_end/screen_load.h"
 #include "world/area_file/area_note_list.h"
 #include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
 #include "support/test_paths.h"
 #include "world/objects/game_scripted_object.h"
@@ -361,6 +362,17 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     int32_t wrenSide = -1;
     EXPECT_TRUE(Game().m_remoteIds.Lookup(2, lookAlike->m_ownerObjectId, wrenSide));
     EXPECT_EQ(wrenSide, lookAlike->m_id);
+
+    // The host opens the world map for Wren's journey: it opens on both machines, and only Wren
+    // may choose where the party goes.
+    ASSERT_TRUE(Sees("@ SCREEN world")) << m_wren->Output();
+    if (m_app->GetEngineWorldMap() == nullptr) m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    m_app->GetEngineWorld()->OpenWorldMapForPlayer(2, 4);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorldMap());
+    EXPECT_FALSE(m_app->GetEngineWorldMap()->IsTravelEnabled());
+    ASSERT_TRUE(Sees("@ SCREEN map travel")) << m_wren->Output();
+    m_app->SelectEngine(m_app->GetEngineWorld());
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.
