@@ -8,7 +8,7 @@
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
-//   mapnote X Y TEXT | place RESOURCE X Y
+//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -38,7 +38,8 @@
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
-// "map travel" when this player may choose the journey) or "@ SCREEN other" whenever it changes.
+// "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
+// whenever it changes; "chapterdone" clicks the chapter screen's Done button.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -78,6 +79,7 @@ extern "C" {
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
+#include "screens/front_end/screen_chapter.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -294,6 +296,7 @@ void CDriver::ReportScreen() {
     const CScreenWorldMap* map = m_app.GetEngineWorldMap();
     std::string text = m_app.GetActiveEngine() == m_app.GetEngineWorld() ? "world" : "other";
     if (map != nullptr && m_app.GetActiveEngine() == map) text = map->IsTravelEnabled() ? "map travel" : "map";
+    if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter()) text = "chapter";
     if (text == m_lastScreen) return;
     m_lastScreen = text;
     Say("SCREEN " + text);
@@ -486,6 +489,9 @@ bool CDriver::RunCommand(const std::string& line) {
         Say("BUY " + std::to_string(clickable ? 1 : 0) + " " + std::to_string(m_app.GetGame()->m_nPartyGold) + " " +
             std::to_string(held));
         screen.CloseStore();
+        return true;
+    } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
+        m_app.GetEngineChapter()->OnDoneButtonClick();
         return true;
     } else if (verb == "mapnote" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');
@@ -690,6 +696,7 @@ int main(int argc, char** argv) {
             hall->m_resName = CResourceName("HALL");
             app->m_pGame->m_apAreas[0] = hall;
             app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+            app->m_pEngineChapter = std::make_unique<CScreenChapter>();
             app->SelectEngine(app->m_pEngineWorld.get());
         }
         CDriver driver(*app, L, options);

@@ -22,8 +22,10 @@
 #include "game/object_id_table.h"
 #include "game/remote_id_map.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/screen_load.h"
 #include "world/area_file/area_note_list.h"
 #include "screens/world/screen_world.h"
@@ -111,6 +113,9 @@ protected:
         glow.m_cycles = {{0}};
         const std::vector<uint8_t> glowBytes = WriteCellAnimation(glow);
         Install("override/NETGLOW.bam", std::string(glowBytes.begin(), glowBytes.end()));
+        // A chapter text of one paragraph for everybody.
+        Install("override/CHPTXT1.2da", "2DA V1.0\n7\n         0        1        2\n"
+                                        "SWITCH   DEFAULT  DEFAULT  DEFAULT\nDEFAULT  100      101      102\n");
         // The sample's slot groups: where a bought ware may go.
         std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
         Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
@@ -363,9 +368,21 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     EXPECT_TRUE(Game().m_remoteIds.Lookup(2, lookAlike->m_ownerObjectId, wrenSide));
     EXPECT_EQ(wrenSide, lookAlike->m_id);
 
+    // The host's chapter shows on both machines; Wren's Done tells the host it has read it.
+    ASSERT_TRUE(Sees("@ SCREEN world")) << m_wren->Output();
+    if (m_app->GetEngineChapter() == nullptr) m_app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    ASSERT_TRUE(m_app->GetEngineChapter()->StartChapter(1, CTextString("CHPTXT1")));
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineChapter());
+    ASSERT_TRUE(Sees("@ SCREEN chapter")) << m_wren->Output();
+    EXPECT_FALSE(m_app->GetMultiplayerMessages().HaveAllPlayersSynced('S', '1'));
+    Tell("chapterdone");
+    ASSERT_TRUE(Until([&] { return m_app->GetMultiplayerMessages().HaveAllPlayersSynced('S', '1'); }))
+        << m_wren->Output();
+    m_app->SelectEngine(m_app->GetEngineWorld());
+
     // The host opens the world map for Wren's journey: it opens on both machines, and only Wren
     // may choose where the party goes.
-    ASSERT_TRUE(Sees("@ SCREEN world")) << m_wren->Output();
     if (m_app->GetEngineWorldMap() == nullptr) m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     m_app->SelectEngine(m_app->GetEngineWorld());
     m_app->GetEngineWorld()->OpenWorldMapForPlayer(2, 4);
