@@ -8,7 +8,7 @@
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
-//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone
+//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -39,7 +39,9 @@
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
 // "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
-// whenever it changes; "chapterdone" clicks the chapter screen's Done button.
+// (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
+// clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
+// the area's entrance ("mQ").
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -297,6 +299,8 @@ void CDriver::ReportScreen() {
     std::string text = m_app.GetActiveEngine() == m_app.GetEngineWorld() ? "world" : "other";
     if (map != nullptr && m_app.GetActiveEngine() == map) text = map->IsTravelEnabled() ? "map travel" : "map";
     if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter()) text = "chapter";
+    if (const CGameArea* visible = m_app.GetGame() != nullptr ? m_app.GetGame()->GetVisibleArea() : nullptr)
+        text += std::string(" in ") + visible->m_resName.GetText().c_str();
     if (text == m_lastScreen) return;
     m_lastScreen = text;
     Say("SCREEN " + text);
@@ -490,6 +494,9 @@ bool CDriver::RunCommand(const std::string& line) {
             std::to_string(held));
         screen.CloseStore();
         return true;
+    } else if (verb == "travel" && m_app.GetGame() != nullptr) {
+        sent = m_app.GetMultiplayerMessages().SendWorldMapTravelRequest(CResourceName(name.c_str()), -1,
+                                                                        CTextString(text.c_str()), 0, false, 0);
     } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
         m_app.GetEngineChapter()->OnDoneButtonClick();
         return true;

@@ -119,6 +119,7 @@ protected:
         // The sample's slot groups: where a bought ware may go.
         std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
         Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
+        InstallAreas({"SMPLFORD"});
         Start();
         m_app->GetStringTable().GetOverrides().Load();
         NewArea(0, "HALL");
@@ -390,6 +391,16 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
     EXPECT_FALSE(m_app->GetEngineWorldMap()->IsTravelEnabled());
     ASSERT_TRUE(Sees("@ SCREEN map travel")) << m_wren->Output();
     m_app->SelectEngine(m_app->GetEngineWorld());
+
+    // Wren, who may travel, asks for the world map's journey: the host makes it, and both arrive
+    // in the new area.
+    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    ASSERT_EQ(Game().AddCharacterToParty(called->m_id, -1), 1);
+    Tell("travel SMPLFORD Gate");
+    ASSERT_TRUE(Until([&] {
+        return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLFORD");
+    })) << m_wren->Output();
+    ASSERT_TRUE(Sees(" in SMPLFORD")) << m_wren->Output();
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.
