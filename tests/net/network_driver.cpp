@@ -8,7 +8,8 @@
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
-//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY
+//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
+//   regiontravel REGION AREA
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -41,7 +42,9 @@
 // "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
 // (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
 // clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
-// the area's entrance ("mQ").
+// the area's entrance ("mQ"); "regiontravel" asks the host for the first party member's travel
+// through the visible area's region of that name to the area, as the region does, until the answer
+// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting).
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -88,6 +91,7 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "world/area_file/area_note_list.h"
+#include "world/objects/game_trigger.h"
 #include "world/objects/vef_object.h"
 #include "resources/text/string_overrides.h"
 #include "rules/item_instance.h"
@@ -497,6 +501,31 @@ bool CDriver::RunCommand(const std::string& line) {
     } else if (verb == "travel" && m_app.GetGame() != nullptr) {
         sent = m_app.GetMultiplayerMessages().SendWorldMapTravelRequest(CResourceName(name.c_str()), -1,
                                                                         CTextString(text.c_str()), 0, false, 0);
+    } else if (verb == "regiontravel" && m_app.GetGame() != nullptr) {
+        CVelGame& game = *m_app.GetGame();
+        CGameArea* area = game.GetVisibleArea();
+        const CGameSprite* member = FindCreatureById(game.GetPartyId(0));
+        if (area == nullptr || member == nullptr) return false;
+        int32_t regionId = -1;
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (CPointerList::Position p = area->m_lLayer[layer].GetHeadPosition(); p != nullptr && regionId == -1;) {
+                const auto* region =
+                    dynamic_cast<const CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[layer].GetNext(p))));
+                if (region != nullptr && region->m_sName == name) regionId = region->m_id;
+            }
+        if (regionId == -1) return false;
+        // Asked once, then asked again every frame until the host's answer comes.
+        std::string answers;
+        for (int frame = 0; frame < 5000; ++frame) {
+            const int answer = m_app.GetMultiplayerMessages().RequestRegionTravel(member->m_id, regionId,
+                                                                                 CResourceName(text.c_str()));
+            if (answers.empty() || answers.back() != char('0' + answer)) answers += char('0' + answer);
+            if (answer != 2) break;
+            m_network.Update();
+            usleep(2000);
+        }
+        Say("REGIONTRAVEL " + answers);
+        return true;
     } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
         m_app.GetEngineChapter()->OnDoneButtonClick();
         return true;

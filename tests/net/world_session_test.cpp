@@ -38,6 +38,7 @@
 #include "rules/creature_stats.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
+#include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/item_writer.h"
@@ -119,7 +120,13 @@ protected:
         // The sample's slot groups: where a bought ware may go.
         std::ifstream slots(test::SourceDir() + "/sample/override/ITMSLOTS.2da", std::ios::binary);
         Install("override/ITMSLOTS.2da", std::string(std::istreambuf_iterator<char>(slots), {}));
-        InstallAreas({"SMPLFORD"});
+        InstallAreas({"SMPLGLAD"});
+        // The ford: its gate, and a travel region there into the glade.
+        CAreaBuilder ford("SAMPLE");
+        ford.AddEntrance("Gate", 200, 240, 4);
+        ford.AddRegion("ToGlade", 2, {{150, 200}, {250, 200}, {250, 280}, {150, 280}}, "SMPLGLAD", "Gate");
+        const std::vector<uint8_t> fordBytes = ford.Write();
+        Install("override/SMPLFORD.are", std::string(fordBytes.begin(), fordBytes.end()));
         Start();
         m_app->GetStringTable().GetOverrides().Load();
         NewArea(0, "HALL");
@@ -401,6 +408,15 @@ TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOth
         return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLFORD");
     })) << m_wren->Output();
     ASSERT_TRUE(Sees(" in SMPLFORD")) << m_wren->Output();
+
+    // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
+    // answer comes, and takes that answer once.
+    Tell("regiontravel ToGlade SMPLGLAD");
+    ASSERT_TRUE(Sees("@ REGIONTRAVEL 2")) << m_wren->Output();
+    const std::string travelled = m_wren->Output();
+    const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
+    EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
+        << travelled.substr(answerAt - 16, 24);
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.
