@@ -2,9 +2,9 @@
 // or a client (input bit), takes each input's "Rr" and "RA", or the host's chapter "Ja" and text
 // screen "ta", through the router into their readers. Input: a role byte (bit 0: this machine
 // hosts), then records of a selector byte (bit 0: "RA" instead of "Rr", "ta" instead of "Ja";
-// bit 1: from the third player instead of the other side; bit 2: a text packet; bit 3: an object
-// announcement "OA" instead, into a game with the area "HALL"), a length byte and that many payload
-// bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// bit 1: from the third player instead of the other side; bit 2: a text packet; bits 3-4 instead:
+// 1 an object announcement "OA" into a game with the area "HALL", 2 a hand-over "Os", 3 a purge
+// "OP"), a length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
 // session's count for a party that is not hurt), less the ticks the stops of the clock take back;
 // a text packet from anyone but the host never shows its text.
 #include <cstdint>
@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2;
         std::vector<uint8_t> packet{0xFF, 'R', uint8_t(notice ? 'A' : 'r')};
         if (text) packet = {0xFF, uint8_t(notice ? 't' : 'J'), 'a'};
-        const bool announcement = (data[at - 2] & 8) != 0;
-        if (announcement) packet = {0xFF, 'O', 'A'};
+        const int objects = (data[at - 2] >> 3) & 3;
+        const bool announcement = objects != 0;
+        if (announcement) packet = {0xFF, 'O', uint8_t("-AsP"[objects])};
         g_pApp->SelectEngine(&world);
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;

@@ -818,7 +818,13 @@ int main(int argc, char** argv) {
                                                      'C', 'H', 4, 'H', 'A', 'L', 'L', 64, 1, 0, 0, 240, 0, 0, 0, 40}},
                                                 {8, {2, 0, 0, 0, 78, 0, 0, 0, 0x31, 19, 0, 0, 0, 4, '.', '.', '/', 'X',
                                                      4, 'H', 'A', 'L', 'L', 64, 1, 0, 0, 240, 0, 0, 0, 40}},
-                                                {8, {2, 0, 0, 0, 79, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S'}}}));
+                                                {8, {2, 0, 0, 0, 79, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S'}}})) &&
+             // The host's hand-over and purge to a client: whole, a byte short, and a purge with a
+             // byte after it.
+             Put(folder, "owners", records(0, {{16, {1, 0, 0, 0, 5, 0, 0, 0}},
+                                               {16, {1, 0, 0, 0, 5, 0, 0}},
+                                               {24, {7}},
+                                               {24, {}}}));
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.
