@@ -1,10 +1,15 @@
 // The world of two machines between real ENet peers on 127.0.0.1: this process hosts with its
 // game, world screen and message router; a network driver with a world (--world) joins as Wren
-// and reports its hall's creatures. What the host's scripts bring into the hall is built there too,
-// and takes its looks from the host's later messages; a copy announced by Wren is built here from
-// the stand-in when its resource is missing, once, and a cut announcement is refused. A load from
-// the host's death screen ends with the host's closing notice, after which Wren holds no object of
-// the old game. The host takes the default port, so the suite holds the fixed-port lock.
+// and reports its hall's creatures, notes and screen. One run, stage by stage: what the host's
+// scripts bring into the hall is built there too and takes its looks from the host's later
+// messages; a copy announced by Wren is built here from the stand-in when its resource is missing,
+// once, and cut or crafted announcements are refused; Wren's own member is built here; the host's
+// leaving flag and overlay reach Wren's copies; Wren's map note comes back with the host's
+// reference; Wren's purchase through the buy button counts the host's stock down; a creature
+// linked to Wren's member passes to Wren; the host's chapter and world map open there; Wren's
+// journey and region travel go through the host; and a load from the host's death screen ends
+// with the host's closing notice, after which Wren holds no object of the old game. The host takes
+// the default port, so the suite holds the fixed-port lock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -203,7 +208,7 @@ protected:
     std::unique_ptr<test::ChildProcess> m_wren;
 };
 
-TEST_F(FixedPortWorldSession, WhatTheHostsScriptsBringIntoTheHallIsBuiltOnTheOtherMachine) {
+TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAndJourneys) {
     ASSERT_TRUE(JoinWren()) << m_wren->Output();
     CGameArea* hall = Game().m_apAreas[0];
     CGameSprite* caller = NewCreature();
