@@ -2179,6 +2179,9 @@ public:
     // Whether the walk and turn sounds may play now.
     bool MayPlayWalkSounds() const;
     bool AddToArea(CGameArea* area, const CPosition& point, int32_t height, uint8_t layer) override;
+    // The layer a new creature is placed on: a dead one whose animation can lie down on 1, any
+    // other on its animation's.
+    uint8_t GetPlacementLayer() const;
     // Another player's placement, already listed on its side: area, point, height, layer, the list
     // node and the ready flag taken as they come, then the rest of the placement as AddToArea does.
     void PlaceFromRemoteData(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t layer,

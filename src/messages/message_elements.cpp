@@ -11,6 +11,7 @@
 #include "game/remote_id_map.h"
 #include "game/vel_game.h"
 #include "platform/engine_log.h"
+#include "resources/resource_helpers.h"
 #include "resources/resource_name.h"
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
@@ -102,6 +103,15 @@ bool ReadResourceNameText(CByteReader& reader, CResourceName& name) {
     std::span<const uint8_t> bytes;
     if (!reader.View(length, bytes)) return false;
     name = CResourceName(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return true;
+}
+
+bool ReadPlainResourceName(CByteReader& reader, CResourceName& name) {
+    CTextString text;
+    if (!ReadShortText(reader, text)) return false;
+    if (text.GetLength() > CResourceName::kLength || (text.GetLength() > 0 && !IsSafeFileName(text.c_str())))
+        return reader.Fail("not a plain resource name");
+    name = CResourceName(text);
     return true;
 }
 

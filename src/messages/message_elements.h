@@ -39,6 +39,8 @@ bool ReadShortText(CByteReader& reader, CTextString& text);
 // A resource name as a short text of its characters.
 void WriteResourceNameText(CByteWriter& writer, const CResourceName& name);
 bool ReadResourceNameText(CByteReader& reader, CResourceName& name);
+// The same from a peer that is to name a resource here: at most 8 bytes and no path pieces.
+bool ReadPlainResourceName(CByteReader& reader, CResourceName& name);
 // A resource name as its 8 stored bytes, NUL-padded.
 void WriteResourceNameField(CByteWriter& writer, const CResourceName& name);
 bool ReadResourceNameField(CByteReader& reader, CResourceName& name);

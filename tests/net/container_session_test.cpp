@@ -42,16 +42,6 @@ namespace {
 
 const std::string kChestNetworkDriver = test::BinaryDir() + "/tests/net/network_driver";
 
-std::string ChestHex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
-        text += digits;
-    }
-    return text;
-}
-
 // The host takes the default port, so the suite holds the fixed-port lock.
 class FixedPortChestSession : public test::GameTest {
 protected:
@@ -120,12 +110,12 @@ protected:
     void Send(const CEngineMessage& message) {
         std::vector<uint8_t> payload;
         message.Marshal(payload);
-        Tell("packet Host C" + std::to_string(message.GetSubType()) + " " + ChestHex(payload));
+        Tell("packet Host C" + std::to_string(message.GetSubType()) + " " + test::HexBytes(payload));
     }
     static std::string Printed(const CEngineMessage& message) {
         std::vector<uint8_t> payload;
         message.Marshal(payload);
-        return "C" + std::to_string(message.GetSubType()) + " hex" + ChestHex(payload) + "\n";
+        return "C" + std::to_string(message.GetSubType()) + " hex" + test::HexBytes(payload) + "\n";
     }
 
     CGameContainer m_chest;
@@ -166,7 +156,7 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     std::vector<uint8_t> payload;
     change.Marshal(payload);
     ASSERT_FALSE(payload.empty());
-    Tell("packet Host C12 " + ChestHex(payload));
+    Tell("packet Host C12 " + test::HexBytes(payload));
     ASSERT_TRUE(HostFramesUntil([this] { return m_chest.m_items.size() == 2; })) << m_client->Output();
     ASSERT_NE(m_chest.m_items[1], nullptr);
     EXPECT_EQ(m_chest.m_items[1]->GetResRef(), CResourceName("GEMB"));
@@ -212,10 +202,10 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
         CItemInstance held;
         held.ConstructFromRecord(CResourceName("GEMA"), 1, 0, 0, 0, 0);
         WriteItemRecord(w, held);
-        Tell("packet Host IR " + ChestHex(w.Data()));
+        Tell("packet Host IR " + test::HexBytes(w.Data()));
     };
     const auto reply = [](uint8_t result, int32_t value) {
-        return "I114 hex" + ChestHex(CMultiplayerMessages::WriteItemReply(result, nullptr, value)) + "\n";
+        return "I114 hex" + test::HexBytes(CMultiplayerMessages::WriteItemReply(result, nullptr, value)) + "\n";
     };
     request('G', m_nChest, 2);
     ASSERT_TRUE(FramesUntil(reply(1, -1))) << m_client->Output();
@@ -270,7 +260,7 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
     equipment.I16(0);
     equipment.U16(kFirstPackSlot);
     WriteItemRecord(equipment, token);
-    Tell("packet Host C" + std::to_string(CMessageSpriteEquipment::kSubType) + " " + ChestHex(equipment.Data()));
+    Tell("packet Host C" + std::to_string(CMessageSpriteEquipment::kSubType) + " " + test::HexBytes(equipment.Data()));
     ASSERT_TRUE(HostFramesUntil([&] { return scout->m_inventory[kFirstPackSlot] != nullptr; })) << m_client->Output();
     EXPECT_EQ(scout->m_inventory[kFirstPackSlot]->GetResRef(), CResourceName("GEMB"));
     int occupied = 0;

@@ -7,7 +7,9 @@
 //
 //   send NAME TEXT | broadcast TEXT | handover NAME TEXT | packet NAME XY HEX | describe | leave |
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
-//   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM
+//   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
+//   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
+//   regiontravel REGION AREA
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -27,6 +29,22 @@
 // host's settings would have it. The world's player also has a display's fade state and a visible area
 // "HALL": its interface state, the display's fade step and whether it fades out, and whether the
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
+// The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
+// animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
+// free for a conversation and " overlays N" for one that carries N attached visual effects) whenever they change, and the hall's map notes as "@ NOTES
+// x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
+// first party member as its customer (made in the hall when there is none), with 100 gold, marks
+// the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
+// party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
+// "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
+// a creature of the resource into the hall at the point as this player's own party member ("@
+// PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
+// "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
+// (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
+// clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
+// the area's entrance ("mQ"); "regiontravel" asks the host for the first party member's travel
+// through the visible area's region of that name to the area, as the region does, until the answer
+// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting).
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -54,6 +72,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
@@ -64,10 +83,16 @@ extern "C" {
 #include "world/area/game_area.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
+#include "screens/world/screen_world_map.h"
+#include "screens/front_end/screen_chapter.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
+#include "world/area_file/area_note_list.h"
+#include "world/objects/game_trigger.h"
+#include "world/objects/vef_object.h"
 #include "resources/text/string_overrides.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
@@ -127,6 +152,11 @@ private:
     void ReportScene();
     void ReportJournal();
     void ReportBiographies(bool always);
+    void ReportHall();
+    void ReportNotes();
+    void ReportScreen();
+    // The first party slot's member, made when there is none.
+    CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
@@ -146,6 +176,9 @@ private:
     std::string m_lastScene;
     std::string m_lastJournal = "-";
     std::string m_lastBiographies = "-";
+    std::string m_lastHall;
+    std::string m_lastNotes;
+    std::string m_lastScreen;
 };
 
 std::string CDriver::Slots() const {
@@ -223,6 +256,74 @@ void CDriver::ReportBiographies(bool always) {
     Say(biographies);
 }
 
+void CDriver::ReportHall() {
+    const CGameArea* hall = m_app.GetGame() != nullptr ? m_app.GetGame()->m_apAreas[0] : nullptr;
+    if (hall == nullptr) return;
+    std::string text;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
+                if (c == nullptr) continue;
+                const CCreatureAnimation* animation = c->m_animation.m_pAnimation.get();
+                char line[160];
+                std::snprintf(line, sizeof line, " %s@%d,%d/%d:%d %04x", c->m_resRef.GetText().c_str(), c->m_pos.x,
+                              c->m_pos.y, c->m_ownerPlayerId, c->m_ownerObjectId,
+                              animation != nullptr ? unsigned(animation->m_nAnimationId) : 0u);
+                text += line;
+                for (int i = 0; i < CGameSprite::kColorCount; ++i) text += (i == 0 ? " " : ",") + std::to_string(c->m_colors[i]);
+                if (!c->IsFreeForDialogue()) text += " busy";
+                if (const auto* overlays = dynamic_cast<const CVEFObject*>(FindObjectById(c->m_overlayObjectId));
+                    overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
+                    text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
+            }
+    if (text == m_lastHall) return;
+    m_lastHall = text;
+    Say("HALL" + text);
+}
+
+void CDriver::ReportNotes() {
+    CGameArea* hall = m_app.GetGame() != nullptr ? m_app.GetGame()->m_apAreas[0] : nullptr;
+    if (hall == nullptr) return;
+    std::string text;
+    for (int i = 0; i < hall->m_notes.GetCount(); ++i) {
+        const CMapNoteRecord* note = hall->m_notes.GetRecord(i);
+        if (note == nullptr) continue;
+        const int32_t reference = map_note::Text(*note);
+        text += " " + std::to_string(map_note::X(*note)) + "," + std::to_string(map_note::Y(*note)) + ":" +
+                std::to_string(reference) + ":" + CAreaNoteList::GetNoteText(reference).c_str();
+    }
+    if (text == m_lastNotes) return;
+    m_lastNotes = text;
+    Say("NOTES" + text);
+}
+
+void CDriver::ReportScreen() {
+    const CScreenWorldMap* map = m_app.GetEngineWorldMap();
+    std::string text = m_app.GetActiveEngine() == m_app.GetEngineWorld() ? "world" : "other";
+    if (map != nullptr && m_app.GetActiveEngine() == map) text = map->IsTravelEnabled() ? "map travel" : "map";
+    if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter()) text = "chapter";
+    if (const CGameArea* visible = m_app.GetGame() != nullptr ? m_app.GetGame()->GetVisibleArea() : nullptr)
+        text += std::string(" in ") + visible->m_resName.GetText().c_str();
+    if (text == m_lastScreen) return;
+    m_lastScreen = text;
+    Say("SCREEN " + text);
+}
+
+CGameSprite* CDriver::FirstMember() {
+    CVelGame& game = *m_app.GetGame();
+    if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
+    auto* member = new CGameSprite();
+    CCreatureBaseStats& s = member->m_storedStats;
+    s.m_nSTR = s.m_nDEX = s.m_nCON = s.m_nINT = s.m_nWIS = s.m_nCHR = 10;
+    int32_t id = -1;
+    if (GetObjectIdTable().Add(id, member) != CObjectIdTable::kDone) return nullptr;
+    if (game.AddCharacterToParty(id, 0) != 1) return nullptr;
+    // Standing in the hall, where the other machines learn of it.
+    member->AddToArea(game.m_apAreas[0], CPosition{300, 204}, 0, 0);
+    return member;
+}
+
 void CDriver::Report() {
     int slot = 0, ownSlot = 0;
     int32_t sender = 0;
@@ -234,6 +335,9 @@ void CDriver::Report() {
         ReportScene();
         ReportJournal();
         ReportBiographies(false);
+        ReportHall();
+        ReportNotes();
+        ReportScreen();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -370,6 +474,84 @@ bool CDriver::RunCommand(const std::string& line) {
         const uint32_t count = index != CShop::kNotFound ? shop->GetStockCount(index) : 0;
         Say("SHOP " + std::to_string(screen.IsOpen() ? 1 : 0) + " " + std::to_string(count));
         screen.CloseStore();
+        return true;
+    } else if (verb == "buy" && m_app.GetGame() != nullptr && m_app.GetEngineStore() != nullptr) {
+        const CResourceName item(text.c_str());
+        CGameSprite* member = FirstMember();
+        if (member == nullptr) return false;
+        m_app.GetGame()->m_nPartyGold = 100;
+        CScreenStore& screen = *m_app.GetEngineStore();
+        screen.SetStore(CResourceName(name.c_str()), -1, member->m_id);
+        // What opening the buy and sell panel lists.
+        screen.RebuildStoreItems();
+        for (size_t i = 0; i < screen.m_storeItems.size(); ++i)
+            if (screen.m_storeItems[i].m_pItem != nullptr && screen.m_storeItems[i].m_pItem->GetResRef() == item) {
+                screen.SelectStoreItem(int(i), true);
+                break;
+            }
+        const bool clickable = screen.IsBuyItemButtonClickable();
+        screen.OnBuyItemButtonClick();
+        int held = -1;
+        for (int slot = 0; slot < CGameSprite::kInventorySlots && held == -1; ++slot)
+            if (const CItemInstance* it = member->GetItemInSlot(slot); it != nullptr && it->GetResRef() == item) held = slot;
+        Say("BUY " + std::to_string(clickable ? 1 : 0) + " " + std::to_string(m_app.GetGame()->m_nPartyGold) + " " +
+            std::to_string(held));
+        screen.CloseStore();
+        return true;
+    } else if (verb == "travel" && m_app.GetGame() != nullptr) {
+        sent = m_app.GetMultiplayerMessages().SendWorldMapTravelRequest(CResourceName(name.c_str()), -1,
+                                                                        CTextString(text.c_str()), 0, false, 0);
+    } else if (verb == "regiontravel" && m_app.GetGame() != nullptr) {
+        CVelGame& game = *m_app.GetGame();
+        CGameArea* area = game.GetVisibleArea();
+        const CGameSprite* member = FindCreatureById(game.GetPartyId(0));
+        if (area == nullptr || member == nullptr) return false;
+        int32_t regionId = -1;
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (CPointerList::Position p = area->m_lLayer[layer].GetHeadPosition(); p != nullptr && regionId == -1;) {
+                const auto* region =
+                    dynamic_cast<const CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[layer].GetNext(p))));
+                if (region != nullptr && region->m_sName == name) regionId = region->m_id;
+            }
+        if (regionId == -1) return false;
+        // Asked once, then asked again every frame until the host's answer comes.
+        std::string answers;
+        for (int frame = 0; frame < 5000; ++frame) {
+            const int answer = m_app.GetMultiplayerMessages().RequestRegionTravel(member->m_id, regionId,
+                                                                                 CResourceName(text.c_str()));
+            if (answers.empty() || answers.back() != char('0' + answer)) answers += char('0' + answer);
+            if (answer != 2) break;
+            m_network.Update();
+            usleep(2000);
+        }
+        Say("REGIONTRAVEL " + answers);
+        return true;
+    } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
+        m_app.GetEngineChapter()->OnDoneButtonClick();
+        return true;
+    } else if (verb == "mapnote" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() < 3) return false;
+        const std::string note = rest.substr(parts[0].size() + parts[1].size() + 2);
+        m_app.GetGame()->m_apAreas[0]->m_notes.SetNote(CResourceName("HALL"), std::atoi(parts[0].c_str()),
+                                                       std::atoi(parts[1].c_str()), note.c_str(),
+                                                       map_note::FlagsOfColour(0), -1);
+        return true;
+    } else if (verb == "place" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 3) return false;
+        CCreatureFileRef file;
+        file.SetName(CResourceName(parts[0].c_str()));
+        const uint8_t* bytes = file.GetData();
+        if (bytes == nullptr || file.GetDataSize() <= 0) return false;
+        const int32_t x = std::atoi(parts[1].c_str()), y = std::atoi(parts[2].c_str());
+        CGameSprite* placed = CGameSprite::Create(std::span<const uint8_t>(bytes, size_t(file.GetDataSize())), 0,
+                                                  CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, x, y, 0, 1, parts[0]);
+        if (placed == nullptr) return false;
+        placed->SetResRef(CResourceName(parts[0].c_str()));
+        if (!placed->AddToArea(m_app.GetGame()->m_apAreas[0], CPosition{x, y}, 0, placed->GetPlacementLayer())) return false;
+        m_app.GetGame()->AddCharacterToParty(placed->m_id, -1);
+        Say("PLACED " + std::to_string(placed->m_id));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));
@@ -549,6 +731,9 @@ int main(int argc, char** argv) {
             auto* hall = new CGameArea();
             hall->m_resName = CResourceName("HALL");
             app->m_pGame->m_apAreas[0] = hall;
+            app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+            app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+            app->SelectEngine(app->m_pEngineWorld.get());
         }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);

@@ -3,6 +3,7 @@
 #include <SDL_log.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -71,6 +72,16 @@ bool HostOnDefaultPort(CMultiplayerNetwork& n) {
         sleep(2);
     }
     return false;
+}
+
+std::string HexBytes(std::span<const uint8_t> bytes) {
+    std::string text;
+    for (uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
+        text += digits;
+    }
+    return text;
 }
 
 }  // namespace test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 class CMultiplayerNetwork;
@@ -17,5 +19,8 @@ std::string DescribeSession(lua_State* L, int index);
 // Hosts "Ashcrest Hall" (six players, its own player "Host") on the default port, tried again
 // while another process of this machine still holds the port; false when no session could be had.
 bool HostOnDefaultPort(CMultiplayerNetwork& network);
+// The bytes as two lower-case hexadecimal digits each, as the driver's "packet" command takes them
+// and its reports print them.
+std::string HexBytes(std::span<const uint8_t> bytes);
 
 }  // namespace test

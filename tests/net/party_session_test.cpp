@@ -24,16 +24,6 @@ namespace {
 
 const std::string kPartyNetworkDriver = test::BinaryDir() + "/tests/net/network_driver";
 
-std::string PartyHex(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02x", unsigned(b));
-        text += digits;
-    }
-    return text;
-}
-
 // The host takes the default port, so the suite holds the fixed-port lock.
 class FixedPortPartySession : public test::GameTest {
 protected:
@@ -80,7 +70,7 @@ protected:
     std::string SettingsLine() {
         std::vector<uint8_t> block;
         Game().m_multiplayerSettings.MarshalToBuffer(block);
-        return "M83 hex" + PartyHex(block) + "\n";
+        return "M83 hex" + test::HexBytes(block) + "\n";
     }
 
     std::unique_ptr<test::ChildProcess> m_client;

@@ -14,6 +14,7 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "messages/creature/message_sprite_update.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -60,7 +61,14 @@ bool CGameSprite::AddToArea(CGameArea* area, const CPosition& point, int32_t hei
     if (!CGameEntity::AddToArea(area, point, height, layer)) return false;
     if (game != nullptr) game->m_worldMap.MarkAreaEntered(0, area->m_resName);
     FinishPlacement(*area, layer);
+    if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->AnnounceCreature(m_id);
     return true;
+}
+
+uint8_t CGameSprite::GetPlacementLayer() const {
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    const bool dead = (m_storedStats.m_nStateFlags & kStateDead) != 0;
+    return animation != nullptr && !(dead && animation->CanLieDown()) ? uint8_t(animation->GetListType()) : 1;
 }
 
 void CGameSprite::PlaceFromRemoteData(CGameArea* area, int32_t x, int32_t y, int32_t height, uint8_t layer,

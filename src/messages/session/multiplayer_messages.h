@@ -9,6 +9,7 @@
 #include "core/types/text_string.h"
 #include "resources/resource_name.h"
 
+class CGameSprite;
 class CHollin;
 class CItemInstance;
 
@@ -107,8 +108,29 @@ public:
     bool SendObjectOwnerChange(int32_t objectId);
     // Host: exactly the 16 bytes, and only the new owner may ask for its object.
     bool OnObjectOwnerChange(int slot, std::span<const uint8_t> packet);
+    // "OA" to all: the object's owner and remote id, its type, the data's size and the data.
+    // False outside a session, while a copy of another player's object is built, and for an id
+    // that names nothing.
+    bool SendObjectData(int32_t objectId, uint8_t objectType, std::span<const uint8_t> data);
+    // A creature of this player's placed in an area reaches the other machines as "OA", unless
+    // the game builds or loads its objects (every machine builds those itself). False when nothing
+    // was sent.
+    bool AnnounceCreature(int32_t creatureId);
+    // The creature's "OA" data: its resource name (the resource letter in place of a leading
+    // '*'), the area's name, x, y and its allegiance.
+    static std::vector<uint8_t> WriteCreatureObjectData(const CGameSprite& creature);
+    // Any machine, from another player: the local copy of the announced creature, built from its
+    // resource ("DIALOGMO" when there is none here) or cloned from the mapped source, placed at the
+    // nearest open cell of the named area and mapped under the sender's pair. A pair already mapped
+    // builds nothing. False, with a log line naming the field's byte offset, for a packet whose
+    // fields do not fit or whose names are no plain resource names; false for an area not loaded
+    // here, a copy without its source, and a type other than a creature.
+    bool OnObjectCreated(int slot, std::span<const uint8_t> packet);
     // Host, as a saved game is loaded: "OP" to all, so that no object of the old game remains.
     bool SendObjectsPurged();
+    // Client, from the host only and with nothing after the envelope: every object of the
+    // object-id table deleted, the table and the remote-id map emptied, no removal announced.
+    bool OnObjectsPurged(int slot, std::span<const uint8_t> packet);
     // Host: the lobby flag to the other players ("Ma"); a client takes it from the host only.
     bool SendLobbyFlag(uint8_t on);
     bool OnLobbyFlag(int slot, std::span<const uint8_t> packet);
@@ -302,8 +324,12 @@ public:
     // asked for are only counted, slot by slot, for the character update that sends them.
     void SendPartyCharacters(bool all, int slot, bool progress);
     int32_t m_aPartyCharacterResends[6] = {};
-    // Hands an object to a player; until the owner exchange the last hand-over asked is kept.
+    // Host: hands an object to a player. The host takes its own at once; another player in a slot
+    // that does not own it yet is told with "Os" (the current owner and remote id) and takes it
+    // through its own "Oc". The last hand-over asked is kept.
     void SendObjectOwner(int32_t playerId, int32_t objectId);
+    // From the host only, exactly the 8 bytes: the mapped object taken by this machine.
+    bool OnObjectOwner(int slot, std::span<const uint8_t> packet);
     int32_t m_nLastOwnerPlayer = -1;
     int32_t m_nLastOwnedObject = -1;
 

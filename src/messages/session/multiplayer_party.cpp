@@ -47,8 +47,3 @@ void CMultiplayerMessages::SendPartyCharacters(bool all, int slot, bool) {
     for (int s = 0; s < 6; ++s)
         if (all || s == slot) ++m_aPartyCharacterResends[s];
 }
-
-void CMultiplayerMessages::SendObjectOwner(int32_t playerId, int32_t objectId) {
-    m_nLastOwnerPlayer = playerId;
-    m_nLastOwnedObject = objectId;
-}

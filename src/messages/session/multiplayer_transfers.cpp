@@ -32,16 +32,6 @@ bool IsHostOfSession() {
     return network != nullptr && network->IsSessionActive() && network->IsHost();
 }
 
-// A name a peer sent that is to become a resource name: at most 8 bytes, no path pieces.
-bool ReadPlainName(CByteReader& reader, CResourceName& name) {
-    CTextString text;
-    if (!ReadShortText(reader, text)) return false;
-    if (text.GetLength() > CResourceName::kLength || (text.GetLength() > 0 && !IsSafeFileName(text.c_str())))
-        return reader.Fail("not a plain resource name");
-    name = CResourceName(text);
-    return true;
-}
-
 // An object reference (owner, remote id) to the local id; -1 when the pair is not mapped.
 bool ReadMappedId(CByteReader& reader, int32_t& localId) {
     uint32_t owner = 0;
@@ -110,7 +100,7 @@ bool CMultiplayerMessages::OnResourceData(int slot, std::span<const uint8_t> pac
     CResourceName name;
     int32_t type = 0, size = 0;
     std::span<const uint8_t> data;
-    if (!reader.Skip(kEnvelopeSize) || !ReadPlainName(reader, name) || !reader.I32(type) || !reader.I32(size) ||
+    if (!reader.Skip(kEnvelopeSize) || !ReadPlainResourceName(reader, name) || !reader.I32(type) || !reader.I32(size) ||
         size < 0 || !reader.View(size_t(size), data) || reader.Remaining() != 0) {
         EngineLog("resource data from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;
@@ -179,7 +169,7 @@ bool CMultiplayerMessages::OnAreaTransition(int slot, std::span<const uint8_t> p
     CTextString first;
     CResourceName area;
     if (!reader.Skip(kEnvelopeSize) || !ReadMappedId(reader, id) || !reader.I32(x) || !reader.I32(y) ||
-        !reader.U16(facing) || !ReadShortText(reader, first) || !ReadPlainName(reader, area) ||
+        !reader.U16(facing) || !ReadShortText(reader, first) || !ReadPlainResourceName(reader, area) ||
         reader.Remaining() != 0 || !area.IsSet()) {
         EngineLog("area transition from the host: %s", reader.Failed() ? reader.Error().c_str() : "malformed");
         return false;

@@ -133,7 +133,10 @@ void CScreenStore::NoteStoreAdd(const CShop& store, const CItemInstance& item) c
 
 void CScreenStore::NoteStoreRemove(const CShop& store, const CItemInstance& item, uint32_t flags, bool byIdentified) const {
     if (!IsApplicationSessionActive()) return;
-    SendToRouter(new CMessageStoreRemoveItem(store.m_name, item.GetResRef(), flags, m_nCustomerId, m_nCustomerId));
+    // Bit 0 of the message's flag empties the whole entry where it runs; in an item's flags it is
+    // the identified bit, and one identified ware bought here would take the host's whole stock.
+    SendToRouter(new CMessageStoreRemoveItem(store.m_name, item.GetResRef(), flags & ~CItemInstance::kIdentified,
+                                             m_nCustomerId, m_nCustomerId));
     if (!IsApplicationSessionHost()) {
         CShop::TagStoreResource(store.m_name);
         return;

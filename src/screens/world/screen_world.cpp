@@ -603,8 +603,12 @@ void CScreenWorld::OnDeathLoad() {
     load->StartLoad(session ? 3 : 2);
     SelectEngine(load);
     if (session) {
-        // The closing notice comes with the lobby's own work.
-        if (g_pHollin->IsHosting()) g_pVastelHollin->GetMultiplayerMessages().SendPartyCharacters(true, -1, false);
+        // The host's closing notice ("OP") tells the others that no object of this game stays.
+        if (g_pHollin->IsHosting()) {
+            CMultiplayerMessages& messages = g_pVastelHollin->GetMultiplayerMessages();
+            messages.SendPartyCharacters(true, -1, false);
+            messages.SendObjectsPurged();
+        }
         game->m_multiplayerSettings.SetLobbyFlag(0);
         game->m_multiplayerSettings.SetFromInGame(1);
     }

@@ -89,13 +89,8 @@ CPosition NearestOpenCell(CGameArea& area, const CPosition& point, const uint8_t
     return cell;
 }
 
-// A dead creature whose animation can lie down goes to layer 1, any other to its animation's.
 bool PlaceCreature(CGameSprite& creature, CGameArea& area, const CPosition& cell) {
-    CCreatureAnimation* animation = creature.m_animation.m_pAnimation.get();
-    const bool dead = (creature.m_storedStats.m_nStateFlags & CGameSprite::kStateDead) != 0;
-    uint8_t layer = 1;
-    if (animation != nullptr && !(dead && animation->CanLieDown())) layer = uint8_t(animation->GetListType());
-    return creature.AddToArea(&area, PointOfCell(cell), 0, layer);
+    return creature.AddToArea(&area, PointOfCell(cell), 0, creature.GetPlacementLayer());
 }
 
 // The script name, cut to its field, answers the creature's id in the area's script-name table.

@@ -2,8 +2,9 @@
 // or a client (input bit), takes each input's "Rr" and "RA", or the host's chapter "Ja" and text
 // screen "ta", through the router into their readers. Input: a role byte (bit 0: this machine
 // hosts), then records of a selector byte (bit 0: "RA" instead of "Rr", "ta" instead of "Ja";
-// bit 1: from the third player instead of the other side; bit 2: a text packet), a length byte and
-// that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// bit 1: from the third player instead of the other side; bit 2: a text packet; bits 3-4 instead:
+// 1 an object announcement "OA" into a game with the area "HALL", 2 a hand-over "Os", 3 a purge
+// "OP"), a length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
 // session's count for a party that is not hurt), less the ticks the stops of the clock take back;
 // a text packet from anyone but the host never shows its text.
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "screens/front_end/screen_chapter.h"
+#include "world/area/game_area.h"
 
 #include <memory>
 
@@ -26,6 +28,9 @@ CVastelHollin* g_pApp = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pApp = fuzz_session::MakeApplication("fuzz_rest_packets");
     g_pApp->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    auto* hall = new CGameArea();
+    hall->m_resName = CResourceName("HALL");
+    g_pApp->GetGame()->m_apAreas[0] = hall;
     return 0;
 }
 
@@ -48,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         at += 2;
         std::vector<uint8_t> packet{0xFF, 'R', uint8_t(notice ? 'A' : 'r')};
         if (text) packet = {0xFF, uint8_t(notice ? 't' : 'J'), 'a'};
+        const int objects = (data[at - 2] >> 3) & 3;
+        const bool announcement = objects != 0;
+        if (announcement) packet = {0xFF, 'O', uint8_t("-AsP"[objects])};
         g_pApp->SelectEngine(&world);
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
@@ -55,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         router.ProcessMessages();
         router.DeleteQueuedMessages();
         // Only the host's slot (slot 1 of a client's session) may start a text.
-        if (text && (host || sender != 1) && g_pApp->GetActiveEngine() == g_pApp->GetEngineChapter()) std::abort();
+        if (text && !announcement && (host || sender != 1) && g_pApp->GetActiveEngine() == g_pApp->GetEngineChapter()) std::abort();
         // Each rest stops the world; the next packet finds it going again.
         world.m_bHardPaused = 0;
         game.m_bPaused = 0;

@@ -812,7 +812,20 @@ int main(int argc, char** argv) {
                                               {5, {2, '.', '.'}},
                                               {5, {9, 'C', 'H', 'P', 'T', 'X', 'T', '1', '2', '3'}},
                                               {4, {2, 30, 'C'}},
-                                              {6, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}}}));
+                                              {6, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}}})) &&
+             // A creature announced by its owner, player 2, into the hall: whole, with a name that
+             // climbs out, and with its data a byte short of its size.
+             Put(folder, "objects", records(1, {{8, {2, 0, 0, 0, 77, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S', 'U',
+                                                     'C', 'H', 4, 'H', 'A', 'L', 'L', 64, 1, 0, 0, 240, 0, 0, 0, 40}},
+                                                {8, {2, 0, 0, 0, 78, 0, 0, 0, 0x31, 19, 0, 0, 0, 4, '.', '.', '/', 'X',
+                                                     4, 'H', 'A', 'L', 'L', 64, 1, 0, 0, 240, 0, 0, 0, 40}},
+                                                {8, {2, 0, 0, 0, 79, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S'}}})) &&
+             // The host's hand-over and purge to a client: whole, a byte short, and a purge with a
+             // byte after it.
+             Put(folder, "owners", records(0, {{16, {1, 0, 0, 0, 5, 0, 0, 0}},
+                                               {16, {1, 0, 0, 0, 5, 0, 0}},
+                                               {24, {7}},
+                                               {24, {}}}));
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.
