@@ -659,4 +659,9 @@ private:
     void ReadBanterTimings();
     void SetArrowKeyRepeat(uint8_t delay, uint8_t rate);
     void SetKeypadRepeat(uint8_t delay, uint8_t rate);
+
+public:
+    // The death screen's alternative: the visible area sends the fallen leader back into play; true
+    // when it did.
+    bool RespawnFallenLeader();
 };
