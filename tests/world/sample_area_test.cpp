@@ -344,7 +344,7 @@ TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
 }
 
 // The yard: its two entrances on their edges, on open ground and outside its exit, whose way back
-// names an entrance the hall has.
+// names an entrance the hall has; its husk off the lanes.
 TEST_F(SampleAreaLoadTest, TheYardHasItsEntrancesOnItsEdgesAndItsNorthExitLeadsBackToTheHall) {
     CGameArea* yard = Load("SMPLYARD", 1);
     ASSERT_NE(yard, nullptr);
@@ -365,6 +365,16 @@ TEST_F(SampleAreaLoadTest, TheYardHasItsEntrancesOnItsEdgesAndItsNorthExitLeadsB
                   CPathGrid::kImpassable) << c.name;
         EXPECT_FALSE(exit->ContainsPoint(at)) << c.name;
     }
+    // The rattling husk: a neutral undead for a priest to turn, on open ground well off both lanes.
+    auto* husk = Named<CGameSprite>(*yard, "RattlingHusk");
+    ASSERT_NE(husk, nullptr);
+    EXPECT_EQ(husk->GetObjectSpecifier().m_general, 4);
+    EXPECT_EQ(husk->GetObjectSpecifier().m_EA, 128);
+    int16_t used = 0;
+    EXPECT_NE(yard->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(husk->m_pos), CPathGrid::kWalkTable, used, false),
+              CPathGrid::kImpassable);
+    EXPECT_GT(std::abs(husk->m_pos.x - (SampleYard::kLaneColumn * 64 + 32)), 192);
+    EXPECT_GT(std::abs(husk->m_pos.y - (SampleYard::kWestLaneRow * 64 + 32)), 64);
     CGameArea* hall = Load("SAMPLE", 0);
     ASSERT_NE(hall, nullptr);
     EXPECT_NE(EntranceNamed(*hall, exit->m_sDestinationEntrance), nullptr) << exit->m_sDestinationEntrance.c_str();
