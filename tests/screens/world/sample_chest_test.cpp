@@ -156,13 +156,13 @@ function stages.spark()
         if cucumber_click_world(SPARK_X, SPARK_Y) == nil then return finish('gave up: the spark trap is outside the view') end
     end
     if hurtAt == nil and hp < hpBefore then hurtAt = wait end
-    if hurtAt ~= nil and wait == hurtAt + 30 then
+    if hurtAt ~= nil and wait == hurtAt + 10 then
         print('CHEST: spark hurt ' .. (hpBefore - hp))
         hpBefore = hp
         cucumber_click_world(SPARK_X + 60, SPARK_Y + 60)
     end
-    if hurtAt ~= nil and wait == hurtAt + 120 then cucumber_click_world(SPARK_X, SPARK_Y) end
-    if hurtAt ~= nil and wait == hurtAt + 240 then
+    if hurtAt ~= nil and wait == hurtAt + 50 then cucumber_click_world(SPARK_X, SPARK_Y) end
+    if hurtAt ~= nil and wait == hurtAt + 120 then
         print('CHEST: spark again hurt ' .. (hpBefore - hp))
         return finish('end')
     end

@@ -124,7 +124,7 @@ end
 -- A click on Sefa's feet, once the pointer there hovers her, walks the member up to her and opens
 -- her conversation; her answer "Keep close by us, then." is picked from the listed replies, and
 -- once the member walks off she follows it in formation outside the party (action 215).
-local linesBefore, sefaFrom = 0, nil
+local linesBefore = 0
 local function replyMarker(text)
     for i = linesBefore + 1, #(dialogMessages or {}) do
         local line = dialogMessages[i]
@@ -160,18 +160,20 @@ function stages.sefaTalk()
     end
     if wait > 1500 then return finish('gave up: no reply to keep close') end
 end
+local postX, postY
 function stages.sefaFollow()
     wait = wait + 1
-    if wait < 30 then return end
-    if wait == 30 then
+    if wait < 10 then return end
+    if wait == 10 then
         if cucumber_conversation() then return finish('gave up: her conversation stays open') end
-        sefaFrom = apart()
-        if cucumber_click_world(800, 420) == nil then return finish('gave up: the floor outside the view') end
+        postX, postY = cucumber_creature('Sefa')
+        local x, y = cucumber_member(0)
+        if cucumber_click_world(x + 160, y - 60) == nil then return finish('gave up: the floor outside the view') end
     end
-    local action = select(5, cucumber_creature('Sefa'))
-    if wait == 300 then
-        print(string.format('QUICK: sefa keeps close by action %d, %d apart after %d, party of %d', action, apart(), sefaFrom,
-                            (cucumber_party())))
+    if wait == 90 then
+        local sx, sy, _, _, action = cucumber_creature('Sefa')
+        print(string.format('QUICK: sefa keeps close by action %d, moved %d, %d apart, party of %d', action,
+                            math.floor(math.sqrt((sx - postX) ^ 2 + (sy - postY) ^ 2)), apart(), (cucumber_party())))
         return finish('end')
     end
 end
@@ -234,11 +236,12 @@ TEST(SampleQuickClick, AClickInTheFrameOfItsMotionActsOnWhatItPointsAtAndARightD
     ASSERT_NE(clerk, std::string::npos) << out;
     EXPECT_NE(out.substr(clerk, out.find('\n', clerk) - clerk).find(" 471/7 454/7 454/2 0/7"), std::string::npos) << out;
     // Sefa's answer has her follow the member in formation, still outside the party.
-    int action = 0, apart = 0, from = 0, party = 0;
-    ASSERT_TRUE(QuickLine(out, "sefa", "QUICK: sefa keeps close by action %d, %d apart after %d, party of %d", &action, &apart,
-                          &from, &party))
+    int action = 0, moved = 0, apart = 0, party = 0;
+    ASSERT_TRUE(QuickLine(out, "sefa", "QUICK: sefa keeps close by action %d, moved %d, %d apart, party of %d", &action, &moved,
+                          &apart, &party))
         << out;
     EXPECT_EQ(action, 215) << out;
+    EXPECT_GT(moved, 60) << out;
     EXPECT_LT(apart, 100) << out;
     EXPECT_EQ(party, 1) << out;
 }
