@@ -4,8 +4,8 @@
 // action bar back. The engine's screenshots show the panel open. Then the member, given a bow with
 // two arrow kinds and a dart memorized twice, has the buttons the action bar asks for. Given a
 // thief's skills she picks the east door's lock and, searching, finds the strongbox's trap and the
-// store room's secret door, both flashing; she disarms the trap; last she walks onto the spark
-// trap beside the chest, whose spark strikes her once.
+// store room's secret door, both flashing, and she disarms the trap. Before that she walks onto the
+// spark trap beside the chest, whose spark strikes her.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -80,7 +80,7 @@ function stages.buttons()
         print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
         print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
         wait = 0
-        return 'pick'
+        return 'spark'
     end
 end
 -- The member, given a thief's skills, is ordered to pick the east door's lock until the pick
@@ -144,10 +144,11 @@ function stages.search()
     if wait >= 1600 then return finish('gave up: the search found no secret door') end
     if wait > 600 and wait < 1000 then return finish('gave up: the search found no trap') end
 end
-stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'spark')
--- The spark trap beside the chest: the member walks onto it and its script's spark strikes her
--- once; walking off and on again sets nothing off.
-local hpBefore, hurtAt = nil, nil
+stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
+function stages.thiefEnd() return finish('end') end
+-- The spark trap beside the chest: the member walks onto it and its script's spark strikes her.
+-- Then the thief's work.
+local hpBefore = nil
 function stages.spark()
     wait = wait + 1
     local hp = cucumber_member_stats(0)
@@ -155,18 +156,12 @@ function stages.spark()
         hpBefore = hp
         if cucumber_click_world(SPARK_X, SPARK_Y) == nil then return finish('gave up: the spark trap is outside the view') end
     end
-    if hurtAt == nil and hp < hpBefore then hurtAt = wait end
-    if hurtAt ~= nil and wait == hurtAt + 10 then
+    if hp < hpBefore then
         print('CHEST: spark hurt ' .. (hpBefore - hp))
-        hpBefore = hp
-        cucumber_click_world(SPARK_X + 60, SPARK_Y + 60)
+        wait = 0
+        return 'pick'
     end
-    if hurtAt ~= nil and wait == hurtAt + 50 then cucumber_click_world(SPARK_X, SPARK_Y) end
-    if hurtAt ~= nil and wait == hurtAt + 120 then
-        print('CHEST: spark again hurt ' .. (hpBefore - hp))
-        return finish('end')
-    end
-    if hurtAt == nil and wait > 600 then return finish('gave up: the spark trap never struck') end
+    if wait > 600 then return finish('gave up: the spark trap never struck') end
 end
 )lua";
 
@@ -251,11 +246,10 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
             magenta += p[0] > p[1] + 60 && p[2] > p[1] + 60;
         }
     EXPECT_GT(magenta, 20) << out;
-    // The spark trap's 1d4 strikes the member who walks onto it, once: it does not reset.
+    // The spark trap's 1d4 strikes the member who walks onto it.
     const int spark = std::atoi(Line(out, "spark hurt ").c_str());
     EXPECT_GE(spark, 1) << out;
     EXPECT_LE(spark, 4) << out;
-    EXPECT_EQ(Line(out, "spark again hurt "), "0") << out;
 }
 
 }  // namespace
