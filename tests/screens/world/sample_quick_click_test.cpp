@@ -125,12 +125,6 @@ end
 -- her conversation; her answer "Keep close by us, then." is picked from the listed replies, and
 -- once the member walks off she follows it in formation outside the party (action 215).
 local linesBefore = 0
-local function replyMarker(text)
-    for i = linesBefore + 1, #(dialogMessages or {}) do
-        local line = dialogMessages[i]
-        if line.reference ~= nil and string.find(line.text, text, 1, true) then return line.reference end
-    end
-end
 local function apart()
     local x, y = cucumber_member(0)
     local sx, sy = cucumber_creature('Sefa')
@@ -152,7 +146,7 @@ function stages.sefaPoint()
 end
 function stages.sefaTalk()
     wait = wait + 1
-    local marker = cucumber_conversation() and replyMarker(Velmora_FetchString(3902)) or nil
+    local marker = cucumber_conversation() and ListedReply(Velmora_FetchString(3902), linesBefore) or nil
     if marker ~= nil then
         cucumber_reply(marker)
         wait = 0
