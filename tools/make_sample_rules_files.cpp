@@ -357,7 +357,8 @@ bool PutAreaProjectiles(const std::string& folder) {
     trap.m_nAreaFlags = 0x4;  // a trap, its image hidden
     trap.m_nTriggerRadius = 40;
     trap.m_nExplosionRadius = 40;
-    trap.m_nExplosionDelay = 15;
+    // Its stings come well apart: time enough to step off it, or to save the game in between.
+    trap.m_nExplosionDelay = 90;
     trap.m_nTriggerCount = 2;
     trap.m_nExplosionProjectile = kInstantChild;
     CProjectileFile cone;
@@ -500,6 +501,39 @@ bool PutShrine(const std::string& folder) {
     shrine.m_cures = {{CResourceName("SPPR102"), 10}, {CResourceName("SPPR502"), 0}};
     return Put(folder + "/SPPR102.spl", WriteSpellFile(mending)) && Put(folder + "/SPPR502.spl", WriteSpellFile(raising)) &&
            Put(folder + "/TEMPLE01.sto", WriteStoreFile(shrine));
+}
+
+// The spark trap's spell, VMSPARK: a wizard's first-level spark of 1d4 fire at one creature, flying
+// as a small crackling projectile of its own (PROJECTL.IDS entry 6) with the bolt's trail puff.
+bool PutSpark(const std::string& folder) {
+    CProjectileFile sparkMissile;
+    sparkMissile.m_nType = CProjectileFile::kTypeBam;
+    sparkMissile.m_nSpeed = 14;
+    sparkMissile.m_travelSound = CResourceName("VMSPARKS");
+    sparkMissile.m_mainAnimation = CResourceName("VMBOLTT");
+    sparkMissile.m_nDirectionCount = 1;
+    SSpellFile spark;
+    spark.m_header.m_nName = 3900;
+    spark.m_header.m_nSpellType = 1;
+    spark.m_header.m_nLevel = 1;
+    CSpellAbility strike;
+    strike.m_nType = 2;
+    strike.m_nTargetType = 1;
+    strike.m_nRange = 30;
+    strike.m_nMinLevel = 1;
+    strike.m_nProjectile = 6;
+    CEffectBlock fire;
+    fire.m_nOpcode = 12;
+    fire.m_nTargetType = 2;
+    fire.m_nTiming = 1;
+    fire.m_nParam2 = 0x80000;  // fire
+    fire.m_nDiceCount = 1;
+    fire.m_nDiceSides = 4;
+    fire.m_nPower = 1;
+    spark.m_abilities = {strike};
+    spark.m_abilityEffects = {{fire}};
+    return Put(folder + "/VMSPARKP.pro", WriteProjectileFile(sparkMissile)) &&
+           Put(folder + "/VMSPARK.spl", WriteSpellFile(spark));
 }
 
 int main(int argc, char** argv) {
@@ -703,6 +737,9 @@ int main(int argc, char** argv) {
     cast.m_nTargetCount = 1;
     CEffectBlock burn;
     burn.m_nOpcode = 12;
+    // At the one it is cast at, however it is cast: by a member or by a trap's script.
+    burn.m_nTargetType = 2;
+    burn.m_nTiming = 1;
     burn.m_nDiceCount = 1;
     burn.m_nDiceSides = 4;
     dart.m_abilities = {cast};
@@ -967,7 +1004,17 @@ int main(int argc, char** argv) {
             .Transition(kReply | kEnds, no);
         return talk.Write();
     };
-    ok = ok && Put(folder + "/VMSEFA.dlg", offer(741, 742, 743, "JoinParty()"));
+    // The first one also lets her keep close by the party's leader without joining it: she follows
+    // in formation from then on.
+    CDialogueBuilder meeting;
+    meeting.StateTrigger("True()");
+    meeting.Action("JoinParty()");
+    meeting.Action("FollowInFormation(Player1,1)");
+    meeting.State(741, 0)
+        .Transition(kReply | kActions | kEnds, 742, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kEnds, 743)
+        .Transition(kReply | kActions | kEnds, 3902, dialoguefile::kNone, dialoguefile::kNone, 1);
+    ok = ok && Put(folder + "/VMSEFA.dlg", meeting.Write());
     ok = ok && Put(folder + "/VMSEFAJ.dlg", offer(744, 745, 746, "LeaveParty()"));
     ok = ok && Put(folder + "/VMSEFAP.dlg", offer(747, 748, 749, "JoinParty()"));
 
@@ -1040,6 +1087,7 @@ int main(int argc, char** argv) {
     wakeful.m_headerEffects = {sleepless};
     ok = ok && Put(folder + "/VMWAKECH.itm", WriteItemFile(wakeful));
     ok = ok && PutShrine(folder);
+    ok = ok && PutSpark(folder);
 
     // The innate power a caster dual-classed from a fighter gains with its levels (SPCL322): two
     // more hit points for a few rounds, on itself.

@@ -48,6 +48,7 @@ extern "C" {
 #include "ui/menus/menu_input_state.h"
 #include "ui/script_calls/script_arguments.h"
 #include "media/image/cell_image.h"
+#include "projectiles/missile_area.h"
 #include "projectiles/missile_bam.h"
 #include "world/objects/vef_vid_cell.h"
 #include "world/area/game_area.h"
@@ -1952,6 +1953,23 @@ const luaL_Reg kRecordLevelHarnessFunctions[] = {
     {"cucumber_member_level", HarnessMemberLevel},
 };
 
+// cucumber_traps(): the armed traps of the visible area, as a list of {projectile, x, y, height,
+// triggers left}; then the game time and whether it runs.
+int HarnessTraps(lua_State* L) {
+    int n = 0;
+    ForEachVisibleObject<CMissileArea>(L, [&](const CMissileArea* trap, int) {
+        if (trap->IsArmedTrap()) PushObjectEntry(L, ++n, trap->m_proName, *trap, trap->m_nTriggersLeft);
+    });
+    const CVelGame* game = Game();
+    lua_pushinteger(L, game != nullptr ? lua_Integer(game->m_worldTimer.m_gameTime) : -1);
+    lua_pushboolean(L, game != nullptr && game->m_worldTimer.m_bActive != 0);
+    return 3;
+}
+
+const luaL_Reg kTrapHarnessFunctions[] = {
+    {"cucumber_traps", HarnessTraps},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -1991,4 +2009,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kDeathHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kActHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kTrapHarnessFunctions) lua_register(L, f.name, f.func);
 }

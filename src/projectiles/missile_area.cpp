@@ -583,6 +583,9 @@ CMissileArea* CMissileArea::CreateAreaTrapMissile(CGameArea* area, const CAreaTr
     if (elapsed >= kIdleTicks + 1 && (pro.m_nAreaFlags & kAreaTrap) == 0) return nullptr;
 
     auto* trap = new CMissileArea(pro, nullptr, record.m_projectile);
+    // No source until the owner resolves: the constructor's 0 would name whatever object holds id
+    // 0, and in engine mode 3 every sting would be launched from that object's place.
+    trap->m_nSourceId = -1;
     trap->m_nDelayLeft = record.m_nDelay;
     trap->m_nTriggersLeft = record.m_nTriggersLeft;
     trap->m_includeSpec.m_EA = record.m_nTargetSide;

@@ -324,6 +324,9 @@ TEST_F(AreaTrapRecordTest, WrittenRecordReadsBackIntoTheSameTrap) {
     EXPECT_EQ(again->m_pos.x, 400);
     EXPECT_EQ(again->m_pos.y, 300);
     EXPECT_EQ(again->m_lEffects.GetCount(), 2);
+    // Without an owner (255) it has no source: its stings start from the trap itself, not from
+    // whatever object holds id 0.
+    EXPECT_EQ(again->m_nSourceId, -1);
     SAreaTrap rewritten;
     again->WriteTrapRecord(rewritten);
     EXPECT_EQ(rewritten.m_effectData, kept.m_effectData);

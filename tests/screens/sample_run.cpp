@@ -30,6 +30,15 @@ local chargenRunner, chargenFailed = chargen.newRunner(), false
 function NewGameStarted()
     return e:GetActiveEngine() == startEngine
 end
+-- The marker of the listed reply whose line holds the text, among the message box's lines after
+-- the first 'from'; nil while none is. The sample's engine mode lists a conversation's replies
+-- among the message box's lines, each with its marker.
+function ListedReply(text, from)
+    for i = from + 1, #(dialogMessages or {}) do
+        local line = dialogMessages[i]
+        if line.reference ~= nil and string.find(line.text, text, 1, true) then return line.reference end
+    end
+end
 function ChargenDone()
     if chargenFailed then return false end
     local result = chargenRunner.run()

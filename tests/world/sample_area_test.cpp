@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "resources/catalog_fixture.h"
 #include "core/app/engine_mode.h"
@@ -70,7 +71,7 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
     EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
     EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));
-    ASSERT_EQ(area.m_regions.size(), 5u);
+    ASSERT_EQ(area.m_regions.size(), 6u);
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     // The meadow's west road: a travel region with the world-map flag.
     EXPECT_EQ(area.m_regions[3].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
@@ -84,6 +85,11 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(lever.GetField(CRegionRecord::kFlagsOffset, 4), 0x400u);
     EXPECT_EQ(lever.GetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize), SampleArea::kEastLeverScript);
     EXPECT_EQ(lever.GetField(CRegionRecord::kActivationXOffset, 2), uint32_t(SampleArea::kEastLeverUseX));
+    // The spark trap beside the chest: a trapped proximity region with its own script.
+    const CRegionRecord& spark = area.m_regions[5].m_record;
+    EXPECT_EQ(spark.GetField(CRegionRecord::kKindOffset, 2), 0u);
+    EXPECT_EQ(spark.GetField(CRegionRecord::kTrappedOffset, 2), 1u);
+    EXPECT_EQ(spark.GetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize), SampleArea::kSparkTrapScript);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
     // gnawer, the hound, the fen witch, the lamplighter, the thistlecat, the brindlewing, the
@@ -140,13 +146,15 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     CResourceTileMap* wed = Demanded<CResourceTileMap>("SAMPLE", 1001);
     ASSERT_NE(wed, nullptr);
     EXPECT_EQ(wed->GetOverlayCount(), 2);
-    ASSERT_EQ(wed->GetDoorCount(), 3);
+    ASSERT_EQ(wed->GetDoorCount(), 4);
     EXPECT_EQ(std::memcmp(wed->GetDoor(2), SampleArea::kGateGroup, 6), 0);
-    ASSERT_EQ(area.m_doors.size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-        const CDoorRecord& door = area.m_doors[size_t(i)].m_record;
-        EXPECT_EQ(std::memcmp(wed->GetDoor(i), door.m_bytes.data() + CDoorRecord::kDoorIdOffset, 8), 0) << i;
+    // The hall's two doors, then the store room's secret one, whose group follows the gate's.
+    ASSERT_EQ(area.m_doors.size(), 3u);
+    for (const auto [record, group] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{2, 3}}) {
+        const CDoorRecord& door = area.m_doors[size_t(record)].m_record;
+        EXPECT_EQ(std::memcmp(wed->GetDoor(group), door.m_bytes.data() + CDoorRecord::kDoorIdOffset, 8), 0) << record;
     }
+    EXPECT_EQ(area.m_doors[2].m_record.GetField(CDoorRecord::kFlagsOffset, 4) & CGameDoor::kFlagSecret, CGameDoor::kFlagSecret);
     EXPECT_NE(wed->GetSecondaryIndexTable(), nullptr);
     CResourceTiles* tiles = Demanded<CResourceTiles>("SAMPLE", 1003);
     ASSERT_NE(tiles, nullptr);
@@ -336,7 +344,7 @@ TEST_F(SampleAreaLoadTest, TheSouthExitLeadsToAnEntryPointOnTheSouthernEdge) {
 }
 
 // The yard: its two entrances on their edges, on open ground and outside its exit, whose way back
-// names an entrance the hall has.
+// names an entrance the hall has; its husk off the lanes.
 TEST_F(SampleAreaLoadTest, TheYardHasItsEntrancesOnItsEdgesAndItsNorthExitLeadsBackToTheHall) {
     CGameArea* yard = Load("SMPLYARD", 1);
     ASSERT_NE(yard, nullptr);
@@ -357,6 +365,16 @@ TEST_F(SampleAreaLoadTest, TheYardHasItsEntrancesOnItsEdgesAndItsNorthExitLeadsB
                   CPathGrid::kImpassable) << c.name;
         EXPECT_FALSE(exit->ContainsPoint(at)) << c.name;
     }
+    // The rattling husk: a neutral undead for a priest to turn, on open ground well off both lanes.
+    auto* husk = Named<CGameSprite>(*yard, "RattlingHusk");
+    ASSERT_NE(husk, nullptr);
+    EXPECT_EQ(husk->GetObjectSpecifier().m_general, 4);
+    EXPECT_EQ(husk->GetObjectSpecifier().m_EA, 128);
+    int16_t used = 0;
+    EXPECT_NE(yard->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(husk->m_pos), CPathGrid::kWalkTable, used, false),
+              CPathGrid::kImpassable);
+    EXPECT_GT(std::abs(husk->m_pos.x - (SampleYard::kLaneColumn * 64 + 32)), 192);
+    EXPECT_GT(std::abs(husk->m_pos.y - (SampleYard::kWestLaneRow * 64 + 32)), 64);
     CGameArea* hall = Load("SAMPLE", 0);
     ASSERT_NE(hall, nullptr);
     EXPECT_NE(EntranceNamed(*hall, exit->m_sDestinationEntrance), nullptr) << exit->m_sDestinationEntrance.c_str();

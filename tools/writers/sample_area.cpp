@@ -15,6 +15,7 @@
 #include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
 #include "world/objects/game_ambient_sound.h"
+#include "world/objects/game_door.h"
 #include "world/objects/game_spawn_point.h"
 #include "world/objects/game_static_animation.h"
 #include "world/objects/game_tiled_object.h"
@@ -30,7 +31,8 @@ constexpr int kEastDoorRow = 6;
 ETile TileAt(int column, int row) {
     const bool insideHall = column >= kHallLeft && column <= kHallRight && row >= kHallTop && row <= kHallBottom;
     if (insideHall) {
-        if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow))
+        if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow) ||
+            (column == kHallRight && row == kStoreDoorRow))
             return kDoorOpen;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
         if ((column == kChestColumn && row == kChestRow) || (column == kCacheColumn && row == kCacheRow)) return kChest;
@@ -39,6 +41,9 @@ ETile TileAt(int column, int row) {
         if (column == kHallRight - 1 && row == kEastDoorRow) return kDoorLeafEast;
         return kFloor;
     }
+    // The store room behind the hall's east wall, north of the east path.
+    if (column >= kHallRight && column <= kStoreRight && row >= kStoreTop && row <= kStoreBottom)
+        return row == kStoreTop || row == kStoreBottom || column == kStoreRight || column == kHallRight ? kWall : kFloor;
     if (column >= 1 && column <= 4 && row >= 12 && row <= 14) return kWater0;
     if (column == kSouthDoorColumn && row > kHallBottom) return kPath;
     if (row == kEastDoorRow && column > kHallRight) return kPath;
@@ -177,8 +182,9 @@ std::vector<uint8_t> TileMap() {
             const ETile tile = TileAt(column, row);
             STileMapEntry e;
             e.m_nFirstLookup = uint16_t(base.m_lookup.size());
-            // Closed, a door shows its planks in the doorway and bare floor where its leaf lay.
-            if (tile == kDoorOpen) e.m_nAlternate = kDoorClosed;
+            // Closed, a door shows its planks in the doorway and bare floor where its leaf lay; the
+            // secret one is wall like the rest.
+            if (tile == kDoorOpen) e.m_nAlternate = column == kHallRight && row == kStoreDoorRow ? kWall : kDoorClosed;
             if (tile == kDoorLeafSouth || tile == kDoorLeafEast) e.m_nAlternate = kFloor;
             if (tile == kWater0) e.m_nOverlayMask = 0x02;  // overlay 1 shows through
             if (column == kGateColumn && row == kEastDoorRow) e.m_nAlternate = kDoorClosed;  // the gate's planks
@@ -216,7 +222,11 @@ std::vector<uint8_t> TileMap() {
     STileMapDoorSource gate;
     gate.m_name = kGateGroup;
     gate.m_tileCells = {uint16_t(Cell(kGateColumn, kEastDoorRow))};
-    s.m_doors = {south, east, gate};
+    STileMapDoorSource store;
+    store.m_name = kStoreDoorGroup;
+    store.m_tileCells = {uint16_t(Cell(kHallRight, kStoreDoorRow))};
+    store.m_closed = {Box(kStoreDoorLeft, kStoreDoorTop, kStoreDoorRight, kStoreDoorBottom)};
+    s.m_doors = {south, east, gate, store};
     return WriteTileMap(s);
 }
 
@@ -492,6 +502,24 @@ std::vector<uint8_t> AreaFile() {
     lever.m_record.SetField(CRegionRecord::kActivationXOffset, 2, kEastLeverUseX);
     lever.m_record.SetField(CRegionRecord::kActivationYOffset, 2, kEastLeverUseY);
     lever.m_record.SetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize, kEastLeverScript);
+
+    // The secret door in the hall's east wall into the store room: a wall until somebody finds it.
+    SAreaDoor& store = b.AddDoor(kStoreDoorName, kStoreDoorGroup, CGameDoor::kFlagSecret, {},
+                                 Outline(kStoreDoorLeft, kStoreDoorTop, kStoreDoorRight, kStoreDoorBottom), {},
+                                 CellsOf(kStoreDoorLeft, kStoreDoorTop, kStoreDoorRight, kStoreDoorBottom - 4));
+    store.m_record.SetField(CDoorRecord::kAccess1Offset, 2, kStoreDoorLeft - 32);
+    store.m_record.SetField(CDoorRecord::kAccess1Offset + 2, 2, (kStoreDoorTop + kStoreDoorBottom) / 2);
+    store.m_record.SetField(CDoorRecord::kAccess2Offset, 2, kStoreDoorRight + 32);
+    store.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, (kStoreDoorTop + kStoreDoorBottom) / 2);
+    store.m_record.SetField(CDoorRecord::kDetectionOffset, 4, kStoreDoorDetection);
+
+    // The spark trap beside the chest: armed, found and removed as any trap, and it does not reset.
+    SAreaRegion& spark = b.AddRegion(kSparkTrapName, CRegionRecord::kKindProximity,
+                                     Outline(kSparkTrapLeft, kSparkTrapTop, kSparkTrapRight, kSparkTrapBottom));
+    spark.m_record.SetField(CRegionRecord::kTrapDetectionOffset, 2, 60);
+    spark.m_record.SetField(CRegionRecord::kTrapRemovalOffset, 2, 60);
+    spark.m_record.SetField(CRegionRecord::kTrappedOffset, 2, 1);
+    spark.m_record.SetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize, kSparkTrapScript);
     return b.Write();
 }
 
@@ -758,6 +786,8 @@ SCreatureFile Clerk() {
     clerk.m_header.m_dialogue = CResourceName("VMWARD2");
     // His pockets: a few coins and a tonic, for a thief's light fingers.
     clerk.Item(20, "MISC07", 12).Item(21, "TONIC01", 1);
+    // Handed the party by the warden, he greets it with a hum and a gesture.
+    clerk.Scripts("VMCLERK", nullptr, nullptr, nullptr, nullptr);
     return clerk;
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 #include "writers/area_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
+#include "writers/sample_monster_cells.h"
 #include "writers/tile_map_writer.h"
 
 namespace SampleYard {
@@ -126,10 +128,32 @@ std::vector<uint8_t> AreaFile() {
     // The lane's end on the west edge leads out onto the world map.
     SAreaRegion& road = b.AddRegion(kWestRoad, 2, SampleArea::Outline(kWestRoadLeft, kWestRoadTop, kWestRoadRight, kWestRoadBottom));
     road.m_record.SetField(CRegionRecord::kFlagsOffset, 4, SampleArea::kWorldMapRegionFlag);
+    SAreaActor& husk = b.AddActor("SMPLHUSK", kHuskX, kHuskY, Husk(), 10);
+    husk.m_record.SetName("RattlingHusk");
+    husk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
     return b.Write();
 }
 
 }  // namespace
+
+SCreatureFile Husk() {
+    SCreatureFile husk;
+    husk.Name(kHuskName).HitPoints(8, 8).Animation(SampleMonsterCells::kHoundAnimation).Level(2, 10);
+    husk.Identity(128, 4, 0, 0, 0, 0, 0x33);
+    CCreatureBaseStats& stats = husk.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 19;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 8;
+    husk.m_header.SetScriptName("RattlingHusk");
+    // Bone-pale rows of the gradient bitmap.
+    const uint8_t colors[7] = {100, 100, 0, 0, 0, 0, 0};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    return husk;
+}
+
 }  // namespace SampleYard
 
 SSampleYard MakeSampleYard() {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "writers/creature_writer.h"
+
 // The sample installation's second area "SMPLYARD": a cobbled yard of 20 x 12 tiles south of the
 // hall, its tile set, tile map and maps sharing the stem "SMYARD". The party arrives from the
 // hall's south exit at "FromHall" on the north edge; "FromWest" is on the west edge, where the
@@ -49,3 +51,12 @@ SSampleYard MakeSampleYard();
 // The sample's third area "SMPLFORD", met on the world map's road: SMPLFORD.are over the yard's
 // stem.
 std::vector<uint8_t> MakeSampleFord();
+
+namespace SampleYard {
+// The rattling husk (SMPLHUSK), an undead of ours (general 4) in the hound's look and pale colours,
+// standing in the yard's south-east corner away from the lanes: a priest turns it. Neutral and
+// without a script, it leaves passers-by alone.
+inline constexpr int kHuskX = 1056, kHuskY = 608;
+inline constexpr uint32_t kHuskName = 3901;
+SCreatureFile Husk();
+}  // namespace SampleYard

@@ -667,4 +667,7 @@ public:
     void RunDebugCommand(int key);
     // The host's pending party transfer: every member elsewhere travels to the point.
     void GatherPartyToArea(const CPosition& point, int16_t value, const CTextString& areaName, const CTextString& entryName);
+    // The death screen's alternative: the visible area sends the fallen leader back into play; true
+    // when it did.
+    bool RespawnFallenLeader();
 };

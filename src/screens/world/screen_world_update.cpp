@@ -443,7 +443,7 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (m_bDeathScreenPending && !m_currentMovie.IsSet()) {
         if (CDuskmantle::CheckGameOver())
             OpenDeathScreen();
-        else
+        else if (!RespawnFallenLeader())
             StartDeathSequence();
         m_bDeathScreenPending = 0;
     }
@@ -477,4 +477,20 @@ void CScreenWorld::UpdateGameWorld(bool active) {
         CGameSprite* member = FindCreatureById(game->m_aPortraitIds[place]);
         if (member != nullptr && member->IsUpdateDue(true, frame)) member->UpdatePortraitAnimation();
     }
+}
+
+// The fallen party's leader is sent back into play by the visible area where it may be (engine mode
+// 3 always, other modes only in an area of flag 0x10 while no death text is set); then the party is
+// no longer lost and the input is the player's again.
+bool CScreenWorld::RespawnFallenLeader() {
+    constexpr uint8_t kAreaNoGameOver = 0x10;
+    CVelGame* game = Game();
+    CGameArea* visible = game != nullptr ? game->GetVisibleArea() : nullptr;
+    CGameSprite* leader = game != nullptr ? FindCreatureById(game->GetLeaderId()) : nullptr;
+    if (visible == nullptr || leader == nullptr) return false;
+    if (g_nEngineMode != 3 && ((visible->m_nFlagsByte & kAreaNoGameOver) == 0 || m_nDeathStrref != -1)) return false;
+    if (visible->RespawnLeader(*leader) != 1) return false;
+    game->m_bPartyLost = 0;
+    game->m_nState = 0;
+    return true;
 }

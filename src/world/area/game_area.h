@@ -286,6 +286,7 @@ public:
     // Where "orrin" sends the leader when it names no place: the start room's entrance.
     static constexpr const char* kRespawnArea = "SAMPLE";
     static constexpr const char* kRespawnPoint = "[608,960]";
+    static constexpr uint16_t kRespawnAnimation = 0xF032;
     // The lines of the debug dump, and with print set their output through the world screen.
     void DebugDump(const CTextString& target, uint8_t print);
     std::vector<std::string> GetDebugDumpLines() const;

@@ -18,6 +18,7 @@
 #include "world/objects/game_door.h"
 #include "world/objects/game_entity.h"
 #include "world/area_file/spawn_ini.h"
+#include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
@@ -381,9 +382,26 @@ int CGameArea::RespawnLeader(CGameSprite& creature) {
         std::unique_ptr<CActiveEffect> effect(CActiveEffect::Create(heal, creature.m_pos, creature.m_id, creature.m_pos, -1));
         if (effect != nullptr) effect->ApplyEffect(&creature);
     }
-    // 2: the leader is the selection.
+    game->SetInterfaceFlags(-1);
+    // 2: the leader is the selection, and rises in the look of the fallen-leader animation.
     const int slot = game->GetPortraitSlotOfId(creature.m_id);
     if (slot != -1) game->SelectPortraitCharacter(slot);
+    creature.SetStoredAnimationId(kRespawnAnimation);
+    creature.CancelPathSearch();
+    creature.UnequipAllItems(true);
+    const auto holdsFootprint = [&creature]() {
+        return creature.m_pArea != nullptr && creature.m_animation.m_pAnimation != nullptr &&
+               creature.m_animation.m_pAnimation->GetListType() != 2;
+    };
+    if (holdsFootprint()) creature.ClearSearchMapFootprint(creature.m_footprintSize);
+    // An installation without that animation keeps the look it has rather than none.
+    std::unique_ptr<CCreatureAnimation> probe(
+        CCreatureAnimation::Create(kRespawnAnimation, creature.m_colors, creature.m_nFacing, nullptr, 0));
+    if (probe != nullptr) creature.ReplaceAnimation(kRespawnAnimation);
+    probe.reset();
+    if (holdsFootprint()) creature.SetSearchMapFootprint(creature.m_footprintSize);
+    creature.UpdateEquippedAppearance(true);
+    creature.JumpToPosition(creature.m_pos);
 
     // 3
     if (CIniSection* vars = m_spawnIni.FindSection("orrinvar"))

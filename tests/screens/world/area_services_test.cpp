@@ -278,6 +278,11 @@ TEST_F(AreaServicesTest, TheFallenLeaderIsSentBackByTheSpawnIniOrTheGameVariable
     EXPECT_EQ(m_area->RespawnLeader(*leader), 1);
     EXPECT_EQ(Game().m_globalVariables->GetInt("ORRIN_FELL", 0), 3);
     EXPECT_EQ(queued(), (std::vector<std::string>{"203 0,0", "49 300,400", "110 AR0042 300,400"}));
+    // It rises in the fallen leader's look, selected, at the place it fell.
+    EXPECT_EQ(leader->GetStoredAnimationId(), CGameArea::kRespawnAnimation);
+    EXPECT_TRUE(Game().m_selectedGroup.Contains(leader->m_id));
+    EXPECT_EQ(leader->m_pos.x, 500);
+    EXPECT_EQ(leader->m_pos.y, 500);
     // A name of letters is taken as it stands.
     m_area->m_spawnIni.Clear();
     m_area->m_spawnIni.ParseText("[orrin]\ndestare=SAMPLE\npoint=[608,960]\n");
@@ -295,6 +300,45 @@ TEST_F(AreaServicesTest, TheFallenLeaderIsSentBackByTheSpawnIniOrTheGameVariable
     EXPECT_EQ(queued(), (std::vector<std::string>{"203 0,0", "49 90,80", "110 AR0007 90,80"}));
     Game().m_globalVariables->SetInt("Orrin_death_x", 0);
     EXPECT_EQ(m_area->RespawnLeader(*leader), 0) << "a point of 0 names no place";
+}
+
+// The world update's death step: in engine mode 3 the visible area sends the fallen leader back
+// by its spawn INI instead of the death screen, and the party is no longer lost; an area that
+// knows no place leaves it to the death sequence; outside mode 3 only an area of flag 0x10 without a
+// death text sends it back.
+TEST_F(AreaServicesTest, TheDeathStepSendsTheFallenLeaderBackWhereTheAreaKnowsAPlace) {
+    CGameSprite* leader = Member(0, m_area, CPosition{500, 500});
+    leader->SetStoredMaxHitPoints(20);
+    leader->m_tempStats->m_nMaxHitPoints = leader->m_derivedStats->m_nMaxHitPoints = 20;
+    struct SCase {
+        int mode;
+        uint8_t flags;
+        int32_t deathText;
+        bool withPlace;
+        bool sent;
+    };
+    for (const SCase& c : std::vector<SCase>{{3, 0, -1, true, true},
+                                             {3, 0, -1, false, false},
+                                             {3, 0, 77, true, true},
+                                             {1, 0, -1, true, false},
+                                             {1, 0x10, -1, true, true},
+                                             {1, 0x10, 77, true, false}}) {
+        g_nEngineMode = c.mode;
+        m_area->m_nFlagsByte = c.flags;
+        World().m_nDeathStrref = c.deathText;
+        m_area->m_spawnIni.Clear();
+        if (c.withPlace) m_area->m_spawnIni.ParseText("[orrin]\ndestare=SAMPLE\npoint=[608,960]\n");
+        leader->ClearAllActions();
+        leader->SetStoredHitPoints(0);
+        Game().m_bPartyLost = 1;
+        EXPECT_EQ(World().RespawnFallenLeader(), c.sent) << c.mode << " " << int(c.flags) << " " << c.deathText;
+        EXPECT_EQ(Game().m_bPartyLost, c.sent ? 0 : 1) << c.mode << " " << int(c.flags);
+        // Asked at all, the area heals the leader first, whether or not it knows a place.
+        const bool asked = c.mode == 3 || (c.flags == 0x10 && c.deathText == -1);
+        EXPECT_EQ(leader->GetStoredHitPoints(), asked ? 20 : 0) << c.mode << " " << int(c.flags);
+    }
+    World().m_nDeathStrref = -1;
+    g_nEngineMode = 3;
 }
 
 }  // namespace test

@@ -2,13 +2,17 @@
 // chest walks the member to it and opens the container panel; a click on the
 // panel's first container button moves that item into the backpack, and the close button gives the
 // action bar back. The engine's screenshots show the panel open. Then the member, given a bow with
-// two arrow kinds and a dart memorized twice, has the buttons the action bar asks for.
+// two arrow kinds and a dart memorized twice, has the buttons the action bar asks for. Given a
+// thief's skills she picks the east door's lock and, searching, finds the strongbox's trap and the
+// store room's secret door, both flashing, and she disarms the trap. Before that she walks onto the
+// spark trap beside the chest, whose spark strikes her.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -76,7 +80,7 @@ function stages.buttons()
         print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
         print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
         wait = 0
-        return 'pick'
+        return 'spark'
     end
 end
 -- The member, given a thief's skills, is ordered to pick the east door's lock until the pick
@@ -125,15 +129,40 @@ function stages.search()
         wait = 1000
         return
     end
-    if wait == 1001 then
-        cucumber_modal(0, 0)
-        wait = 0
-        return 'disarm'
+    if wait >= 1001 and wait < 1600 then
+        -- The store room's secret door in the east wall is found by the same search, and flashes.
+        local flags, _, _, doorFlash = cucumber_lock('SampleStoreDoor')
+        if bit32.band(flags, 0x100) ~= 0 then
+            local sx, sy = cucumber_screen_point(STORE_X, STORE_Y)
+            print(string.format('CHEST: found the secret door, flags %d flash %d at %d,%d', flags, doorFlash, sx or -1, sy or -1))
+            cucumber_screenshot()
+            cucumber_modal(0, 0)
+            wait = 0
+            return 'disarm'
+        end
     end
+    if wait >= 1600 then return finish('gave up: the search found no secret door') end
     if wait > 600 and wait < 1000 then return finish('gave up: the search found no trap') end
 end
 stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
 function stages.thiefEnd() return finish('end') end
+-- The spark trap beside the chest: the member walks onto it and its script's spark strikes her.
+-- Then the thief's work.
+local hpBefore = nil
+function stages.spark()
+    wait = wait + 1
+    local hp = cucumber_member_stats(0)
+    if wait == 1 then
+        hpBefore = hp
+        if cucumber_click_world(SPARK_X, SPARK_Y) == nil then return finish('gave up: the spark trap is outside the view') end
+    end
+    if hp < hpBefore then
+        print('CHEST: spark hurt ' .. (hpBefore - hp))
+        wait = 0
+        return 'pick'
+    end
+    if wait > 600 then return finish('gave up: the spark trap never struck') end
+end
 )lua";
 
 std::string Line(const std::string& out, const std::string& prefix) {
@@ -151,6 +180,12 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     harness.replace(harness.find("SAMPLE_CHEST_Y"), 14, y);
     harness.replace(harness.find("BOX_X"), 5, std::to_string(SampleArea::kStrongboxColumn * 64 + 32));
     harness.replace(harness.find("BOX_Y"), 5, std::to_string(SampleArea::kStrongboxRow * 64 + 38));
+    harness.replace(harness.find("STORE_X"), 7, std::to_string((SampleArea::kStoreDoorLeft + SampleArea::kStoreDoorRight) / 2));
+    harness.replace(harness.find("STORE_Y"), 7, std::to_string((SampleArea::kStoreDoorTop + SampleArea::kStoreDoorBottom) / 2));
+    const int sparkX = (SampleArea::kSparkTrapLeft + SampleArea::kSparkTrapRight) / 2;
+    const int sparkY = (SampleArea::kSparkTrapTop + SampleArea::kSparkTrapBottom) / 2;
+    while (harness.find("SPARK_X") != std::string::npos) harness.replace(harness.find("SPARK_X"), 7, std::to_string(sparkX));
+    while (harness.find("SPARK_Y") != std::string::npos) harness.replace(harness.find("SPARK_Y"), 7, std::to_string(sparkY));
     test::SampleRun run;
     ASSERT_TRUE(run.Start(harness));
     const int status = run.Wait();
@@ -164,7 +199,7 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_NE(Line(out, "pack after ").find("MANTLE01"), std::string::npos) << out;
     EXPECT_EQ(Line(out, "after take ").find("MANTLE01"), std::string::npos) << out;
     EXPECT_EQ(Line(out, "closed "), "panel false bar true") << out;
-    ASSERT_EQ(run.Screenshots().size(), 3u) << out;
+    ASSERT_EQ(run.Screenshots().size(), 4u) << out;
     // Both arrow kinds through the bow, their counts and the bow as launcher (name 313), the tooltip
     // the bow's TOOLTIP row gives; one dart button counting its one ready copy; the rally the
     // fighter's class table grants.
@@ -194,6 +229,27 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
             blue += p[0] == 0 && p[1] == 0 && p[2] == 255;
         }
     EXPECT_GT(red, 20) << "blue " << blue << "\n" << out;
+    // The same search found the store room's secret door (flag 0x100), which flashes: the shot shows
+    // its closed outline filled in the highlight colour (magenta, laid over the wall it looked like).
+    int doorFlags = 0, doorFlash = 0, dx = 0, dy = 0;
+    ASSERT_EQ(std::sscanf(Line(out, "found the secret door, ").c_str(), "flags %d flash %d at %d,%d", &doorFlags, &doorFlash, &dx,
+                          &dy),
+              4)
+        << out;
+    EXPECT_EQ(doorFlags & 0x180, 0x180) << out;
+    EXPECT_GT(doorFlash, 0) << out;
+    const test::SShot doorShot = test::ReadShot(run.Screenshots()[3]);
+    int magenta = 0;
+    for (int py = std::max(0, dy - 30); py < std::min(doorShot.height, dy + 30); ++py)
+        for (int px = std::max(0, dx - 30); px < std::min(doorShot.width, dx + 30); ++px) {
+            const unsigned char* p = &doorShot.pixels[(size_t(py) * size_t(doorShot.width) + size_t(px)) * 4];
+            magenta += p[0] > p[1] + 60 && p[2] > p[1] + 60;
+        }
+    EXPECT_GT(magenta, 20) << out;
+    // The spark trap's 1d4 strikes the member who walks onto it.
+    const int spark = std::atoi(Line(out, "spark hurt ").c_str());
+    EXPECT_GE(spark, 1) << out;
+    EXPECT_LE(spark, 4) << out;
 }
 
 }  // namespace

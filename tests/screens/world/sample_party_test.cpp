@@ -26,16 +26,9 @@ local function finish(text)
     Velmora_ShutdownGame()
     stage = 'done'
 end
--- The marker of the reply whose line holds the text, listed since the conversation opened; nil
--- while none is. The sample's engine mode lists the replies among the message box's lines, each
--- with its marker.
+-- The marker of the reply whose line holds the text, listed since the conversation opened.
 local linesBefore = 0
-local function replyMarker(text)
-    for i = linesBefore + 1, #(dialogMessages or {}) do
-        local line = dialogMessages[i]
-        if line.reference ~= nil and string.find(line.text, text, 1, true) then return line.reference end
-    end
-end
+local function replyMarker(text) return ListedReply(text, linesBefore) end
 local function talk()
     linesBefore = #(dialogMessages or {})
     return cucumber_talk('Sefa')

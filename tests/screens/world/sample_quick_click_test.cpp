@@ -3,7 +3,9 @@
 // per-frame update never sees the pointer at the press before the press is handled. With the
 // pointer resting on the hall's east door first, a quick click on the south door still opens the
 // south door. A right drag on the hall's floor previews the member's place at the press and walks
-// it there, turned the way the pointer was dragged.
+// it there, turned the way the pointer was dragged. Handed the party by the warden, the ledger
+// clerk greets it once with his hum and a gesture. Sefa, answered that she may keep close by,
+// follows the member in formation outside the party.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -99,6 +101,73 @@ function stages.drag()
     lastFacing = facing
     if wait > 20 and sameFacing == 20 or wait > 1200 then
         print(string.format('QUICK: dragged member %d,%d facing %d', x, y, facing))
+        wait = 0
+        return 'clerk'
+    end
+end
+-- Once the warden has handed the party to the ledger clerk (the variable her reply sets), he greets
+-- it once: his hum (471), then the gesture of his casting sequence (454 with 3, which his look
+-- plays as its release, 2) waited out until he stands ready (7) again.
+local steps = {}
+function stages.clerk()
+    wait = wait + 1
+    if wait == 1 then cucumber_global('VM_LEDGER', 1) end
+    local _, _, _, _, action, sequence = cucumber_creature('Brannoc')
+    local step = tostring(action) .. '/' .. tostring(sequence)
+    if steps[#steps] ~= step then steps[#steps + 1] = step end
+    if action == 0 and #steps > 1 or wait > 600 then
+        print('QUICK: clerk greeted ' .. tostring((cucumber_global('CLERK_GREETED'))) .. ' by ' .. table.concat(steps, ' '))
+        wait = 0
+        return 'sefaPoint'
+    end
+end
+-- A click on Sefa's feet, once the pointer there hovers her, walks the member up to her and opens
+-- her conversation; her answer "Keep close by us, then." is picked from the listed replies, and
+-- once the member walks off she follows it in formation outside the party (action 215).
+local linesBefore = 0
+local function apart()
+    local x, y = cucumber_member(0)
+    local sx, sy = cucumber_creature('Sefa')
+    return math.floor(math.sqrt((x - sx) ^ 2 + (y - sy) ^ 2))
+end
+function stages.sefaPoint()
+    wait = wait + 1
+    local x, y = cucumber_creature('Sefa')
+    local id = select(11, cucumber_creature('Sefa'))
+    if x == nil then return finish('gave up: no Sefa') end
+    if wait > 2 and cucumber_hover() == id then
+        linesBefore = #(dialogMessages or {})
+        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
+        wait = 0
+        return 'sefaTalk'
+    end
+    if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
+    if wait > 300 then return finish('gave up: Sefa never under the pointer') end
+end
+function stages.sefaTalk()
+    wait = wait + 1
+    local marker = cucumber_conversation() and ListedReply(Velmora_FetchString(3902), linesBefore) or nil
+    if marker ~= nil then
+        cucumber_reply(marker)
+        wait = 0
+        return 'sefaFollow'
+    end
+    if wait > 1500 then return finish('gave up: no reply to keep close') end
+end
+local postX, postY
+function stages.sefaFollow()
+    wait = wait + 1
+    if wait < 10 then return end
+    if wait == 10 then
+        if cucumber_conversation() then return finish('gave up: her conversation stays open') end
+        postX, postY = cucumber_creature('Sefa')
+        local x, y = cucumber_member(0)
+        if cucumber_click_world(x + 160, y - 60) == nil then return finish('gave up: the floor outside the view') end
+    end
+    if wait == 90 then
+        local sx, sy, _, _, action = cucumber_creature('Sefa')
+        print(string.format('QUICK: sefa keeps close by action %d, moved %d, %d apart, party of %d', action,
+                            math.floor(math.sqrt((sx - postX) ^ 2 + (sy - postY) ^ 2)), apart(), (cucumber_party())))
         return finish('end')
     end
 end
@@ -156,6 +225,19 @@ TEST(SampleQuickClick, AClickInTheFrameOfItsMotionActsOnWhatItPointsAtAndARightD
     EXPECT_LE(std::abs(x - 800), 16) << x;
     EXPECT_LE(std::abs(y - 450), 12) << "the member walked to the release point, not the drag start: " << y;
     EXPECT_EQ(facing, 0);
+    // Handed the party, the ledger clerk greets it with his gesture, then stands ready again.
+    const size_t clerk = out.find("QUICK: clerk greeted 1 by ");
+    ASSERT_NE(clerk, std::string::npos) << out;
+    EXPECT_NE(out.substr(clerk, out.find('\n', clerk) - clerk).find(" 471/7 454/7 454/2 0/7"), std::string::npos) << out;
+    // Sefa's answer has her follow the member in formation, still outside the party.
+    int action = 0, moved = 0, apart = 0, party = 0;
+    ASSERT_TRUE(QuickLine(out, "sefa", "QUICK: sefa keeps close by action %d, moved %d, %d apart, party of %d", &action, &moved,
+                          &apart, &party))
+        << out;
+    EXPECT_EQ(action, 215) << out;
+    EXPECT_GT(moved, 60) << out;
+    EXPECT_LT(apart, 100) << out;
+    EXPECT_EQ(party, 1) << out;
 }
 
 }  // namespace

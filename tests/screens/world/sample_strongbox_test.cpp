@@ -3,8 +3,10 @@
 // find-traps spell finds the strongbox's trap (shot with every object highlighted) and her knock
 // spell unlocks the east door; the key opens the locked strongbox on a click, its contents show in
 // the container panel, and its trap springs once (the variable set, the needle text floating over
-// the member); opened again it does not spring. Then the store's satchel, given to the member,
-// holds the scroll its own store keeps.
+// the member, its dart hurting her); opened again it does not spring. The road's trap stings
+// twice and is gone, a quick save and load between its stings keeping it armed with the one
+// trigger it has left. Then the store's satchel, given to the member, holds the scroll its own
+// store keeps.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -116,8 +118,10 @@ function stages.highlight()
 end
 stages.knock = castStage('VMKNOCK', 'SampleEastDoor', function(flags) return bit32.band(flags, 2) == 0 end,
     function(flags) return 'knocked locked ' .. bit32.band(flags, 2) .. ' open ' .. bit32.band(flags, 1) end, 'open')
+local hpBefore = nil
 function stages.open()
     wait = wait + 1
+    if wait == 1 then hpBefore = cucumber_member_stats(0) end
     if wait == 1 and cucumber_click_world(boxX, boxY) == nil then return finish('gave up: the strongbox is outside the view') end
     if wait > 1 and panel() then
         -- The frames after the opening draw the panel with its lists.
@@ -154,6 +158,7 @@ function stages.after()
     if enough or wait == 200 then
         print('BOX: after ' .. openings .. ' sprung ' .. tostring((cucumber_global('STRONGBOX_SPRUNG'))) ..
               ' floating ' .. seen)
+        print('BOX: dart ' .. openings .. ' hurt ' .. (hpBefore - cucumber_member_stats(0)))
         if openings == 1 then
             cucumber_global('STRONGBOX_SPRUNG', 0)
             wait = 0
@@ -164,28 +169,86 @@ function stages.after()
     end
 end
 -- On the way to the store the member walks onto the hall's projectile trap: it stings her on two
--- checks and is gone, so standing on there hurts no more.
-local stings, lastHp, stungAt = 0, nil, nil
+-- checks and is gone, so standing on there hurts no more. Once its first check has caught her, a
+-- quick save ('q') and a quick load ('l'): the trap comes back from the saved area armed, with the
+-- one trigger it has left, and the member, back where she stood, is stung once more.
+local function traps()
+    local out = {}
+    for _, t in ipairs(cucumber_traps()) do out[#out + 1] = t[1] .. ':' .. t[5] end
+    return #out > 0 and table.concat(out, ' ') or 'none'
+end
+local saved, stings, lastHp, goneAt = false, 0, nil, nil
 function stages.trap()
     wait = wait + 1
     local hp = cucumber_member_stats(0)
+    local left = traps()
     if wait == 1 then
+        print('BOX: trap at first ' .. left)
         lastHp = hp
         if cucumber_click_world(TRAP_X, TRAP_Y) == nil then return finish('gave up: the trap is outside the view') end
         return
     end
-    if hp < lastHp then
-        stings = stings + 1
-        stungAt = wait
+    if not saved and left == 'VMTRAPP:1' then
+        print('BOX: trap before the save ' .. left)
+        wait = 0
+        return 'saveTrap'
     end
+    if saved and hp < lastHp then stings = stings + 1 end
     lastHp = hp
-    if (stungAt ~= nil and stings >= 2 and wait > stungAt + 120) or wait > 1500 then
+    if saved and left == 'none' and goneAt == nil then goneAt = wait end
+    if (goneAt ~= nil and wait > goneAt + 120) or wait > 1500 then
         local x, y = cucumber_member(0)
-        print(string.format('BOX: trap stung %d times, member %d from it', stings,
+        print(string.format('BOX: trap after the load stung %d times, then %s, member %d from it', stings, left,
                             math.floor(math.sqrt((x - TRAP_X) ^ 2 + (y - TRAP_Y) ^ 2))))
         wait = 0
         return 'satchel'
     end
+end
+local loadAt, pressedAt = nil, nil
+function stages.saveTrap()
+    wait = wait + 1
+    -- The save waits until the member is free to act again after the sting.
+    if pressedAt == nil then
+        if cucumber_save_refusal(false) then
+            cucumber_key('q', 'press')
+            pressedAt = wait
+        elseif wait > 300 then
+            local _, refusal, text = cucumber_save_refusal(false)
+            return finish('gave up: the game could not be saved after the sting: ' .. tostring(refusal) .. ' ' .. tostring(text))
+        end
+        return
+    end
+    if wait == pressedAt + 1 then cucumber_key('q', 'release') end
+    if loadAt == nil and wait > pressedAt + 1 then
+        local words = cucumber_overhead()
+        if words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then
+            print('BOX: trap saved ' .. traps())
+            loadAt = timer:GetCurrentTime()
+            cucumber_key('l', 'press')
+            return
+        end
+        if wait > pressedAt + 120 then
+            local ok, refusal, text = cucumber_save_refusal(true)
+            return finish('gave up: the quick save showed ' .. tostring(words) .. ', may save ' .. tostring(ok) .. ' ' ..
+                          tostring(refusal) .. ' ' .. tostring(text))
+        end
+        return
+    end
+    if loadAt ~= nil and timer:GetCurrentTime() >= loadAt then
+        cucumber_key('l', 'release')
+        return
+    end
+    if loadAt ~= nil and e:GetActiveEngine() == worldScreen and cucumber_area() ~= nil then
+        -- The loaded game waits paused, as the player finds it; the action bar's pause button lets
+        -- time run again.
+        print('BOX: trap after the load ' .. traps() .. ' paused ' .. tostring(worldScreen:CheckIfPaused()))
+        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarPause'))
+        lastHp = cucumber_member_stats(0)
+        saved = true
+        wait = 2
+        return 'trap'
+    end
+    if wait >= 1000 then return finish('gave up: no world after the quick load') end
 end
 -- The store's satchel given to the member: the scroll its own store keeps is counted and found.
 function stages.satchel()
@@ -245,10 +308,23 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "after 1 "), "sprung 1 floating A needle springs from the lock!") << out;
     EXPECT_EQ(BoxLine(out, "opened 2 shows "), "Emberforged Shortsword, Draught of Mending") << out;
     EXPECT_EQ(BoxLine(out, "after 2 sprung "), "0 floating none") << out;
-    // The trap on the road stung twice and was gone while she still stood on it.
+    // The trap's dart (1d4) hits the member who opened the box, on the first opening only.
+    const int dart = std::atoi(BoxLine(out, "dart 1 hurt ").c_str());
+    EXPECT_GE(dart, 1) << out;
+    EXPECT_LE(dart, 4) << out;
+    EXPECT_EQ(BoxLine(out, "dart 2 hurt "), "0") << out;
+    // The trap on the road, saved and loaded after its first sting, came back with its last trigger,
+    // stung once more and was gone while she still stood on it.
+    EXPECT_EQ(BoxLine(out, "trap at first "), "VMTRAPP:2") << out;
+    EXPECT_EQ(BoxLine(out, "trap before the save "), "VMTRAPP:1") << out;
+    EXPECT_EQ(BoxLine(out, "trap saved "), "VMTRAPP:1") << out;
+    EXPECT_EQ(BoxLine(out, "trap after the load "), "VMTRAPP:1 paused true") << out;
     int stings = 0, away = 0;
-    ASSERT_EQ(std::sscanf(BoxLine(out, "trap stung ").c_str(), "%d times, member %d from it", &stings, &away), 2) << out;
-    EXPECT_EQ(stings, 2) << out;
+    ASSERT_EQ(std::sscanf(BoxLine(out, "trap after the load stung ").c_str(), "%d times, then none, member %d from it", &stings,
+                          &away),
+              2)
+        << out;
+    EXPECT_EQ(stings, 1) << out;
     EXPECT_LT(away, 30) << out;
     EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
     const std::vector<std::filesystem::path> shots = run.Screenshots();
