@@ -66,7 +66,7 @@ TEST_F(ActionTableOnTheSample, TheRulesListsHoldWhatTheTableSays) {
     // The remembered senders: events the actions record on other objects, each an event trigger
     // of the installation's list.
     const std::set<int32_t> senders = IdsOf("SVTRIOBJ");
-    EXPECT_EQ(senders, (std::set<int32_t>{0x24, 0x52, 0x53, 0x56, 0x57, 0xD6}));
+    EXPECT_EQ(senders, (std::set<int32_t>{0x24, 0x4C, 0x52, 0x53, 0x56, 0x57, 0xD6}));
     const std::set<int32_t> triggers = IdsOf("TRIGGER");
     for (int32_t id : senders) EXPECT_EQ(triggers.count(id), 1u) << id;
 }

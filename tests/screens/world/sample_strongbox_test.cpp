@@ -239,10 +239,8 @@ function stages.saveTrap()
         return
     end
     if loadAt ~= nil and e:GetActiveEngine() == worldScreen and cucumber_area() ~= nil then
-        -- The loaded game waits paused, as the player finds it; the action bar's pause button lets
-        -- time run again.
+        -- A quick load of a running game goes on running, as the player left it.
         print('BOX: trap after the load ' .. traps() .. ' paused ' .. tostring(worldScreen:CheckIfPaused()))
-        Velmora_ClickItem(Velmora_FindUIItemByName('actionbarPause'))
         lastHp = cucumber_member_stats(0)
         saved = true
         wait = 2
@@ -318,7 +316,7 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
     EXPECT_EQ(BoxLine(out, "trap at first "), "VMTRAPP:2") << out;
     EXPECT_EQ(BoxLine(out, "trap before the save "), "VMTRAPP:1") << out;
     EXPECT_EQ(BoxLine(out, "trap saved "), "VMTRAPP:1") << out;
-    EXPECT_EQ(BoxLine(out, "trap after the load "), "VMTRAPP:1 paused true") << out;
+    EXPECT_EQ(BoxLine(out, "trap after the load "), "VMTRAPP:1 paused false") << out;
     int stings = 0, away = 0;
     ASSERT_EQ(std::sscanf(BoxLine(out, "trap after the load stung ").c_str(), "%d times, then none, member %d from it", &stings,
                           &away),
