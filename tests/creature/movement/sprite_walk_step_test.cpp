@@ -387,6 +387,46 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     EXPECT_EQ(world.m_nPartySightChanged, 1) << "portrait slot 0";
 }
 
+TEST_F(SpriteWalkStepTest, AWanderStepToAWallBesideTheWalkerEndsAfterItsRetries) {
+    // A wall down column 20; the walker stands just east of it.
+    CBitmapSource bitmap;
+    bitmap.m_nBits = 8;
+    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+    bitmap.m_palette.assign(256 * 4, 0);
+    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+    for (int row = 0; row < kCells; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
+    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+    Install("override/TESTWN.bmp", std::string(bytes.begin(), bytes.end()));
+    dimmInit();
+    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWN");
+    m_area->m_cSightMap.Initialize(m_area.get());
+
+    // Each form of the walk: from the own cell (a wander's step) and an ordinary one.
+    for (const int32_t start : {-2, 0}) {
+        SCOPED_TRACE(start);
+        auto& walker = Walker(21 * 16 + 8, 15 * 12 + 6, 8);
+        walker.m_bAnimates = 1;
+        walker.m_bLocal = 1;
+        walker.SetSearchMapFootprint(1);
+        // The point lies in the wall's cell beside it: every search answers "no target".
+        walker.AddAction(CScriptAction(23, CPosition{20 * 16 + 8, 15 * 12 + 6}, start, 0));
+        int ticks = 0, searches = 0;
+        const CPathSearchRequest* seen = nullptr;
+        for (; ticks < 900; ++ticks) {
+            RunPathSearchRequests();
+            m_app->GetMessageRouter().ProcessMessages();
+            walker.AIUpdate();
+            if (walker.m_pPathRequest != nullptr && walker.m_pPathRequest != seen) ++searches;
+            seen = walker.m_pPathRequest;
+            if (walker.GetCurrentAction().m_actionID != 23) break;
+        }
+        EXPECT_LT(ticks, 900) << "still walking toward the wall";
+        EXPECT_GE(searches, 1);
+        EXPECT_LE(searches, 6);
+        EXPECT_EQ(CPathGrid::CellOfPoint(walker.m_pos).x, 21);
+    }
+}
+
 // ---- turning and gliding ----
 
 TEST_F(SpriteWalkStepTest, TurningTakesTwoStepsATickAndAHalfTurnJumpsOnItsSecondTick) {
