@@ -60,6 +60,21 @@ protected:
         std::copy(cells.begin(), cells.end(), path.get());
         c.SetPathCells(std::move(path), int32_t(cells.size()));
     }
+    // The area's search and sight maps again over open ground with a wall down column 20 from row
+    // 0 to rows - 1, under a bitmap name of its own (the catalog keeps the first it reads by a name).
+    void WallDownColumn20(const char* name, int rows) {
+        CBitmapSource bitmap;
+        bitmap.m_nBits = 8;
+        bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+        bitmap.m_palette.assign(256 * 4, 0);
+        bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+        for (int row = 0; row < rows; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
+        const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+        Install(std::string("override/") + name + ".bmp", std::string(bytes.begin(), bytes.end()));
+        dimmInit();
+        m_area->m_cSearchMap.Initialize(m_area.get(), name);
+        m_area->m_cSightMap.Initialize(m_area.get());
+    }
     void MakePartyMember(CGameSprite& c) {
         Game().m_aPortraitIds[0] = c.m_id;
         Game().m_aPartyIds[0] = c.m_id;
@@ -326,17 +341,7 @@ TEST_F(SpriteWalkStepTest, FootstepsAlternateTheirChannelsAtTheSoundFrequencyAnd
 
 TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItMayStandOn) {
     // A wall down column 20 with a gap in rows 32-39.
-    CBitmapSource bitmap;
-    bitmap.m_nBits = 8;
-    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
-    bitmap.m_palette.assign(256 * 4, 0);
-    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
-    for (int row = 0; row < 32; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
-    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
-    Install("override/TESTWK.bmp", std::string(bytes.begin(), bytes.end()));
-    dimmInit();
-    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWK");
-    m_area->m_cSightMap.Initialize(m_area.get());
+    WallDownColumn20("TESTWK", 32);
     // The party walks only where it has been: the far side of the wall is known ground.
     m_area->m_cSightMap.ExploreAll();
 
@@ -389,17 +394,7 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
 
 TEST_F(SpriteWalkStepTest, AWanderStepToAWallBesideTheWalkerEndsAfterItsRetries) {
     // A wall down column 20; the walker stands just east of it.
-    CBitmapSource bitmap;
-    bitmap.m_nBits = 8;
-    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
-    bitmap.m_palette.assign(256 * 4, 0);
-    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
-    for (int row = 0; row < kCells; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
-    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
-    Install("override/TESTWN.bmp", std::string(bytes.begin(), bytes.end()));
-    dimmInit();
-    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWN");
-    m_area->m_cSightMap.Initialize(m_area.get());
+    WallDownColumn20("TESTWN", kCells);
 
     // Each form of the walk: from the own cell (a wander's step) and an ordinary one.
     for (const int32_t start : {-2, 0}) {
