@@ -96,8 +96,14 @@ int16_t CGameSprite::MoveToPointAction(CGameEntity* target) {
         DropQueuedMazeAction();
         return -2;
     }
-    // 8: the walk ended short of the point: retry after a short wait, a few times.
+    // 8: the walk ended short of the point: retry after a short wait, a few times. A walk from
+    // the own cell asks again at once, but within the same count: a point no search can reach
+    // (one that answers "no target" every time) would otherwise hold the creature for good.
     const bool walking = HasPath() || m_pPathRequest != nullptr;
+    if (!walking && m_actionTicks > 0 && action.m_parameter1 == kSecondStart && ++action.m_parameter2 > kMaxRetries) {
+        DropQueuedMazeAction();
+        return -2;
+    }
     if (!walking && m_actionTicks > 0 && action.m_parameter1 != kSecondStart) {
         if (++action.m_parameter2 > kMaxRetries) {
             DropQueuedMazeAction();

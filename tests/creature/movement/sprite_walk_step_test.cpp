@@ -60,6 +60,21 @@ protected:
         std::copy(cells.begin(), cells.end(), path.get());
         c.SetPathCells(std::move(path), int32_t(cells.size()));
     }
+    // The area's search and sight maps again over open ground with a wall down column 20 from row
+    // 0 to rows - 1, under a bitmap name of its own (the catalog keeps the first it reads by a name).
+    void WallDownColumn20(const char* name, int rows) {
+        CBitmapSource bitmap;
+        bitmap.m_nBits = 8;
+        bitmap.m_nWidth = bitmap.m_nHeight = kCells;
+        bitmap.m_palette.assign(256 * 4, 0);
+        bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
+        for (int row = 0; row < rows; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
+        const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
+        Install(std::string("override/") + name + ".bmp", std::string(bytes.begin(), bytes.end()));
+        dimmInit();
+        m_area->m_cSearchMap.Initialize(m_area.get(), name);
+        m_area->m_cSightMap.Initialize(m_area.get());
+    }
     void MakePartyMember(CGameSprite& c) {
         Game().m_aPortraitIds[0] = c.m_id;
         Game().m_aPartyIds[0] = c.m_id;
@@ -326,17 +341,7 @@ TEST_F(SpriteWalkStepTest, FootstepsAlternateTheirChannelsAtTheSoundFrequencyAnd
 
 TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItMayStandOn) {
     // A wall down column 20 with a gap in rows 32-39.
-    CBitmapSource bitmap;
-    bitmap.m_nBits = 8;
-    bitmap.m_nWidth = bitmap.m_nHeight = kCells;
-    bitmap.m_palette.assign(256 * 4, 0);
-    bitmap.m_pixels.assign(size_t(kCells) * kCells, uint8_t(kOpen << 4));
-    for (int row = 0; row < 32; ++row) bitmap.m_pixels[size_t(row) * kCells + 20] = uint8_t(kWall << 4);
-    const std::vector<uint8_t> bytes = WriteBitmap(bitmap);
-    Install("override/TESTWK.bmp", std::string(bytes.begin(), bytes.end()));
-    dimmInit();
-    m_area->m_cSearchMap.Initialize(m_area.get(), "TESTWK");
-    m_area->m_cSightMap.Initialize(m_area.get());
+    WallDownColumn20("TESTWK", 32);
     // The party walks only where it has been: the far side of the wall is known ground.
     m_area->m_cSightMap.ExploreAll();
 
@@ -385,6 +390,36 @@ TEST_F(SpriteWalkStepTest, OrderedBehindAWallTheCreatureWalksAroundItOnGroundItM
     EXPECT_TRUE(m_area->m_cSightMap.IsViewer(c.m_id));
     m_app->m_pActiveEngine = nullptr;
     EXPECT_EQ(world.m_nPartySightChanged, 1) << "portrait slot 0";
+}
+
+TEST_F(SpriteWalkStepTest, AWanderStepToAWallBesideTheWalkerEndsAfterItsRetries) {
+    // A wall down column 20; the walker stands just east of it.
+    WallDownColumn20("TESTWN", kCells);
+
+    // Each form of the walk: from the own cell (a wander's step) and an ordinary one.
+    for (const int32_t start : {-2, 0}) {
+        SCOPED_TRACE(start);
+        auto& walker = Walker(21 * 16 + 8, 15 * 12 + 6, 8);
+        walker.m_bAnimates = 1;
+        walker.m_bLocal = 1;
+        walker.SetSearchMapFootprint(1);
+        // The point lies in the wall's cell beside it: every search answers "no target".
+        walker.AddAction(CScriptAction(23, CPosition{20 * 16 + 8, 15 * 12 + 6}, start, 0));
+        int ticks = 0, searches = 0;
+        const CPathSearchRequest* seen = nullptr;
+        for (; ticks < 900; ++ticks) {
+            RunPathSearchRequests();
+            m_app->GetMessageRouter().ProcessMessages();
+            walker.AIUpdate();
+            if (walker.m_pPathRequest != nullptr && walker.m_pPathRequest != seen) ++searches;
+            seen = walker.m_pPathRequest;
+            if (walker.GetCurrentAction().m_actionID != 23) break;
+        }
+        EXPECT_LT(ticks, 900) << "still walking toward the wall";
+        EXPECT_GE(searches, 1);
+        EXPECT_LE(searches, 6);
+        EXPECT_EQ(CPathGrid::CellOfPoint(walker.m_pos).x, 21);
+    }
 }
 
 // ---- turning and gliding ----
