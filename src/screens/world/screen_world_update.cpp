@@ -421,10 +421,13 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (game->m_worldTimer.m_bActive) game->m_transferDelayed.Update();
     if (m_bConversationShown && m_pConversation != nullptr && game->m_nInterfaceState != kStateDeath)
         m_pConversation->Update();
-    // 20: remarks and banter come with the party's remarks; the game-over check runs first.
+    // 20: the game-over check first; outside mode 3 a remark hold or the stop after a
+    // conversation keeps the party quiet.
     if (!game->m_bWorldStop && game->m_worldTimer.m_bActive && IsActiveScreen(this) &&
-        game->m_nInterfaceState != kStateCutsceneB && g_nEngineMode == 3)
-        CDuskmantle::CheckGameOver();
+        game->m_nInterfaceState != kStateCutsceneB) {
+        if (g_nEngineMode == 3) CDuskmantle::CheckGameOver();
+        if (g_nEngineMode == 3 || (m_nRemarkHold <= 0 && m_nPostDialogStop <= 0)) ProcessRemarkQueue();
+    }
     m_nBanterSpeakerId = -1;
     m_nBanterListenerId = -1;
     // 21-23
