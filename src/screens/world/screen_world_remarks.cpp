@@ -89,7 +89,7 @@ void CScreenWorld::ReactToDeath(const CTextString& name) {
         if (member == nullptr || !member->CanReceiveOrders(false)) continue;
         if (!mode3 && strcasecmp(member->m_scriptName.c_str(), name.c_str()) == 0) continue;
         last = member;
-        const CTextString cell = game->GetRuleBook().m_tabDEATH.GetAt(column, Upper(member->m_scriptName));
+        const CTextString cell = game->GetRuleBook().m_tabDeath.GetAt(column, Upper(member->m_scriptName));
         if (cell == CTextString("1")) {
             queueLine(*member, kGroupDeathRemark);
             reacted = true;

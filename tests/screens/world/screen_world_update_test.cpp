@@ -361,7 +361,7 @@ TEST_F(UpdateTest, DeathReactionsQueueTheirSpeakersAndAreSpokenInTurn) {
     sevrin->m_scriptName = CDuskmantle::GetCompanionScriptName(1);
     ilse->m_scriptName = CDuskmantle::GetCompanionScriptName(2);
     const std::string column = CDuskmantle::GetCompanionScriptName(0);
-    Game().GetRuleBook().m_tabDEATH.ParseText("2DA V1.0\n0\n       " + column + "     HOUND\n" +
+    Game().GetRuleBook().m_tabDeath.ParseText("2DA V1.0\n0\n       " + column + "     HOUND\n" +
                                               sevrin->m_scriptName.c_str() + "  SNDA,SNDB  1\n" +
                                               ilse->m_scriptName.c_str() + "    0           0\n");
     std::vector<CScreenWorld::CReaction>& list = World().m_reactions;
