@@ -209,6 +209,25 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     act(CScriptAction(CGameScriptedObject::kActionFadeScreenOut, CPosition{40, 0}, 0, 0));
     act(CScriptAction(CGameScriptedObject::kActionShakeAllViews, CPosition{6, 4}, 30, 0));
     ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " 40 1 1")) << m_other->Output();
+
+    // Wren's record's Reform button asks the host ("qr"): refused while Wren lacks permission 6
+    // here, whatever Wren's own settings say; with it the host opens the pick-party panel and its
+    // "qs" opens Wren's.
+    ASSERT_EQ(World().m_bPickPartyOpen, 0);
+    Settings().m_slotPermissions[1].m_permissions[6] = 0;
+    {
+        test::LogCapture log;
+        Tell("reform");
+        ASSERT_TRUE(Until([&] { return log.Contains("party reform \"qr\" from slot 1 refused"); })) << m_other->Output();
+    }
+    EXPECT_NE(m_other->Output().find("@ REFORM 1"), std::string::npos) << m_other->Output();
+    EXPECT_EQ(World().m_bPickPartyOpen, 0);
+    EXPECT_EQ(m_other->Output().find("@ PICKPARTY 1"), std::string::npos) << m_other->Output();
+    Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    Tell("reform");
+    ASSERT_TRUE(Until([this] { return World().m_bPickPartyOpen != 0; })) << m_other->Output();
+    EXPECT_EQ(Game().m_nInterfaceState, 2050);
+    ASSERT_TRUE(Sees("@ PICKPARTY 1")) << m_other->Output();
 }
 
 // A rest on the host stops every machine until each has reported kind 49 ('S' '1'): Wren rests the

@@ -537,6 +537,19 @@ public:
     uint8_t m_syncValues[kSyncRecords] = {};
     uint8_t m_nSyncHead = 0;
     uint8_t m_nSyncTail = 0;
+
+    // ---- re-forming the party (multiplayer_reform.cpp) ----
+    // Client: "qr" to the host, from the record's Reform button. False when nothing was sent.
+    bool SendReformPartyRequest();
+    // Host: the request of a player holding permission 6: the panel opens for everybody at once
+    // when no conversation, dialogue lock, synchronised stop or open panel holds it, else with the
+    // host's pending operations. False, with a log line, for a refused or unknown sender.
+    bool OnReformPartyRequest(int slot, std::span<const uint8_t> packet);
+    // Host: "qs" with the byte 1 to all.
+    bool SendReformParty();
+    // Client, from the host only and with exactly its byte: the world screen shows, its pause is
+    // saved and the pick-party panel opens.
+    bool OnReformParty(int slot, std::span<const uint8_t> packet);
 };
 
 // The application's multiplayer messages; null while there is no application.

@@ -470,9 +470,10 @@ void CScreenCharacter::OnReformPartyButtonClick() {
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr || !IsReformPartyButtonClickable()) return;
     if (SessionActive()) {
-        // The client's request to the host has no message yet: only the host opens the panel.
+        // A client asks the host, which opens the panel for every player.
         if (!g_pVastelHollin->GetNetwork().IsHost()) {
-            SDL_Log("The party is formed anew by the host of the session");
+            if (!g_pVastelHollin->GetMultiplayerMessages().SendReformPartyRequest())
+                SDL_Log("The request to re-form the party could not reach the host");
             return;
         }
         const CVelGame* game = RecordGame();

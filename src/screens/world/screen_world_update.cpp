@@ -304,10 +304,8 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         StartRestSequence(m_aPendingRest[0], m_aPendingRest[1], m_aPendingRest[2], m_aPendingRest[3]);
     }
     if (m_bPendingPickParty && ready) {
-        m_bSavedPause = game.m_bPaused;
-        SelectEngine(this);
-        m_bPickPartyOpen = 1;
         m_bPendingPickParty = 0;
+        StartPickPartySynchronised();
     }
     UpdateConversationHold(game);
 }
