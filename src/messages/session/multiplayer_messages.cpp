@@ -202,6 +202,8 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},
         {"qr", &CMultiplayerMessages::OnReformPartyRequest},
         {"qs", &CMultiplayerMessages::OnReformParty},
+        {"PU", &CMultiplayerMessages::OnCharacterUpdateRequest},
+        {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -270,6 +270,14 @@ void CScreenCharacter::OnGameStarted() {
 void CScreenCharacter::OnPortraitLClick(int index) {
     const CVelGame* game = RecordGame();
     SetSelectedCharacter(game != nullptr && index >= 0 && index < game->GetPartyCount() ? index : 0);
+    // The record shows another player's member as that player has it now.
+    // The refresh builds the member anew under its id: only the id is kept across it.
+    if (const CGameSprite* member = GetSelectedMember(); member != nullptr && SessionActive()) {
+        const int32_t id = member->m_id;
+        for (int slot = 0; slot < 6; ++slot)
+            if (game->m_aPartyIds[slot] == id)
+                g_pVastelHollin->GetMultiplayerMessages().RequestPartyCharacters(false, slot, false, false);
+    }
     UpdateModifiable();
     UpdateCursor(0);
     RefreshAttributes(1);

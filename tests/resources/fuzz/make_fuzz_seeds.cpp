@@ -517,6 +517,36 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        // A party member's refresh of party slot 0, which the fuzz target gives the other player:
+        // zero statistics, no variables, no script, a creature image from the writer.
+        {
+            SCreatureFile member;
+            member.HitPoints(8, 8).Animation(0x6100);
+            const std::vector<uint8_t> image = WriteCreatureFileImage(member);
+            CByteWriter pu;
+            pu.U8(0xFF);
+            pu.U8('P');
+            pu.U8('u');
+            pu.I16(0);
+            pu.U8(1);
+            pu.Bytes(std::vector<uint8_t>(760, 0));
+            pu.U16(0);
+            pu.U16(0x6100);
+            pu.I32(4);
+            pu.Bytes("None", 4);
+            pu.I16(0);
+            std::vector<uint8_t> record(352, 0);
+            const uint32_t offset = uint32_t(pu.Size() - 3 + record.size());
+            for (int i = 0; i < 4; ++i) {
+                record[size_t(4 + i)] = uint8_t(offset >> (8 * i));
+                record[size_t(8 + i)] = uint8_t(image.size() >> (8 * i));
+            }
+            pu.Bytes(record);
+            pu.Bytes(image);
+            pu.I32(0);
+            ok = ok && Put(folder, "Pu", pu.Take());
+            ok = ok && Put(folder, "PU", {0xFF, 'P', 'U', 0, 0, 1});
+        }
         // The journal's requests to the host: an entry, a done-mark, a note and a note's change.
         const std::vector<uint8_t> journalSeeds[] = {
             {0xFF, 'j', 'E', 0xF4, 1, 0, 0, 3, 0, 0, 0, 0x94, 0x11, 0, 0, 1, 0},
