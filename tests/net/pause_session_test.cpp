@@ -225,9 +225,18 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     EXPECT_NE(m_other->Output().find("@ REFORM 1"), std::string::npos) << m_other->Output();
     EXPECT_EQ(World().m_bPickPartyOpen, 0);
     EXPECT_EQ(m_other->Output().find("@ PICKPARTY 1"), std::string::npos) << m_other->Output();
+    // With it, during the host's conversation the request waits for the host's pending
+    // operations, which open the panel once the conversation is over.
     Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    const int32_t interfaceState = Game().m_nInterfaceState;
+    Game().m_nInterfaceState = CScreenWorld::kStateDialog;
     Tell("reform");
-    ASSERT_TRUE(Until([this] { return World().m_bPickPartyOpen != 0; })) << m_other->Output();
+    ASSERT_TRUE(Until([this] { return World().m_bPendingPickParty != 0; })) << m_other->Output();
+    for (int frame = 0; frame < 5; ++frame) Frame(true);
+    EXPECT_EQ(World().m_bPickPartyOpen, 0) << "not during the conversation";
+    Game().m_nInterfaceState = interfaceState;
+    ASSERT_TRUE(Until([this] { return World().m_bPickPartyOpen != 0; }, true)) << m_other->Output();
+    EXPECT_EQ(World().m_bPendingPickParty, 0);
     EXPECT_EQ(Game().m_nInterfaceState, 2050);
     ASSERT_TRUE(Sees("@ PICKPARTY 1")) << m_other->Output();
 

@@ -337,6 +337,7 @@ bool CMultiplayerMessages::AwaitCharacterUpdate(int16_t slot, int playerSlot, bo
                 network->KickPlayer(player, true);
                 return false;
             }
+            EngineLog("party slot %d: no character from %s yet; asked again", int(slot), name.c_str());
             SendCharacterUpdateRequest(slot, playerSlot, leaveScreen ? 1 : 0);
             periodStart = GetWaitTime();
         }

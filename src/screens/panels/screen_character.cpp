@@ -27,6 +27,7 @@
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
 #include "messages/world/message_container.h"
+#include "media/text/font.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
@@ -157,6 +158,12 @@ CScreenCharacter::~CScreenCharacter() = default;
 // ---- lifecycle ----
 
 void CScreenCharacter::EngineActivated() {
+    // The game data's title font is "STONEBIG", as the generation screen and the store have it.
+    static constexpr const char* kFonts[kFontCount] = {"STONEBIG", "STONESML", "TOOLFONT"};
+    for (int i = 0; i < kFontCount; ++i) {
+        if (m_fonts[i] == nullptr) m_fonts[i] = std::make_unique<CFont>();
+        m_fonts[i]->Load(g_nEngineMode == 3 ? "BOOKMANI" : kFonts[i]);
+    }
     UpdateModifiable();
     CScreenWorld* world = EngineWorld();
     if (!SessionActive() && m_bReturning == 0 && world != nullptr) {
