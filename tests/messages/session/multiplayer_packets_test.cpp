@@ -751,3 +751,42 @@ TEST_F(PacketTest, ARefreshDecodesByItsLayoutAndTheReaderRefusesEveryCut) {
 }
 
 }  // namespace character_refresh_packets
+
+namespace reform_packets {
+
+// The re-form in a session: the host opens the pick-party panel for a request of a player with
+// permission 6 and tells everybody ("qs" 1); a client opens it for the host's "qs" alone, whole.
+TEST_F(PacketTest, TheHostReformsForAPermittedRequestAndAClientOnlyForTheHost) {
+    Join(true);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    Settings().m_slotPermissions[1].m_permissions[6] = 0;
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPickPartyOpen, 0) << "no permission 6";
+    EXPECT_TRUE(Sent().empty());
+    Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPickPartyOpen, 1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'q', 's', 1}}));
+    // Open already: a second request waits for the host's pending operations.
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPendingPickParty, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(PacketTest, AClientOpensThePickPartyPanelForTheHostsWholeNoticeOnly) {
+    Join(false);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    Network().m_playerIds[2] = 3;
+    Network().m_playerConnected[2] = 1;
+    Receive(3, {0xFF, 'q', 's', 1});
+    Receive(1, {0xFF, 'q', 's'});
+    Receive(1, {0xFF, 'q', 's', 1, 0});
+    EXPECT_EQ(world.m_bPickPartyOpen, 0);
+    Game().m_bPaused = 1;
+    Receive(1, {0xFF, 'q', 's', 1});
+    EXPECT_EQ(world.m_bPickPartyOpen, 1);
+    EXPECT_EQ(world.m_bSavedPause, 1) << "the pause it found";
+    EXPECT_TRUE(Sent().empty()) << "a client tells nobody";
+}
+
+}  // namespace reform_packets
