@@ -5,16 +5,20 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/records/creature_file_header.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "resources/catalog_fixture.h"
+#include "resources/resource.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
@@ -292,6 +296,63 @@ TEST_F(SampleCreateParty, APreviousGamesPartyJoinsWithItsGoldReputationAndImport
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
     EXPECT_EQ(Member(1)->m_storedStats.m_nGold, 0u);
     EXPECT_EQ(Game().m_nPartyGold, before + 42);
+}
+
+// The presets as the writer stored them: party creation gives each the campaign's starting
+// experience, so each must stand at the level that experience buys its class, with that level's
+// hit points, THAC0 and saves from the sample's tables (level 1 with THAC0 0 made the first
+// Level Up jump six levels at once).
+TEST_F(SampleCreateParty, EachPresetStandsAtTheLevelOfTheStartingExperience) {
+    const CRuleBook& rules = Game().GetRuleBook();
+    ASSERT_EQ(Game().m_nStartXP, 89000);
+    const char* saveRows[5] = {"DEATH", "WANDS", "POLY", "BREATH", "SPELL"};
+    for (const char* name : {"SMPLPRT1", "SMPLPRT2", "SMPLPRT3", "SMPLPRT4"}) {
+        CCreatureFileRef resource;
+        resource.SetName(CResourceName(name));
+        ASSERT_GT(resource.GetDataSize(), 0) << name;
+        CCreatureFileTables file;
+        std::string error;
+        ASSERT_TRUE(file.Read(std::span<const uint8_t>(resource.GetData(), size_t(resource.GetDataSize())), name, error))
+            << error;
+        resource.Release();
+        const CCreatureBaseStats& s = file.m_header.m_storedStats;
+        const int classId = file.m_header.m_class;
+        const CTextString row = rules.GetClassRowName(classId, 0x4000);
+        EXPECT_EQ(int64_t(s.m_nXP), Game().m_nStartXP) << name;
+        // The level: the highest whose experience the start value reaches.
+        int level = 1;
+        while (level < 20 && rules.GetExperienceForLevel(classId, uint8_t(level + 1)) <= Game().m_nStartXP) ++level;
+        EXPECT_EQ(s.m_nLevel1, level) << name;
+        const CTextString column(std::to_string(level).c_str());
+        EXPECT_EQ(s.m_nTHAC0, std::atoi(rules.m_tabTHAC0.GetAt(column, row).c_str())) << name;
+        const CTextTable* saves = classId == 1 ? &rules.m_tabSaveWiz
+                                  : classId == 3 ? &rules.m_tabSavePrs
+                                  : classId == 4 ? &rules.m_tabSaveRog
+                                                 : &rules.m_tabSaveWar;
+        const uint8_t stored[5] = {s.m_nSaveVsDeath, s.m_nSaveVsWands, s.m_nSaveVsPolymorph, s.m_nSaveVsBreath,
+                                   s.m_nSaveVsSpell};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(stored[i], std::atoi(saves->GetAt(column, CTextString(saveRows[i])).c_str())) << name << " " << saveRows[i];
+        // Hit points within the dice of every level up to this one.
+        CTextTable dice;
+        dice.Load(rules.m_tabHPCLASS.GetAt(CTextString("TABLE"), row).c_str());
+        int least = 0, most = 0;
+        for (int l = 1; l <= level; ++l) {
+            const CTextString r(std::to_string(l).c_str());
+            const int sides = std::atoi(dice.GetAt("SIDES", r).c_str()), rolls = std::atoi(dice.GetAt("ROLLS", r).c_str());
+            const int modifier = std::atoi(dice.GetAt("MODIFIER", r).c_str());
+            least += rolls + modifier, most += rolls * sides + modifier;
+        }
+        EXPECT_GE(s.m_nMaxHitPoints, least) << name;
+        EXPECT_LE(s.m_nMaxHitPoints, most) << name;
+        EXPECT_EQ(s.m_nHitPoints, s.m_nMaxHitPoints) << name;
+    }
+    // In the party they keep their level, and the next one is not yet theirs.
+    CreatePartyFromTheStartMenu();
+    CGameSprite* tamsin = Member(0);
+    ASSERT_NE(tamsin, nullptr);
+    EXPECT_EQ(tamsin->m_storedStats.m_nLevel1, 7);
+    EXPECT_LT(int32_t(tamsin->m_storedStats.m_nXP), rules.GetExperienceForLevel(2, 8));
 }
 
 }  // namespace
