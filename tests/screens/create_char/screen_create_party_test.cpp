@@ -15,8 +15,10 @@
 #include "creature/game_sprite.h"
 #include "creature/records/creature_file_header.h"
 #include "game/object_id_table.h"
+#include "game/previous_game_import.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog_fixture.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
@@ -24,6 +26,7 @@
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
+#include "screens/front_end/screen_multi_player.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/world/screen_world.h"
 #include "ui/bindings/script_package.h"
@@ -353,6 +356,50 @@ TEST_F(SampleCreateParty, EachPresetStandsAtTheLevelOfTheStartingExperience) {
     ASSERT_NE(tamsin, nullptr);
     EXPECT_EQ(tamsin->m_storedStats.m_nLevel1, 7);
     EXPECT_LT(int32_t(tamsin->m_storedStats.m_nXP), rules.GetExperienceForLevel(2, 8));
+}
+
+// Character generation for a lobby slot (engine state 3) importing a saved game's whole party:
+// the lobby becomes active with its chat marked viewed and takes the party as it stands, each
+// member's slot taken even where another player owns it; nothing is placed or started yet.
+TEST_F(SampleCreateParty, TheLobbyTakesAWholeImportedPartyIntoItsSlots) {
+    m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+    CScreenMultiPlayer& lobby = *m_app->GetEngineMultiPlayer();
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    CMultiplayerNetwork& network = m_app->GetNetwork();
+    network.m_bSessionActive = 1, network.m_bHosting = 1, network.m_nOwnPlayerId = 1;
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    settings.m_characterOwners[0] = 1;
+    settings.m_characterOwners[1] = 2;
+    Game().m_bCampaignSet = 1;
+    Game().m_sCampaign = CTextString("ASHCREST");
+    const int32_t gold = Game().m_nPartyGold;
+
+    chargen.StartNewCharacter(0, CScreenCreateChar::kStateMultiplayerSlot);
+    const int32_t made = chargen.m_nCharacterId;
+    chargen.m_pPreviousGame = std::make_unique<CPreviousGameImport>();
+    ASSERT_TRUE(chargen.m_pPreviousGame->Load("install:/previous"));
+    lobby.m_nChatViewed = 0;
+    chargen.ImportWholeParty();
+
+    EXPECT_EQ(m_app->GetActiveEngine(), &lobby);
+    EXPECT_EQ(lobby.m_nChatViewed, 1);
+    EXPECT_EQ(FindCreatureById(made), nullptr) << "the character being made is gone";
+    ASSERT_EQ(Game().m_nCharacterCount, 2);
+    EXPECT_EQ(Member(0)->GetName(), CTextString("Maren Ashby"));
+    EXPECT_EQ(Member(1)->GetName(), CTextString("Corvin Hale"));
+    for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(settings.GetCharacterStatus(slot), slot < 2 ? 1 : 0) << slot;
+    EXPECT_EQ(Member(1)->m_bPlayerCharacter, 1);
+    EXPECT_EQ(Member(0)->m_pArea, nullptr) << "the lobby's start places the party";
+    // In a session the gold travels as the router's message, which the host applies too.
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Game().m_nPartyGold, gold + 240);
+    EXPECT_EQ(Game().m_nReputation, 120);
+    ASSERT_NE(Game().m_namedCreatures, nullptr);
+    EXPECT_EQ(Game().m_namedCreatures->GetInt("Corvin Hale", -1), Game().GetCharacterIdBySlot(1));
+    ASSERT_NE(Game().m_globalVariables, nullptr);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("ASHCREST_fromimport", 0), 1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("LEDGER_DEBT", 0), 40);
+    network.m_bSessionActive = 0, network.m_bHosting = 0;
 }
 
 }  // namespace
