@@ -20,6 +20,7 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog_fixture.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
@@ -27,6 +28,7 @@
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
 #include "screens/front_end/screen_multi_player.h"
+#include "support/temp_dir.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/world/screen_world.h"
 #include "ui/bindings/script_package.h"
@@ -400,6 +402,42 @@ TEST_F(SampleCreateParty, TheLobbyTakesAWholeImportedPartyIntoItsSlots) {
     EXPECT_EQ(Game().m_globalVariables->GetInt("ASHCREST_fromimport", 0), 1);
     EXPECT_EQ(Game().m_globalVariables->GetInt("LEDGER_DEBT", 0), 40);
     network.m_bSessionActive = 0, network.m_bHosting = 0;
+}
+
+// Character generation's own-portrait step over the sample's menu scripts: the pictures of the
+// user's portraits folder that the carousel offers (the 1025-pixel one is not), a pick, and Done
+// giving the picture to the character.
+TEST_F(SampleCreateParty, TheOwnPortraitStepGivesAPictureOfThePortraitsFolderToTheCharacter) {
+    for (const char* portrait : {"SMPLCUSL", "SMPLWIDL"}) {
+        const std::string bytes = test::ReadFile(std::string("custom-portraits/") + portrait + ".bmp");
+        ASSERT_FALSE(bytes.empty()) << portrait;
+        ASSERT_TRUE(dimmWriteResourceFile("home:/portraits", portrait, 1, bytes.data(), int(bytes.size())));
+    }
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    chargen.StartNewCharacter(0, CScreenCreateChar::kStateNewGame);
+    CGameSprite* creature = FindCreatureById(chargen.m_nCharacterId);
+    ASSERT_NE(creature, nullptr);
+    creature->m_objectSpecifier.m_gender = 2;
+    chargen.m_nCurrentStep = CScreenCreateChar::kStepPortrait;
+    EXPECT_EQ(Eval("chargenCustomPortraitsOffered()"), "true");
+    const std::string first = Eval("createCharScreen:GetCurrentPortrait()");
+    Press("chargenCustomPortraitsOpen() createCharScreen:SetCurrentStep(2)");
+    EXPECT_EQ(Eval("table.concat(chargenCustomPortraits, ',')"), "SMPLCUSL");
+    EXPECT_EQ(Eval("createCharScreen:GetCurrentPortrait()"), first) << "the walk leaves the carousel where it was";
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false") << "nothing chosen yet";
+    Press("chargenCustomPortraitPick(2)");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false") << "no second picture";
+    Press("chargenCustomPortraitPick(1)");
+    EXPECT_EQ(Eval("chargenCustomPortraitShown()"), "SMPLCUSL");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "true");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_EQ(creature->m_storedStats.m_resLargePortrait, CResourceName("SMPLCUSL"));
+    EXPECT_EQ(creature->m_storedStats.m_resSmallPortrait, CResourceName("SMPLCUSL"));
+    EXPECT_EQ(chargen.m_nCurrentStep, 3) << "on to the race";
+    // The wide picture, were a script to name it, is refused by Done.
+    chargen.m_nCurrentStep = 2;
+    Press("list_GUICG_18_2, list_GUICG_18_4 = { 'SMPLWIDL' }, { 'SMPLWIDL' }");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
 }
 
 }  // namespace
