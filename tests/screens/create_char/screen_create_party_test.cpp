@@ -440,4 +440,22 @@ TEST_F(SampleCreateParty, TheOwnPortraitStepGivesAPictureOfThePortraitsFolderToT
     EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
 }
 
+// A character file whose portrait is the leader's (Idris and Tamsin share the ferry portrait)
+// takes the sample's replacement picture instead of losing both its portraits to the table's
+// default.
+TEST_F(SampleCreateParty, AnImportedCharacterWithTheLeadersPortraitTakesItsReplacement) {
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    CreatePartyFromTheStartMenu();
+    ASSERT_EQ(Member(0)->m_storedStats.m_resLargePortrait, CResourceName("SMPLFRNL"));
+    Party().OnCreateDeleteButtonClick(4);
+    Press("createCharScreen:OnImportCharacterFileButtonClick()");
+    ASSERT_EQ(Eval("character_select[2].portrait"), "SMPLDWNL");
+    Press("createCharScreen:OnPrerollCharacterPick(character_select[2].id)");
+    CGameSprite* idris = FindCreatureById(chargen.m_nCharacterId);
+    ASSERT_NE(idris, nullptr);
+    EXPECT_EQ(idris->GetName(), CTextString("Idris Fenwood"));
+    EXPECT_EQ(idris->m_storedStats.m_resLargePortrait, CResourceName("SMPLDWNL"));
+    EXPECT_EQ(idris->m_storedStats.m_resSmallPortrait, CResourceName("SMPLDWNL"));
+}
+
 }  // namespace
