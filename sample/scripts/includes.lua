@@ -847,14 +847,17 @@ local function chargenCustomPortraitNames()
 	local stock, names = {}, {}
 	for _, entry in ipairs(portraits or {}) do stock[entry[1]] = true end
 	local first = createCharScreen:GetCurrentPortrait()
-	local name = first
-	-- Once round the carousel, which ends where it began.
+	local name, steps = first, 0
+	-- Once round the carousel, then back by as many steps: the shown portrait stays the shown one
+	-- even when two entries give one picture.
 	for _ = 1, 256 do
 		if name ~= '' and not stock[name] and not stock[string.sub(name, 1, -2)] then names[#names + 1] = name end
 		createCharScreen:IncCurrentPortrait()
+		steps = steps + 1
 		name = createCharScreen:GetCurrentPortrait()
 		if name == first then break end
 	end
+	for _ = 1, steps do createCharScreen:DecCurrentPortrait() end
 	return names
 end
 function chargenCustomPortraitsOffered()

@@ -438,6 +438,10 @@ TEST_F(SampleCreateParty, TheOwnPortraitStepGivesAPictureOfThePortraitsFolderToT
     chargen.m_nCurrentStep = 2;
     Press("list_GUICG_18_2, list_GUICG_18_4 = { 'SMPLWIDL' }, { 'SMPLWIDL' }");
     EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
+    // Cancel goes back to the carousel.
+    Press("Velmora_PushMenu('CHARGEN_CUSTOMPORTRAIT') createCharScreen:OnCancelButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CUSTOMPORTRAIT"));
+    EXPECT_EQ(chargen.m_nCurrentStep, CScreenCreateChar::kStepPortrait);
 }
 
 // A character file whose portrait is the leader's (Idris and Tamsin share the ferry portrait)
