@@ -17,7 +17,6 @@
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_start.h"
