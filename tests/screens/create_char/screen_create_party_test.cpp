@@ -369,6 +369,11 @@ TEST_F(SampleCreateParty, TheLobbyTakesAWholeImportedPartyIntoItsSlots) {
     CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
     CMultiplayerNetwork& network = m_app->GetNetwork();
     network.m_bSessionActive = 1, network.m_bHosting = 1, network.m_nOwnPlayerId = 1;
+    // The session is only marked: it ends with the test, whatever fails on the way.
+    struct SSessionEnd {
+        CMultiplayerNetwork& m_network;
+        ~SSessionEnd() { m_network.m_bSessionActive = 0, m_network.m_bHosting = 0; }
+    } sessionEnd{network};
     CMultiplayerSettings& settings = Game().m_multiplayerSettings;
     settings.m_characterOwners[0] = 1;
     settings.m_characterOwners[1] = 2;
@@ -401,7 +406,6 @@ TEST_F(SampleCreateParty, TheLobbyTakesAWholeImportedPartyIntoItsSlots) {
     ASSERT_NE(Game().m_globalVariables, nullptr);
     EXPECT_EQ(Game().m_globalVariables->GetInt("ASHCREST_fromimport", 0), 1);
     EXPECT_EQ(Game().m_globalVariables->GetInt("LEDGER_DEBT", 0), 40);
-    network.m_bSessionActive = 0, network.m_bHosting = 0;
 }
 
 // Character generation's own-portrait step over the sample's menu scripts: the pictures of the
