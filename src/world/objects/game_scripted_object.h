@@ -361,6 +361,7 @@ public:
     static constexpr int16_t kActionStoreZoom = 464;
     static constexpr int16_t kActionRestoreZoom = 465;
     static constexpr int16_t kActionShowActionBarHelp = 468;
+    static constexpr int16_t kActionSetTargetSearchVisible = 467;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -579,6 +580,8 @@ public:
     int16_t RunProvokeActor();
     int16_t RunStoreActorPoint();
     int16_t RunSetLeaderAnimationValue();
+    // 467: the target creature's search-visible flag becomes int1 (-1 without one).
+    int16_t RunSetSearchVisible();
     // 26 and 457: text1 once at the centre of the visible view (26 in engine mode 3: at the
     // actor); -2 for a sound that loops.
     int16_t RunPlaySoundAtPoint();

@@ -15,6 +15,7 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_sprite_update.h"
+#include "messages/world/message_area_objects.h"
 #include "media/sound/sound_sample.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
@@ -234,4 +235,10 @@ int16_t CGameScriptedObject::RunChangeBaseStat() {
     CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -2;
     return target->ChangeBaseStat(m_currentAction.m_parameter1, m_currentAction.m_parameter2, m_currentAction.m_parameter3);
+}
+
+int16_t CGameScriptedObject::RunSetSearchVisible() {
+    if (CGameSprite* target = ResolveCreatureTarget())
+        SendActionMessage(new CMessageSetSearchVisible(m_currentAction.m_parameter1, m_id, target->m_id));
+    return -1;
 }

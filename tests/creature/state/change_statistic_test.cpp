@@ -17,6 +17,7 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/message_router.h"
+#include "messages/world/message_area_objects.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "rules/item_instance.h"
@@ -377,6 +378,30 @@ TEST_F(ChangeStatisticTest, SpecifierBytesChangeInAllThreeCopies) {
     EXPECT_EQ(target.m_storedSpecifier.m_alignment, 0x22);
     EXPECT_EQ(target.GetObjectSpecifier().m_EA, 255) << "the other bytes stay";
     EXPECT_EQ(Run(actor, nullptr, 155, 3), -1);
+}
+
+TEST_F(ChangeStatisticTest, TheSearchVisibleFlagFollowsTheActionAfterTheHoursAreRead) {
+    CGameSprite& actor = Creature(30, 40, 2, 100);
+    CGameSprite& target = Creature();
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(Run(actor, nullptr, 467, 0), -1);
+    EXPECT_TRUE(Queued<CMessageSetSearchVisible>().empty());
+    target.m_bActiveBySchedule = 0;
+    EXPECT_EQ(Run(actor, &target, 467, 0), -1);
+    auto sent = Queued<CMessageSetSearchVisible>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->m_sourceId, actor.m_id);
+    EXPECT_EQ(sent[0]->m_targetId, target.m_id);
+    EXPECT_EQ(sent[0]->m_nValue, 0);
+    EXPECT_EQ(target.m_bActive3, 1) << "changed only when the message runs";
+    Router().ProcessMessages();
+    EXPECT_EQ(target.m_bActive3, 0);
+    EXPECT_EQ(target.m_bActiveBySchedule, 1) << "the hours were read first";
+    EXPECT_EQ(target.m_bActiveInArea, 1) << "presence is the object-active message's";
+    EXPECT_FALSE(target.HasActiveFlags());
+    EXPECT_EQ(Run(actor, &target, 467, 1), -1);
+    Router().ProcessMessages();
+    EXPECT_EQ(target.m_bActive3, 1);
 }
 
 }  // namespace change_statistic_test
