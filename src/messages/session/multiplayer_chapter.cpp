@@ -1,16 +1,19 @@
-// The host's chapter and text screens on every machine, and its word that the text may end.
+// The host's chapter and text screens on every machine, its word that the text may end, and a
+// client's chapter asked of the host.
 #include <string>
 
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "core/types/text_string.h"
+#include "game/vel_game.h"
 #include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "resources/resource_helpers.h"
 #include "resources/resource_name.h"
+#include "resources/variable_hash.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/world/screen_world.h"
 
@@ -141,4 +144,37 @@ bool CMultiplayerMessages::OnMovieRequest(int slot, std::span<const uint8_t> pac
     }
     world->StartSynchronisedMovie(movie);
     return true;
+}
+
+bool CMultiplayerMessages::SendChapterRequest(uint8_t chapter, const CTextString& name) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost()) return false;
+    CByteWriter writer;
+    writer.U8(chapter);
+    WriteShortText(writer, name);
+    return SendToHost('J', 'r', writer.Data());
+}
+
+bool CMultiplayerMessages::OnChapterRequest(int slot, std::span<const uint8_t> packet) {
+    if (!IsHostOfChapterSession()) return false;
+    CByteReader reader(packet, "Jr");
+    uint8_t chapter = 0;
+    CTextString name;
+    if (!reader.Skip(kEnvelopeSize) || !reader.U8(chapter)) {
+        EngineLog("Jr from slot %d: %s", slot, reader.Error().c_str());
+        return false;
+    }
+    if (!ReadTextTableName(reader, "Jr", name)) return false;
+    // Only a later chapter than the host's own moves the game on.
+    const CVelGame* game = g_pVastelHollin->GetGame();
+    const CVariableRecord* current =
+        game != nullptr && game->m_globalVariables != nullptr ? game->m_globalVariables->Find("CHAPTER") : nullptr;
+    if (int32_t(chapter) <= (current != nullptr ? current->m_nValue : 0)) return false;
+    CScreenWorld* world = WorldScreen();
+    if (world != nullptr && (world->GetHardPaused() || world->IsInDialogState())) {
+        world->SetPendingChapter(chapter, name);
+        return true;
+    }
+    CScreenChapter* screen = ChapterScreen();
+    return screen != nullptr && screen->StartChapter(chapter, name);
 }

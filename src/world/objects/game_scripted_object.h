@@ -615,6 +615,8 @@ public:
     int16_t RunSyncWithHost();
     int16_t RunAreaStateAction();
     int16_t RunSaveAndEndAction();
+    // 325 leaves the session and the game for the start screen, 343 moves it into the expansion.
+    int16_t RunLeaveCampaignAction();
     // The destination of 234 and 291: the object's position, or for 234 with the object in its
     // area's view the first point of the view's edges with a clear walk line to it.
     CPosition GetEntryPointNear(const CGameEntity& object, const CGameSprite& mover, bool fromScreenEdge) const;

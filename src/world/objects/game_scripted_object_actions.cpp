@@ -302,6 +302,8 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionPlayVisualEffectAtPoint:
     case kActionPlayVisualEffectOnObject: return RunVisualEffectAction();
     case kActionSetTargetSearchVisible: return RunSetSearchVisible();
+    case kActionQuitToStartScreen:
+    case kActionEnterExpansionCampaign: return RunLeaveCampaignAction();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

@@ -52,6 +52,8 @@
 #include "writers/item_writer.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/area/game_area.h"
+#include "resources/variable_hash.h"
+#include "writers/world_map_writer.h"
 
 namespace {
 
@@ -1044,6 +1046,104 @@ TEST_F(TwoMachinesTest, AStoringHostTellsItsProgressAtMostOnceASecondAndAClientS
     EXPECT_EQ(away.m_lTransferLeaving.GetCount(), 0);
     ASSERT_EQ(stored->m_nSize, int(sizeof kept));
     EXPECT_EQ(std::string(stored->m_pData, stored->m_pData + stored->m_nSize - 1), "kept bytes");
+    m_host.MakeCurrent();
+}
+
+}  // namespace
+
+namespace {
+
+// The two-letter packets the machine queued with that code, taken out of its queues.
+std::vector<std::vector<uint8_t>> TakeQueued(const CMultiplayerNetwork& network, const char* code) {
+    std::vector<std::vector<uint8_t>> taken;
+    for (CPlayerMessageQueue& queue : const_cast<CMultiplayerNetwork&>(network).m_queues)
+        for (auto it = queue.m_outgoing.begin(); it != queue.m_outgoing.end();) {
+            if (it->m_data.size() >= 3 && it->m_data[1] == uint8_t(code[0]) && it->m_data[2] == uint8_t(code[1])) {
+                taken.push_back(it->m_data);
+                it = queue.m_outgoing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    return taken;
+}
+
+TEST_F(TwoMachinesTest, AScriptsWorldMapRevealReachesTheOtherMachineAndAClientsChapterIsAskedOfTheHost) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    SWorldMapSketch sketch;
+    sketch.m_areas.push_back({.m_name = "SMPLHILL"});
+    const std::vector<uint8_t> image = WriteWorldMap({sketch});
+    for (CMachine* m : {&m_host, &m_client}) {
+        m->MakeCurrent();
+        std::string error;
+        ASSERT_TRUE(m->Game().m_worldMap.ReadImage(image, "TEST.WMP", error)) << error;
+        if (m->Game().m_globalVariables == nullptr) m->Game().m_globalVariables = std::make_unique<CVariableHash>(16);
+        m->Game().m_globalVariables->SetInt("CHAPTER", 1);
+    }
+    const auto flags = [](const CMachine& m) { return m.Game().m_worldMap.GetAreaEntry(0, 0)->Flags(); };
+    const auto run = [](int32_t id, int16_t action, const char* text) {
+        CScriptAction a(action);
+        a.m_text1 = CTextString(text);
+        CGameScriptedObject* actor = FindScriptedObjectById(id);
+        actor->SetCurrentAction(a);
+        return actor->ExecuteAction();
+    };
+
+    // 170 on the host reveals the area there and sends "mR" (short name, flag 1); the client's
+    // receiver reveals it too, and 251's "mR" with 0 hides it again.
+    m_host.MakeCurrent();
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionRevealWorldMapArea, "smplhill"), -1);
+    EXPECT_NE(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    auto revealed = TakeQueued(m_host.Network(), "mR");
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed[0], (std::vector<uint8_t>{0xFF, 'm', 'R', 8, 'S', 'M', 'P', 'L', 'H', 'I', 'L', 'L', 1}));
+    m_client.MakeCurrent();
+    EXPECT_EQ(flags(m_client) & CTravelMap::kAreaVisible, 0u);
+    m_client.m_pMessages->CMultiplayerMessages::OnPacket(0, revealed[0]);
+    EXPECT_NE(flags(m_client) & CTravelMap::kAreaVisible, 0u);
+    EXPECT_EQ(run(onClient, CGameScriptedObject::kActionHideWorldMapArea, "SMPLHILL"), -1);
+    auto hidden = TakeQueued(m_client.Network(), "mR");
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].back(), 0);
+    m_host.MakeCurrent();
+    m_host.m_pMessages->CMultiplayerMessages::OnPacket(1, hidden[0]);
+    EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    // A cut packet or a name with a path piece changes nothing.
+    std::vector<uint8_t> cut = revealed[0];
+    cut.pop_back();
+    std::vector<uint8_t> path = revealed[0];
+    path[4] = '.';
+    path[5] = '.';
+    path[6] = '/';
+    for (const auto& bad : {cut, path}) {
+        EXPECT_FALSE(m_host.m_pMessages->OnAreaRevealed(1, bad));
+        EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    }
+
+    // 161 on the client leaves its counters alone and asks the host for chapter 2 with its text.
+    m_client.MakeCurrent();
+    EXPECT_EQ(run(onClient, CGameScriptedObject::kActionAdvanceChapter, "CHPTWO"), -1);
+    EXPECT_EQ(m_client.Game().m_globalVariables->Find("CHAPTER")->m_nValue, 1);
+    auto asked = TakeQueued(m_client.Network(), "Jr");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<uint8_t>{0xFF, 'J', 'r', 2, 6, 'C', 'H', 'P', 'T', 'W', 'O'}));
+    // The host keeps a later chapter while its world is held and ignores one not past its own.
+    m_host.MakeCurrent();
+    CScreenWorld* world = m_host.m_pApp->GetEngineWorld();
+    ASSERT_NE(world, nullptr);
+    world->m_bHardPaused = 1;
+    std::vector<uint8_t> same = asked[0];
+    same[3] = 1;
+    EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, same));
+    EXPECT_EQ(world->m_bPendingChapter, 0);
+    EXPECT_TRUE(m_host.m_pMessages->OnChapterRequest(1, asked[0]));
+    EXPECT_EQ(world->m_bPendingChapter, 1);
+    EXPECT_EQ(world->m_nPendingChapter, 2);
+    EXPECT_STREQ(world->m_sPendingChapterText.c_str(), "CHPTWO");
+    world->m_bHardPaused = 0;
+    m_host.Router().DeleteQueuedMessages();
+    m_client.MakeCurrent();
+    m_client.Router().DeleteQueuedMessages();
     m_host.MakeCurrent();
 }
 
