@@ -1147,4 +1147,35 @@ TEST_F(TwoMachinesTest, AScriptsWorldMapRevealReachesTheOtherMachineAndAClientsC
     m_host.MakeCurrent();
 }
 
+// An experience effect the host sends to a creature the client owns lands there once: the host's
+// copy keeps its experience, and nothing comes back.
+TEST_F(TwoMachinesTest, AnEffectForTheOtherMachinesCreatureLandsThereOnce) {
+    const auto [onHost, onClient] = SharedCreature(2);
+    m_host.MakeCurrent();
+    const uint32_t hostBefore = static_cast<CGameSprite*>(FindObjectById(onHost))->GetStoredExperienceField();
+    CEffectBlock record;
+    InitEffectRecord(record, 104);
+    record.m_nParam1 = 40;
+    record.m_nParam2 = 1;
+    record.m_nTiming = 1;
+    CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+    ASSERT_NE(effect, nullptr);
+    m_host.Router().SendMessage(new CMessageAddEffect(effect, onHost, onHost), false);
+    EXPECT_EQ(Carry(), 1) << "the effect goes to the creature's owner";
+    Process(m_host);
+    m_client.MakeCurrent();
+    const uint32_t clientBefore = static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField();
+    Process(m_client);
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField(), clientBefore + 40);
+    Process(m_client);
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField(), clientBefore + 40);
+    m_host.MakeCurrent();
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onHost))->GetStoredExperienceField(), hostBefore);
+    EXPECT_EQ(Carry(), 0);
+    m_client.MakeCurrent();
+    m_client.Router().DeleteQueuedMessages();
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
+}
+
 }  // namespace
