@@ -54,6 +54,7 @@
 #include "world/area/game_area.h"
 #include "resources/variable_hash.h"
 #include "writers/world_map_writer.h"
+#include "screens/front_end/screen_chapter.h"
 
 namespace {
 
@@ -1068,7 +1069,7 @@ std::vector<std::vector<uint8_t>> TakeQueued(const CMultiplayerNetwork& network,
     return taken;
 }
 
-TEST_F(TwoMachinesTest, AScriptsWorldMapRevealReachesTheOtherMachineAndAClientsChapterIsAskedOfTheHost) {
+TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThroughTheHost) {
     const auto [onHost, onClient] = SharedCreature(1);
     SWorldMapSketch sketch;
     sketch.m_areas.push_back({.m_name = "SMPLHILL"});
@@ -1141,6 +1142,14 @@ TEST_F(TwoMachinesTest, AScriptsWorldMapRevealReachesTheOtherMachineAndAClientsC
     EXPECT_EQ(world->m_nPendingChapter, 2);
     EXPECT_STREQ(world->m_sPendingChapterText.c_str(), "CHPTWO");
     world->m_bHardPaused = 0;
+    // 161 on the host raises its own chapter and starts it for everybody ("Ja": chapter, text).
+    if (m_host.m_pApp->GetEngineChapter() == nullptr) m_host.m_pApp->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    TakeQueued(m_host.Network(), "Ja");
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionAdvanceChapter, "CHPTWO"), -1);
+    EXPECT_EQ(m_host.Game().m_globalVariables->Find("CHAPTER")->m_nValue, 2);
+    auto started = TakeQueued(m_host.Network(), "Ja");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<uint8_t>{0xFF, 'J', 'a', 2, 6, 'C', 'H', 'P', 'T', 'W', 'O'}));
     m_host.Router().DeleteQueuedMessages();
     m_client.MakeCurrent();
     m_client.Router().DeleteQueuedMessages();
