@@ -20,6 +20,7 @@
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "screens/panels/screen_character.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
 
@@ -63,12 +64,30 @@ int CGameScriptedObject::SendEffectAction(CActiveEffect* effect, int32_t sourceI
     return SendToRouter(message, false);
 }
 
+namespace {
+
+// A party member's new class: the character record shows that member again and re-checks every
+// item slot against the class's limits.
+void RefreshRecordAfterClassChange(const CGameSprite& member) {
+    CVelGame* game = Game();
+    if (member.m_pArea == nullptr || game == nullptr || g_pVastelHollin == nullptr) return;
+    const int slot = game->GetPortraitSlotOfId(member.m_id);
+    CScreenCharacter* record = g_pVastelHollin->GetEngineCharacter();
+    if (slot < 0 || record == nullptr) return;
+    record->SetSelectedCharacter(slot);
+    record->RefreshAttributes(0);
+    record->CheckAllItemSlots();
+}
+
+}  // namespace
+
 // 153-159: one byte of the target's specifier in all three copies.
 int16_t CGameScriptedObject::RunSetSpecifierByte() {
     CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     SetCreatureSpecifierByte(*target, m_currentAction.m_actionID - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
+    if (m_currentAction.m_actionID == kActionSetTargetClass) RefreshRecordAfterClassChange(*target);
     return -1;
 }
 
@@ -79,6 +98,7 @@ int16_t CGameScriptedObject::RunSetLeaderClass() {
     if (leader == nullptr) return -2;
     SetCreatureSpecifierByte(*leader, kActionSetTargetClass - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
+    RefreshRecordAfterClassChange(*leader);
     return -1;
 }
 
