@@ -362,6 +362,7 @@ public:
     static constexpr int16_t kActionRestoreZoom = 465;
     static constexpr int16_t kActionShowActionBarHelp = 468;
     static constexpr int16_t kActionSetTargetSearchVisible = 467;
+    static constexpr int16_t kActionCreateCompanion = 416;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -632,6 +633,9 @@ public:
     int16_t RunSpawnCreatureAtPoint();
     int16_t RunSpawnCreatureAtViewCentre();
     int16_t RunSpawnCreatureAtObject();
+    // 416: the companion int1 (3-9) names, at the open cell nearest the point, known by its
+    // script name; -1 whatever becomes of it.
+    int16_t RunCreateCompanion();
     // The effect in the actor's area at the point, aimed at it, and the same on the other
     // machines; with announceOnlyIfPlayed only when it could be played here. True when played.
     bool PlaySpawnVisual(const CTextString& effect, const CPosition& point, bool announceOnlyIfPlayed);

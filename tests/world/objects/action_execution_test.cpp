@@ -135,7 +135,7 @@ TEST_F(ActionExecutionTest, ListedActionsWithoutTheirBehaviourEndAsUnknownOnes) 
                                      // creature state and effects
                                      68,  131, 132, 153, 154, 155, 156, 157, 158, 159, 216, 217, 218, 241, 259, 261,
                                      271, 298, 306, 320, 371, 390, 413, 419, 424, 430, 441, 442, 443, 450, 451, 453,
-                                     462, 26,  457, 417, 467,
+                                     462, 26,  457, 417, 467, 416,
                                      // party, world and game progress; variables, experience and export
                                      65,  66,  67,  344, 161, 162, 163, 164, 384, 170, 251, 173, 235, 263, 183, 185,
                                      189, 190, 197, 234, 291, 230, 236, 237, 326, 308, 328, 309, 310, 314, 315, 352,
