@@ -26,18 +26,18 @@ bool IsHostOfChapterSession() {
 
 // A text table's name from a peer: the length byte and as many bytes, at most 8 and no path
 // pieces. The log line names the packet and the offset where the name failed.
-bool ReadTextTableName(CByteReader& reader, const char* code, CTextString& name) {
+bool ReadTextTableName(CByteReader& reader, const char* code, CTextString& name, const char* from = "the host") {
     const size_t at = reader.Offset();
     if (!ReadShortText(reader, name)) {
-        EngineLog("%s from the host: %s", code, reader.Error().c_str());
+        EngineLog("%s from %s: %s", code, from, reader.Error().c_str());
         return false;
     }
     if (name.GetLength() > CResourceName::kLength || (name.GetLength() > 0 && !IsSafeFileName(name.c_str()))) {
-        EngineLog("%s from the host: not a plain resource name at offset %zu", code, at);
+        EngineLog("%s from %s: not a plain resource name at offset %zu", code, from, at);
         return false;
     }
     if (reader.Remaining() != 0) {
-        EngineLog("%s from the host: %zu bytes after the name at offset %zu", code, reader.Remaining(), reader.Offset());
+        EngineLog("%s from %s: %zu bytes after the name at offset %zu", code, from, reader.Remaining(), reader.Offset());
         return false;
     }
     return true;
@@ -155,16 +155,16 @@ bool CMultiplayerMessages::SendChapterRequest(uint8_t chapter, const CTextString
     return SendToHost('J', 'r', writer.Data());
 }
 
-bool CMultiplayerMessages::OnChapterRequest(int slot, std::span<const uint8_t> packet) {
+bool CMultiplayerMessages::OnChapterRequest(int, std::span<const uint8_t> packet) {
     if (!IsHostOfChapterSession()) return false;
     CByteReader reader(packet, "Jr");
     uint8_t chapter = 0;
     CTextString name;
     if (!reader.Skip(kEnvelopeSize) || !reader.U8(chapter)) {
-        EngineLog("Jr from slot %d: %s", slot, reader.Error().c_str());
+        EngineLog("Jr from a client: %s", reader.Error().c_str());
         return false;
     }
-    if (!ReadTextTableName(reader, "Jr", name)) return false;
+    if (!ReadTextTableName(reader, "Jr", name, "a client")) return false;
     // Only a later chapter than the host's own moves the game on.
     const CVelGame* game = g_pVastelHollin->GetGame();
     const CVariableRecord* current =

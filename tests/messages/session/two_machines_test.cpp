@@ -1136,6 +1136,13 @@ TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThrough
     std::vector<uint8_t> same = asked[0];
     same[3] = 1;
     EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, same));
+    std::vector<uint8_t> cutRequest = asked[0];
+    cutRequest.pop_back();
+    std::vector<uint8_t> climbing = asked[0];
+    climbing[5] = '.';
+    climbing[6] = '.';
+    climbing[7] = '/';
+    for (const auto& bad : {cutRequest, climbing}) EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, bad));
     EXPECT_EQ(world->m_bPendingChapter, 0);
     EXPECT_TRUE(m_host.m_pMessages->OnChapterRequest(1, asked[0]));
     EXPECT_EQ(world->m_bPendingChapter, 1);
