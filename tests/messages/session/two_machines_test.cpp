@@ -13,10 +13,12 @@
 #include "messages/element_vectors.h"
 #include "core/types/random.h"
 #include "core/app/platform_services.h"
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_scripted_object.h"
 #include "messages/engine_message.h"
+#include "messages/world/message_area_objects.h"
 #include "messages/world/message_door.h"
 #include "messages/creature/message_add_effect.h"
 #include "effects/active_effect.h"
@@ -1189,6 +1191,27 @@ TEST_F(TwoMachinesTest, AnEffectForTheOtherMachinesCreatureLandsThereOnce) {
     EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onHost))->GetStoredExperienceField(), hostBefore);
     EXPECT_EQ(Carry(), 0);
     m_client.MakeCurrent();
+    m_client.Router().DeleteQueuedMessages();
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
+}
+
+// 467's message sets the search-visible flag on the machine that sends it; the other machine reads
+// the same bytes as the object-active message and takes the creature out of its area's world.
+TEST_F(TwoMachinesTest, TheSearchVisibleMessageRunsElsewhereAsTheObjectActiveOne) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageSetSearchVisible(0, onHost, onHost), false);
+    Process(m_host);
+    const auto* hostCopy = static_cast<CGameSprite*>(FindObjectById(onHost));
+    EXPECT_EQ(hostCopy->m_bActive3, 0);
+    EXPECT_EQ(hostCopy->m_bActiveInArea, 1);
+    EXPECT_EQ(Carry(), 1);
+    m_client.MakeCurrent();
+    Process(m_client);
+    const auto* clientCopy = static_cast<CGameSprite*>(FindObjectById(onClient));
+    EXPECT_EQ(clientCopy->m_bActive3, 1);
+    EXPECT_EQ(clientCopy->m_bActiveInArea, 0);
     m_client.Router().DeleteQueuedMessages();
     m_host.MakeCurrent();
     m_host.Router().DeleteQueuedMessages();
