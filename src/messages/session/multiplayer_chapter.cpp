@@ -43,6 +43,17 @@ bool ReadTextTableName(CByteReader& reader, const char* code, CTextString& name,
     return true;
 }
 
+// A chapter packet's number and text table's name, its faults logged as from the sender named.
+bool ReadChapterPacket(std::span<const uint8_t> packet, const char* code, const char* from, uint8_t& chapter,
+                       CTextString& name) {
+    CByteReader reader(packet, code);
+    if (!reader.Skip(CMultiplayerMessages::kEnvelopeSize) || !reader.U8(chapter)) {
+        EngineLog("%s from %s: %s", code, from, reader.Error().c_str());
+        return false;
+    }
+    return ReadTextTableName(reader, code, name, from);
+}
+
 CScreenChapter* ChapterScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineChapter() : nullptr; }
 
 }  // namespace
@@ -69,14 +80,9 @@ bool CMultiplayerMessages::SendTextContinue() {
 
 bool CMultiplayerMessages::OnChapter(int slot, std::span<const uint8_t> packet) {
     if (!IsFromHost(slot)) return false;
-    CByteReader reader(packet, "Ja");
     uint8_t chapter = 0;
     CTextString name;
-    if (!reader.Skip(kEnvelopeSize) || !reader.U8(chapter)) {
-        EngineLog("Ja from the host: %s", reader.Error().c_str());
-        return false;
-    }
-    if (!ReadTextTableName(reader, "Ja", name)) return false;
+    if (!ReadChapterPacket(packet, "Ja", "the host", chapter, name)) return false;
     CScreenChapter* screen = ChapterScreen();
     return screen != nullptr && screen->StartChapter(chapter, name);
 }
@@ -157,14 +163,9 @@ bool CMultiplayerMessages::SendChapterRequest(uint8_t chapter, const CTextString
 
 bool CMultiplayerMessages::OnChapterRequest(int, std::span<const uint8_t> packet) {
     if (!IsHostOfChapterSession()) return false;
-    CByteReader reader(packet, "Jr");
     uint8_t chapter = 0;
     CTextString name;
-    if (!reader.Skip(kEnvelopeSize) || !reader.U8(chapter)) {
-        EngineLog("Jr from a client: %s", reader.Error().c_str());
-        return false;
-    }
-    if (!ReadTextTableName(reader, "Jr", name, "a client")) return false;
+    if (!ReadChapterPacket(packet, "Jr", "a client", chapter, name)) return false;
     // Only a later chapter than the host's own moves the game on.
     const CVelGame* game = g_pVastelHollin->GetGame();
     const CVariableRecord* current =

@@ -1071,6 +1071,16 @@ std::vector<std::vector<uint8_t>> TakeQueued(const CMultiplayerNetwork& network,
     return taken;
 }
 
+// The packet one byte short, and with "../" over the start of the name at the offset.
+std::vector<std::vector<uint8_t>> CutAndClimbing(const std::vector<uint8_t>& packet, size_t name) {
+    std::vector<uint8_t> cut(packet.begin(), packet.end() - 1);
+    std::vector<uint8_t> climbing = packet;
+    climbing[name] = '.';
+    climbing[name + 1] = '.';
+    climbing[name + 2] = '/';
+    return {cut, climbing};
+}
+
 TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThroughTheHost) {
     const auto [onHost, onClient] = SharedCreature(1);
     SWorldMapSketch sketch;
@@ -1112,13 +1122,7 @@ TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThrough
     m_host.m_pMessages->CMultiplayerMessages::OnPacket(1, hidden[0]);
     EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
     // A cut packet or a name with a path piece changes nothing.
-    std::vector<uint8_t> cut = revealed[0];
-    cut.pop_back();
-    std::vector<uint8_t> path = revealed[0];
-    path[4] = '.';
-    path[5] = '.';
-    path[6] = '/';
-    for (const auto& bad : {cut, path}) {
+    for (const auto& bad : CutAndClimbing(revealed[0], 4)) {
         EXPECT_FALSE(m_host.m_pMessages->OnAreaRevealed(1, bad));
         EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
     }
@@ -1138,13 +1142,7 @@ TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThrough
     std::vector<uint8_t> same = asked[0];
     same[3] = 1;
     EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, same));
-    std::vector<uint8_t> cutRequest = asked[0];
-    cutRequest.pop_back();
-    std::vector<uint8_t> climbing = asked[0];
-    climbing[5] = '.';
-    climbing[6] = '.';
-    climbing[7] = '/';
-    for (const auto& bad : {cutRequest, climbing}) EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, bad));
+    for (const auto& bad : CutAndClimbing(asked[0], 5)) EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, bad));
     EXPECT_EQ(world->m_bPendingChapter, 0);
     EXPECT_TRUE(m_host.m_pMessages->OnChapterRequest(1, asked[0]));
     EXPECT_EQ(world->m_bPendingChapter, 1);
