@@ -539,6 +539,14 @@ public:
     uint8_t m_nSyncHead = 0;
     uint8_t m_nSyncTail = 0;
 
+    // ---- "Jr": a client's chapter (number, the text table's short name) asked of the host, which
+    // starts it for everybody when it is past the current one, or keeps it while the world is
+    // held; "mR": a world-map area revealed (1) or hidden (0) on every other machine ----
+    bool SendChapterRequest(uint8_t chapter, const CTextString& name);
+    bool OnChapterRequest(int slot, std::span<const uint8_t> packet);
+    bool SendAreaRevealed(const CResourceName& area, uint8_t flags);
+    bool OnAreaRevealed(int slot, std::span<const uint8_t> packet);
+
     // ---- re-forming the party (multiplayer_reform.cpp) ----
     // Client: "qr" to the host, from the record's Reform button. False when nothing was sent.
     bool SendReformPartyRequest();

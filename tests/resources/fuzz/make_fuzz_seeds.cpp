@@ -862,10 +862,14 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> order{4, 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF, 4, 'G', 'a', 't', 'e', 12, 0, 0, 0x50, 0x46, 0, 0};
         const std::vector<uint8_t> climbing{2, '.', '.', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
         const std::vector<uint8_t> open{1, 2, 0, 0, 0, 12, 0, 0, 0};
+        // A script's reveal of an area, and one whose name climbs out.
+        const std::vector<uint8_t> reveal{6, 'A', 'R', '0', '1', '0', '0', 1};
+        const std::vector<uint8_t> climbingReveal{3, '.', '.', '/', 0};
         const auto records = PacketRecords;
         ok = ok && Put(folder, "client", records(0, {{2, open}, {0, climbing}, {2, std::vector<uint8_t>(9, 0)}})) &&
              Put(folder, "host", records(1, {{1, climbing}, {3, {}}, {5, order}})) &&
-             Put(folder, "order", records(0, {{0, order}}));
+             Put(folder, "order", records(0, {{0, order}})) &&
+             Put(folder, "reveal", records(0, {{8, reveal}, {12, climbingReveal}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};
