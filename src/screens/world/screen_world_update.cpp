@@ -304,10 +304,8 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         StartRestSequence(m_aPendingRest[0], m_aPendingRest[1], m_aPendingRest[2], m_aPendingRest[3]);
     }
     if (m_bPendingPickParty && ready) {
-        m_bSavedPause = game.m_bPaused;
-        SelectEngine(this);
-        m_bPickPartyOpen = 1;
         m_bPendingPickParty = 0;
+        StartPickPartySynchronised();
     }
     UpdateConversationHold(game);
 }
@@ -452,6 +450,8 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     }
     // 28
     if (m_aCounters[0] > 0) --m_aCounters[0];
+    // The cutscene's countdown holds while the cutscene's own state lasts and runs out after it.
+    if (game->m_nCutsceneCountdown > 0 && game->m_nInterfaceState != kStateCutscene) --game->m_nCutsceneCountdown;
     if (m_nPostDialogStop > 0 && --m_nPostDialogStop == 0 && game->m_nInterfaceState != kStateCutscene)
         game->m_bWorldStop = 0;
     // 29: the party is lost when nobody can act any more (a world without a party has lost none).
