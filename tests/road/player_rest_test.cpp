@@ -6,13 +6,14 @@
 // ground, coins are taken off it, and a tonic is drunk with Use; the party buys a tonic at the
 // lamplighter's store; last the action bar switches weapons, lists a spell and opens the side
 // screens. The character is a mage: it learns the dart from its primer, memorises it from the
-// spell book its key opens, and fills the ring's contingency with it in the book; then Sefa joins
-// the party by her reply and her portrait shows in the column. Last the ledger clerk's second reply marks the warden's entry
-// done, the lamplighter's store serves a drink, sells arrows and buys a cloak, the satchel takes an
-// arrow in and gives it back, and the warden's shrine mends the wounded member. Then the quick-save
-// and quick-load keys keep all that, and the clerk's farewell ends the tale: the epilogue, the
-// finale and credits movies skipped, the credits' text and the start menu again. The harness script
-// (rest.lua) only watches and asks; each step is checked in a picture of the X screen too.
+// spell book its key opens, and fills the ring's contingency with it in the book. Last the ledger
+// clerk's second reply marks the warden's entry done, the lamplighter's store serves a drink, sells
+// arrows and buys a cloak, the satchel takes an arrow in and gives it back, the warden's shrine
+// mends the wounded member, and Sefa joins the party by her reply, her portrait in the column.
+// Then the quick-save and quick-load keys keep all that, and the clerk's farewell ends the tale:
+// the epilogue, the finale and credits movies skipped, the credits' text and the start menu again.
+// The harness script (rest.lua) only watches and asks; each step is checked in a picture of the X
+// screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -267,6 +268,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: Sefa joined, the party 2 strong, the second portrait's tip Sefa Marrowind / 14/14\n"),
               std::string::npos)
         << out;
+    ASSERT_EQ(m_shots.count("joined"), 1u);
+    EXPECT_NE(m_shots["joined"].rgb, m_shots["satchelIn"].rgb);
 
     // Saved and loaded back with the keys: what the party did before the save is there after the
     // load (the clerk's done mark, the pack, the gold, Sefa in the party) and the clock is back at
@@ -295,9 +298,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(m_shots["credits"].rgb, m_shots["startAgain"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall",     "paused", "refused",   "rested",      "inventory", "tooltip", "wielded",
-                           "dropped",  "pickedUp", "cursed", "goldTaken", "ringRefused", "drunk",     "joined",  "store",
-                           "marked",   "bought"};
+    const char* order[] = {"hall",     "paused",   "refused",   "rested",      "inventory", "tooltip", "wielded", "dropped",
+                           "pickedUp", "cursed",   "goldTaken", "ringRefused", "drunk",     "store",   "marked",  "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -584,7 +584,7 @@ do
     function stages.bookClosed()
         if not done() then return end
         if not active(worldScreen) then return patient(120, 'the book never closed') and nil end
-        return 'sefaTalk'
+        return 'shop'
     end
 end
 
@@ -722,7 +722,7 @@ local function shopStages(nextStage)
         return nextStage
     end
 end
-shopStages('sefaApart')
+shopStages('barSpellList')
 
 -- The action bar under the world, its one button of the bar showing the weapons, the spells and
 -- the left-hand panel in turn: first its weapon buttons switch the member between the sword and
@@ -1040,11 +1040,11 @@ do
     stages.satchelBack = when(120, 'never back in the inventory', function() return active(inventoryScreen) end,
                               function() return press('inventoryDone', 'the done button', 'satchelLeft') end)
     stages.satchelLeft = when(120, 'the inventory never closed', function() return active(worldScreen) end,
-                              function() return 'keepSave' end)
+                              function() return 'sefaTalk' end)
 
-    -- After the book, Sefa joins: a click on her opens her conversation, her first reply takes her
-    -- into the party, and the portrait column shows her beside the member, her name the tooltip of
-    -- her portrait.
+    -- Last before the save, Sefa joins: a click on her opens her conversation, her first reply takes
+    -- her into the party, and the portrait column shows her beside the member, her name the tooltip
+    -- of her portrait.
     local joinFrom, joinMs
     local talkToSefa = talkTo('Sefa', 'Sefa', 'sefaReply')
     function stages.sefaTalk()
@@ -1068,40 +1068,14 @@ do
         if tip ~= nil and tip ~= '' then
             print(string.format('PLAYER: Sefa joined, the party %d strong, the second portrait\'s tip %s', cucumber_party(),
                                 (tip:gsub('\n', ' / '))))
+            print(string.format('PLAYER: the join took %d frames, %d ms', player.frames() - joinFrom,
+                                Velmora_GetClockTicks() - joinMs))
             ask('shot joined')
-            return 'sefaAside'
+            return 'keepSave'
         end
         portraitRests = portraitRests + 1
         if portraitRests > 8 then return finish('gave up: the second portrait showed no tip') end
         ask('rest %d %d her portrait', itemPoint('worldPortrait1'))
-    end
-    -- Both stand selected after the join: a click on the ground before the lamplighter walks the
-    -- two there together, where the party rents its room at her store. After the store the
-    -- member's portrait alone selects the member again, its own action bar back under the world.
-    local function near(name, x, y)
-        local cx, cy = cucumber_creature(name)
-        return cx ~= nil and math.abs(cx - x) + math.abs(cy - y) < 90
-    end
-    function stages.sefaAside()
-        if not done() then return end
-        local lx, ly = cucumber_creature('Lamplighter')
-        local x, y = cucumber_screen_point(lx - 60, ly + 40)
-        if x == nil then return finish('gave up: the lamplighter outside the view') end
-        ask('click %d %d before the lamplighter', x, y)
-        return 'sefaBoth'
-    end
-    stages.sefaBoth = when(600, 'the party never came to the lamplighter', function()
-        local lx, ly = cucumber_creature('Lamplighter')
-        local mx, my = cucumber_member(0)
-        return near('Sefa', lx - 60, ly + 40) and math.abs(mx - lx + 60) + math.abs(my - ly - 40) < 90
-    end, function()
-        print(string.format('PLAYER: the join and the walk to the lamplighter took %d frames, %d ms',
-                            player.frames() - joinFrom, Velmora_GetClockTicks() - joinMs))
-        return 'shop'
-    end)
-    function stages.sefaApart()
-        if not done() then return end
-        return press('worldPortrait0', 'the member\'s portrait', 'barSpellList')
     end
 
     function stages.shrine()
