@@ -31,8 +31,12 @@ function stages.world()
 end
 
 -- The point of a creature's ground circle on its side away from the member, whose own circle may
--- touch it.
-local function awayPoint(x, y)
+-- touch it; should something else there hold the hover (a pile it stands on), after each few rests
+-- the pointer tries another point of its circle and body, as a player's hand moves over it.
+local kBodyPoints = {{-6, -2}, {6, -2}, {0, -10}, {-6, -10}, {6, -10}, {0, -16}}
+local function awayPoint(x, y, rests)
+    local other = kBodyPoints[math.floor((rests or 0) / 4)]
+    if other ~= nil then return x + other[1], y + other[2] end
     local mx, my = cucumber_member(0)
     local dx, dy = x - mx, y - my
     local d = math.max(1, math.sqrt(dx * dx + dy * dy))
@@ -49,7 +53,7 @@ local function restOn(name, label, nextStage, away)
     local id = select(11, cucumber_creature(name))
     if x == nil then return finish('gave up: no ' .. name) end
     local px, py = x, y - 4
-    if away then px, py = awayPoint(x, y) end
+    if away then px, py = awayPoint(x, y, wait) end
     local sx, sy = cucumber_screen_point(px, py)
     if sx == nil then return finish('gave up: ' .. name .. ' outside the view') end
     if wait > 1 and cucumber_hover() == id then
@@ -59,7 +63,7 @@ local function restOn(name, label, nextStage, away)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if wait > 20 then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
+    if wait > (away and 32 or 20) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
     ask('rest %d %d %s', sx, sy, label)
 end
 
@@ -186,7 +190,7 @@ end
 local gnawer = 'MarshGnawer'
 -- The clicks on it until it falls, where it stood last, and the frame, clock and message box line
 -- the fight began at.
-local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines = 1, nil, nil, nil, nil, nil
+local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines, attackShot = 1, nil, nil, nil, nil, nil, false
 function stages.gnawerRest()
     if not done() then return end
     wait = wait + 1
@@ -194,7 +198,7 @@ function stages.gnawerRest()
     local id = select(11, cucumber_creature(gnawer))
     local mx, my = cucumber_member(0)
     if x == nil or mx == nil then return finish('gave up: no gnawer or member') end
-    local sx, sy = cucumber_screen_point(awayPoint(x, y))
+    local sx, sy = cucumber_screen_point(awayPoint(x, y, wait))
     local hovered = cucumber_hover()
     print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my, tostring(hovered), tostring(id)))
     if sx == nil then return finish('gave up: the gnawer outside the view') end
@@ -219,11 +223,17 @@ function stages.attacked()
     local action = select(4, cucumber_member_stats(0))
     if action == 3 then
         print('PLAYER: the click ordered the attack on the gnawer')
-        if clicks == 1 then ask('shot attack') end
-        wait = 0
+        if not attackShot then ask('shot attack') end
+        attackShot, wait = true, 0
         return 'gnawerFalls'
     end
-    if wait > 60 then return finish('gave up: no attack after the click') end
+    -- The gnawer moved off the point between the rest and the press: the player clicks again.
+    if wait > 60 then
+        clicks = clicks + 1
+        if clicks > 8 then return finish('gave up: no attack after the clicks') end
+        wait = 0
+        return 'gnawerRest'
+    end
 end
 
 -- The gnawer ran and the member chased it out of the view: a double click on the member's
