@@ -162,7 +162,7 @@ function stages.night()
         return
     end
     -- The arrival marks keep the wisp undrawn and still while the flash plays; once they are gone
-    -- it shows, a few frames on.
+    -- it shows.
     local hidden = cucumber_stat('SampleWisp', 150)
     if hiddenSeen == nil and hidden == 1 then hiddenSeen = wait end
     if shownAt == nil and hiddenSeen ~= nil and hidden == 0 then shownAt = wait end
@@ -170,7 +170,10 @@ function stages.night()
         if wait > 600 then return finish('gave up: the wisp never showed after its flash') end
         return
     end
-    if wait == shownAt + 3 then
+    -- Shown, it is drawn once the party has seen it: its first sight check after the marks let it
+    -- go comes on its own turn of every eight ticks (sixteen for a creature updated every other
+    -- tick), which its object id sets.
+    if wait == shownAt + 17 then
         print(string.format('SCENERY: wisp hidden at %s shown at %d', tostring(hiddenSeen), shownAt))
         if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
         -- The glade answers the wisp with the battle song; nothing but its own words floats over it.
