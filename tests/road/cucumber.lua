@@ -186,13 +186,17 @@ function stages.keeper()
 end
 
 -- The keeper greets again only once its cooldown has run out: the cooldown variable is set anew
--- with the second greeting.
+-- with the second greeting. Meanwhile she wanders round her post (608, 800), never far from it.
+local strayed = 0
 function stages.again()
     wait = wait + 1
+    local kx, ky = cucumber_creature('SampleKeeper')
+    if kx ~= nil then strayed = math.max(strayed, math.floor(math.sqrt((kx - 608) ^ 2 + (ky - 800) ^ 2))) end
     local now = cucumber_global('KEEPER_COOLDOWN')
     local words = cucumber_overhead()
     if cooldown ~= nil and now ~= nil and now ~= cooldown and words == 'Welcome to the glade, Merel.' then
-        print(string.format('ROAD: keeper greeted again after %d frames', frames - greetedAt))
+        print(string.format('ROAD: keeper greeted again after %d frames, at most %d from her post', frames - greetedAt,
+                            strayed))
         wait = 0
         return 'call'
     end

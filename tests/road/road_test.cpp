@@ -216,6 +216,11 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The cooldown is twenty seconds of the real-time counter, which counts every second frame.
     ASSERT_TRUE(ReadLine(out, "ROAD: keeper greeted again after ", line)) << out;
     EXPECT_GE(std::atoi(line.c_str()), 600) << line;
+    // Meanwhile she wandered round her post and back to it, within the cells beside its cell and a
+    // step of her radius beyond them: she stayed in the sight of the member in the doorway.
+    int strayed = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%*d frames, at most %d from her post", &strayed), 1) << line;
+    EXPECT_LE(strayed, 40) << line;
 
     // After it she calls the member to talk; her one reply ends it.
     ASSERT_TRUE(ReadLine(out, "ROAD: keeper called ", line)) << out;
