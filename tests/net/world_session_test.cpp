@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -36,8 +37,10 @@
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
+#include "support/mesa_modules.h"
 #include "support/test_paths.h"
 #include "world/objects/game_scripted_object.h"
+#include "resources/resource.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -47,6 +50,7 @@
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/item_writer.h"
+#include "writers/sample_monster_cells.h"
 #include "world/objects/vef_object.h"
 
 namespace world_session_test {
@@ -98,6 +102,32 @@ protected:
         standIn.HitPoints(3, 3).Animation(0x7F02);
         const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
         Install("override/DIALOGMO.cre", std::string(standInBytes.begin(), standInBytes.end()));
+        // The sample's shader sources, for Wren's drawing.
+        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))
+            if (entry.path().extension() == ".glsl") {
+                std::ifstream shader(entry.path(), std::ios::binary);
+                Install("override/" + entry.path().filename().string(),
+                        std::string(std::istreambuf_iterator<char>(shader), {}));
+            }
+        // A model of the sample hound's look (false colours) in colours of its own, and a colour
+        // gradient of a row per colour, for the pictures Wren draws.
+        for (const auto& [file, fileBytes] : MakeSampleMonsterCells())
+            Install("override/" + file, std::string(fileBytes.begin(), fileBytes.end()));
+        CBitmapSource gradient;
+        gradient.m_nBits = 24;
+        gradient.m_nWidth = 12;
+        gradient.m_nHeight = 64;
+        for (int row = 0; row < 64; ++row)
+            for (int column = 0; column < 12; ++column)
+                gradient.m_pixels.insert(gradient.m_pixels.end(), {uint8_t(255 - 3 * row), uint8_t(20 * column), uint8_t(4 * row)});
+        const std::vector<uint8_t> gradientBytes = WriteBitmap(gradient);
+        Install("override/MPALETTE.bmp", std::string(gradientBytes.begin(), gradientBytes.end()));
+        SCreatureFile model;
+        model.HitPoints(4, 4).Animation(SampleMonsterCells::kHoundAnimation);
+        const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
+        std::copy(std::begin(colors), std::end(colors), model.m_header.m_storedStats.m_colors);
+        const std::vector<uint8_t> modelBytes = WriteCreatureFileImage(model);
+        Install("override/NETMODEL.cre", std::string(modelBytes.begin(), modelBytes.end()));
         const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
         Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
@@ -153,8 +183,8 @@ protected:
         m_commands = m_install.path() + "/wren.cmd";
         std::ofstream(m_commands).flush();
         m_wren = std::make_unique<test::ChildProcess>();
-        if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands},
-                           m_install.path(), {}))
+        if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--draw", "--commands", m_commands},
+                           m_install.path(), {"LD_PRELOAD=" + test::MesaPreload()}))
             return false;
         if (!Sees("@ WORLD 1") || !Until([this] { return Network().m_playerConnected[1] != 0; })) return false;
         // Listed here, or nothing Wren sends gets past the set-up exchange.
@@ -181,6 +211,22 @@ protected:
         Network().ConnectPendingPlayers();
         m_app->GetMessageRouter().ProcessMessages();
     }
+    // Wren's answer to a command: the rest of the first line of the kind that comes after it.
+    std::string Ask(const std::string& command, const std::string& kind) {
+        const size_t from = m_wren->Output().size();
+        Tell(command);
+        if (!Until([&] { return m_wren->Output().find("@ " + kind, from) != std::string::npos; })) return "";
+        const std::string out = m_wren->Output();
+        const size_t at = out.find("@ " + kind, from) + kind.size() + 2;
+        return out.substr(at, out.find('\n', at) - at);
+    }
+    // Wren's picture of the host's creature drawn alone: "box lit brightness hash".
+    std::string WrenLook(const CGameSprite* c) {
+        const std::string pair = std::to_string(Network().m_nOwnPlayerId) + " " + std::to_string(c->m_id);
+        return Ask("look " + pair, "LOOK " + pair + " ");
+    }
+    // The distinct colours of a picture.
+    static std::string Colours(const std::string& picture) { return picture.substr(picture.rfind(' ') + 1); }
     // Wren's last report of its hall.
     std::string WrenHall() {
         const std::string out = m_wren->Output();
@@ -212,12 +258,16 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_TRUE(JoinWren()) << m_wren->Output();
     CGameArea* hall = Game().m_apAreas[0];
     CGameSprite* caller = NewCreature();
-    CGameSprite* model = NewCreature();
     caller->AddToArea(hall, CPosition{600, 400}, 0, 0);
+    CCreatureFileRef modelFile;
+    modelFile.SetName(CResourceName("NETMODEL"));
+    ASSERT_NE(modelFile.GetData(), nullptr);
+    CGameSprite* model =
+        CGameSprite::Create(std::span<const uint8_t>(modelFile.GetData(), size_t(modelFile.GetDataSize())), 0,
+                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 640, 420, 0, 1, "NETMODEL");
+    ASSERT_NE(model, nullptr);
+    model->SetResRef(CResourceName("NETMODEL"));
     model->AddToArea(hall, CPosition{640, 420}, 0, 0);
-    const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
-    std::copy(std::begin(colors), std::end(colors), model->m_colors);
-    model->m_storedStats.m_nAnimationId = 0x7F3E;
 
     // A creature the host's script calls with the flash: built there from its resource at the
     // host's cell, under the host's pair.
@@ -250,10 +300,18 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     m_app->GetMessageRouter().ProcessMessages();
     CGameSprite* lookAlike = HostCreature("SPCALLED", called);
     ASSERT_NE(lookAlike, nullptr);
-    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f3e 41,42,43,44,45,46,47", lookAlike->m_pos.x,
+    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f50 41,42,43,44,45,46,47", lookAlike->m_pos.x,
                   lookAlike->m_pos.y, own.c_str(), lookAlike->m_id);
     ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
                                                                                         << m_wren->Output();
+    // Wren draws the look-alike in the colours it draws the model in, built there from the model's
+    // own file; the first called creature, of an animation without pictures, draws nothing.
+    const std::string modelPicture = WrenLook(model);
+    int lit = 0;
+    ASSERT_EQ(std::sscanf(modelPicture.c_str(), "%*d,%*d,%*d,%*d %d", &lit), 1) << m_wren->Output();
+    EXPECT_GT(lit, 100) << modelPicture;
+    EXPECT_EQ(Colours(WrenLook(lookAlike)), Colours(modelPicture));
+    EXPECT_EQ(WrenLook(called).substr(0, 12), "-1,-1,-1,-1 ");
 
     // Wren announces a creature whose resource this machine lacks: the stand-in at the nearest
     // open cell, mapped under Wren's pair, once however often it comes.
