@@ -313,6 +313,16 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     EXPECT_EQ(Colours(WrenLook(lookAlike)), Colours(modelPicture));
     EXPECT_EQ(WrenLook(called).substr(0, 12), "-1,-1,-1,-1 ");
 
+    // The caller takes the model's looks on the host (action 270): Wren's stand-in of it turns into
+    // the hound and is drawn in the model's colours.
+    EXPECT_EQ(WrenLook(caller).substr(0, 12), "-1,-1,-1,-1 ");
+    caller->SetCurrentAction(CScriptAction(270, who, 0, 0, 0));
+    caller->ExecuteAction();
+    m_app->GetMessageRouter().ProcessMessages();
+    const std::string changed = " DIALOGMO@592,396/" + own + ":" + std::to_string(caller->m_id) + " 7f50 41,42,43,44,45,46,47";
+    ASSERT_TRUE(Until([&] { return WrenHall().find(changed) != std::string::npos; })) << changed << "\n" << WrenHall();
+    EXPECT_EQ(Colours(WrenLook(caller)), Colours(modelPicture));
+
     // Wren announces a creature whose resource this machine lacks: the stand-in at the nearest
     // open cell, mapped under Wren's pair, once however often it comes.
     const std::vector<uint8_t> packet = Announcement("NOSUCH", 77);
