@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,6 +29,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "net/network_fixture.h"
 #include "net/network_ui_fixture.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/screen_load.h"
@@ -102,13 +102,6 @@ protected:
         standIn.HitPoints(3, 3).Animation(0x7F02);
         const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
         Install("override/DIALOGMO.cre", std::string(standInBytes.begin(), standInBytes.end()));
-        // The sample's shader sources, for Wren's drawing.
-        for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))
-            if (entry.path().extension() == ".glsl") {
-                std::ifstream shader(entry.path(), std::ios::binary);
-                Install("override/" + entry.path().filename().string(),
-                        std::string(std::istreambuf_iterator<char>(shader), {}));
-            }
         // A model of the sample hound's look (false colours) in colours of its own, and a colour
         // gradient of a row per colour, for the pictures Wren draws.
         for (const auto& [file, fileBytes] : MakeSampleMonsterCells())
@@ -162,6 +155,7 @@ protected:
         ford.AddRegion("ToGlade", 2, {{150, 200}, {250, 200}, {250, 280}, {150, 280}}, "SMPLGLAD", "Gate");
         const std::vector<uint8_t> fordBytes = ford.Write();
         Install("override/SMPLFORD.are", std::string(fordBytes.begin(), fordBytes.end()));
+        ASSERT_TRUE(test::InstallDrawingFiles(m_install.path()));
         Start();
         m_app->GetStringTable().GetOverrides().Load();
         NewArea(0, "HALL");
