@@ -9,7 +9,7 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | shot X Y | look OWNER REMOTE
+//   regiontravel REGION AREA | movie NAME | shot X Y | look OWNER REMOTE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -42,9 +42,14 @@
 // "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
 // (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
 // clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
-// the area's entrance ("mQ"); "regiontravel" asks the host for the first party member's travel
+// the area's entrance ("mQ"); "chapterdone" reports the screen's engine state and whether it waits for
+// the host ("@ CHAPTERDONE state waiting"); "regiontravel" asks the host for the first party member's travel
 // through the visible area's region of that name to the area, as the region does, until the answer
-// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting).
+// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting). "movie" asks the
+// world screen to play the movie as a game's script does ("@ MOVIEREQUEST played started": whether
+// it played here, and what the projector was last asked to start just after); what the projector
+// is asked to start is reported as "@ MOVIE name" whenever it changes. While the chapter screen is
+// active its frame is drawn every frame, as the main loop does.
 //
 // With --draw (which implies --world) the player also draws, on a small hidden window of the
 // offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
@@ -102,6 +107,7 @@ extern "C" {
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "screens/front_end/screen_chapter.h"
+#include "screens/front_end/vastel_projector.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -264,6 +270,7 @@ private:
     void ReportHall();
     void ReportNotes();
     void ReportScreen();
+    void ReportMovie();
     // The frame the world screen draws with the view's corner at the point.
     std::string Shot(int32_t x, int32_t y);
     // One creature of the hall drawn alone with its foot at the frame's middle.
@@ -292,6 +299,7 @@ private:
     std::string m_lastHall;
     std::string m_lastNotes;
     std::string m_lastScreen;
+    std::string m_lastMovie;
 };
 
 std::string CDriver::Slots() const {
@@ -454,6 +462,13 @@ std::string CDriver::Look(int32_t owner, int32_t remote) {
     return "none";
 }
 
+void CDriver::ReportMovie() {
+    const CVastelProjector* projector = m_app.GetEngineProjector();
+    if (projector == nullptr || std::string(projector->m_lastStarted.View()) == m_lastMovie) return;
+    m_lastMovie = projector->m_lastStarted.View();
+    Say("MOVIE " + m_lastMovie);
+}
+
 CGameSprite* CDriver::FirstMember() {
     CVelGame& game = *m_app.GetGame();
     if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
@@ -482,6 +497,10 @@ void CDriver::Report() {
         ReportHall();
         ReportNotes();
         ReportScreen();
+        ReportMovie();
+        // The chapter screen's frame, as the main loop draws it, takes the host's word to end a text.
+        if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter())
+            m_app.GetEngineChapter()->OnFrameRender();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -670,8 +689,15 @@ bool CDriver::RunCommand(const std::string& line) {
         }
         Say("REGIONTRAVEL " + answers);
         return true;
+    } else if (verb == "movie" && m_app.GetEngineWorld() != nullptr) {
+        const bool played = m_app.GetEngineWorld()->PlayGameMovie(CResourceName(name.c_str()), false, false);
+        Say("MOVIEREQUEST " + std::to_string(played ? 1 : 0) + " " +
+            std::string(m_app.GetEngineProjector()->m_lastStarted.View()));
+        return true;
     } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
-        m_app.GetEngineChapter()->OnDoneButtonClick();
+        CScreenChapter& chapter = *m_app.GetEngineChapter();
+        chapter.OnDoneButtonClick();
+        Say("CHAPTERDONE " + std::to_string(chapter.m_nEngineState) + " " + std::to_string(chapter.m_bWaiting));
         return true;
     } else if (verb == "mapnote" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');
@@ -910,6 +936,7 @@ int main(int argc, char** argv) {
             app->m_pGame->m_apAreas[0] = hall;
             app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
             app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+            app->m_pEngineProjector = std::make_unique<CVastelProjector>();
             app->SelectEngine(app->m_pEngineWorld.get());
             if (options.m_bDraw) MakeHallDrawable(*hall, *app->m_pGame, *app->m_pDisplayMode);
         }

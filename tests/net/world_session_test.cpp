@@ -33,6 +33,7 @@
 #include "net/network_ui_fixture.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/screen_load.h"
+#include "screens/front_end/vastel_projector.h"
 #include "world/area_file/area_note_list.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
@@ -484,6 +485,46 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
     EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
         << travelled.substr(answerAt - 16, 24);
+
+    // The host's text screen shows on both machines. The host's Done waits on its waiting menu
+    // until Wren's Done has sent 'S' 49; then the host's "tc" brings both back to the world.
+    CScreenChapter& chapter = *m_app->GetEngineChapter();
+    const auto chapterFrames = [&](auto done) {
+        return Until([&] {
+            if (m_app->GetActiveEngine() == &chapter) chapter.OnFrameRender();
+            return done();
+        });
+    };
+    size_t from = m_wren->Output().size();
+    ASSERT_TRUE(chapter.RequestTextScreen(CTextString("CHPTXT1")));
+    EXPECT_EQ(chapter.m_nEngineState, CScreenChapter::kStateChapter);
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ SCREEN chapter", from) != std::string::npos; }))
+        << m_wren->Output();
+    chapter.OnDoneButtonClick();
+    EXPECT_EQ(chapter.m_bWaiting, 1);
+    for (int frame = 0; frame < 20; ++frame) {
+        Frame();
+        chapter.OnFrameRender();
+    }
+    EXPECT_EQ(m_app->GetActiveEngine(), &chapter) << "the host waits for Wren";
+    from = m_wren->Output().size();
+    Tell("chapterdone");
+    ASSERT_TRUE(chapterFrames([&] { return m_app->GetActiveEngine() == m_app->GetEngineWorld(); }))
+        << m_wren->Output();
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ SCREEN world", from) != std::string::npos; }))
+        << m_wren->Output();
+
+    // Wren's movie plays nothing there: it asks the host, who starts it for both.
+    if (m_app->GetEngineProjector() == nullptr) m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+    from = m_wren->Output().size();
+    Tell("movie NETFILM");
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ MOVIE NETFILM", from) != std::string::npos; }))
+        << m_wren->Output();
+    const size_t asked = m_wren->Output().find("@ MOVIEREQUEST ", from);
+    ASSERT_NE(asked, std::string::npos) << m_wren->Output();
+    EXPECT_EQ(m_wren->Output().compare(asked, 18, "@ MOVIEREQUEST 0 \n"), 0) << m_wren->Output().substr(asked, 40);
+    EXPECT_LT(asked, m_wren->Output().find("@ MOVIE NETFILM", from));
+    EXPECT_EQ(m_app->GetEngineProjector()->m_lastStarted, CResourceName("NETFILM"));
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.

@@ -200,6 +200,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
         {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},
+        {"tc", &CMultiplayerMessages::OnTextContinue},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {
