@@ -40,11 +40,13 @@
 #include "support/log_capture.h"
 #include "support/mesa_modules.h"
 #include "support/test_paths.h"
+#include "world/objects/game_container.h"
 #include "world/objects/game_scripted_object.h"
 #include "resources/resource.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
 #include "writers/area_writer.h"
@@ -83,6 +85,47 @@ std::vector<uint8_t> Announcement(const std::string& name, uint32_t remoteId, si
     PutU32(bytes, uint32_t(fields.size()));
     bytes.insert(bytes.end(), fields.begin(), fields.end());
     bytes.resize(bytes.size() - cut);
+    return bytes;
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+// Wren's announcement of its chest "WREN CHEST" at (500, 300) in the area: a box of (480, 280) -
+// (520, 320), the square outline of its four corners and one gem, under its pair (2, remote id); the
+// counts of vertices and items as given, the last cut bytes left off.
+std::vector<uint8_t> ContainerAnnouncement(const std::string& area, uint32_t remoteId, uint16_t vertices = 4,
+                                           uint16_t items = 1, size_t cut = 0) {
+    std::vector<uint8_t> record(192, 0);
+    const std::string name = "WREN CHEST";
+    std::copy(name.begin(), name.end(), record.begin());
+    const auto field = [&](size_t offset, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) record[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    field(0x20, 500, 2), field(0x22, 300, 2), field(0x24, 1, 2);
+    field(0x38, 480, 2), field(0x3A, 280, 2), field(0x3C, 520, 2), field(0x3E, 320, 2);
+    field(0x40, 0, 4), field(0x44, 1, 4);  // the item run
+    field(0x50, 0, 4), field(0x54, 4, 2);  // the outline's run
+    std::vector<uint8_t> fields;
+    PutShort(fields, area);
+    PutU16(fields, vertices);
+    PutU16(fields, items);
+    fields.insert(fields.end(), record.begin(), record.end());
+    for (const auto& [x, y] : {std::pair{480, 280}, {520, 280}, {520, 320}, {480, 320}}) {
+        PutU16(fields, uint16_t(x));
+        PutU16(fields, uint16_t(y));
+    }
+    const char gem[8] = {'G', 'E', 'M', 'A'};
+    fields.insert(fields.end(), gem, gem + 8);
+    for (int i = 0; i < 12; ++i) fields.push_back(i == 2 ? 1 : 0);  // expiry, usages (1, 0, 0), flags
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, 2);
+    PutU32(bytes, remoteId);
+    bytes.push_back(0x11);
+    PutU32(bytes, uint32_t(fields.size() - cut));
+    bytes.insert(bytes.end(), fields.begin(), fields.end() - long(cut));
     return bytes;
 }
 
@@ -485,6 +528,48 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
     EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
         << travelled.substr(answerAt - 16, 24);
+
+    // Wren's chest: built here in the ford from its record, outline and items, under Wren's pair,
+    // once however often it comes; one for an area this machine has not loaded builds nothing; cut
+    // and crafted counts are refused with the byte offset.
+    CGameArea* ford = Game().GetVisibleArea();
+    const std::vector<uint8_t> chest = ContainerAnnouncement("SMPLFORD", 90);
+    Tell("packet Host OA " + test::HexBytes(chest));
+    Tell("packet Host OA " + test::HexBytes(chest));
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 90, mapped); })) << m_wren->Output();
+    const auto* container = dynamic_cast<const CGameContainer*>(FindObjectById(mapped));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->m_pArea, ford);
+    EXPECT_EQ(container->m_sName, "WREN CHEST");
+    EXPECT_EQ(container->m_ownerPlayerId, 2);
+    EXPECT_EQ(container->m_ownerObjectId, 90);
+    EXPECT_EQ(container->GetOutlineCount(), 4);
+    EXPECT_TRUE(container->m_rBox.PtInRect(500, 300));
+    ASSERT_EQ(container->m_items.size(), 1u);
+    EXPECT_EQ(container->m_items[0]->GetResRef(), CResourceName("GEMA"));
+    EXPECT_EQ(ford->m_cObjectNames.GetInt("WREN CHEST", -1), mapped);
+    const SCrafted craftedChests[] = {
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 9), "OA: vertex and item counts past the end at byte offset 221; dropped"},
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 1, 60), "OA: read of 192 bytes past the end (size 197) at byte offset 29; dropped"},
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 0), "OA: bytes after the items at byte offset 237; dropped"},
+    };
+    for (const SCrafted& c : craftedChests) {
+        test::LogCapture log;
+        Tell("packet Host OA " + test::HexBytes(c.m_bytes));
+        ASSERT_TRUE(Until([&] { return log.Contains(c.m_szLog); })) << c.m_szLog;
+        EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 91, mapped)) << c.m_szLog;
+    }
+    Tell("packet Host OA " + test::HexBytes(ContainerAnnouncement("ELSEWHER", 92)));
+    Tell("packet Host OA " + test::HexBytes(ContainerAnnouncement("SMPLFORD", 93)));
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 93, mapped); })) << m_wren->Output();
+    EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 92, mapped));
+    size_t chests = 0;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (CPointerList* list : {&ford->m_lLayer[layer], &ford->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                if (const auto* c = dynamic_cast<const CGameContainer*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                    chests += c->m_ownerObjectId == 90 ? 1 : 0;
+    EXPECT_EQ(chests, 1u);
 
     // The host's text screen shows on both machines. The host's Done waits on its waiting menu
     // until Wren's Done has sent 'S' 49; then the host's "tc" brings both back to the world.

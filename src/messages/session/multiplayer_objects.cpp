@@ -1,5 +1,6 @@
 // A new object of one player's reaching the other machines ("OA"): the announcement of a creature
-// placed in an area, and the local copy built from it; the host's hand-over of an object to another
+// placed in an area, and the local copy built from it or from a container's record, outline and
+// items; the host's hand-over of an object to another
 // player ("Os"); and the host's purge of every object ("OP").
 #include <algorithm>
 #include <cstdint>
@@ -21,11 +22,16 @@
 #include "platform/engine_log.h"
 #include "resources/resource.h"
 #include "resources/resource_name.h"
+#include "rules/stored_item_record.h"
 #include "world/area/game_area.h"
+#include "world/area_file/area_record.h"
+#include "world/area_file/container_record.h"
+#include "world/objects/game_container.h"
 
 namespace {
 
 constexpr uint8_t kCreatureType = 0x31;
+constexpr uint8_t kContainerType = 0x11;
 constexpr uint8_t kCopyMark = 255;
 constexpr uint8_t kFamiliarAllegiance = 3;
 constexpr uint8_t kAllyAllegianceLimit = 15;
@@ -75,6 +81,32 @@ bool ReadCreatureData(CByteReader& reader, SCreatureData& out) {
         !reader.U8(out.m_nAllegiance))
         return false;
     if (reader.Remaining() != 0) return reader.Fail("bytes after the allegiance");
+    return true;
+}
+
+struct SContainerData {
+    CResourceName m_area;
+    CContainerRecord m_record;
+    std::vector<CAreaVertex> m_vertices;
+    std::vector<CStoredItemRecord> m_items;
+};
+
+// The counts are the sender's: each vertex and item is read through the bounded reader, so a count
+// past the payload fails at the first record it lacks.
+bool ReadContainerData(CByteReader& reader, SContainerData& out) {
+    uint16_t vertices = 0, items = 0;
+    if (!ReadPlainResourceName(reader, out.m_area) || !reader.U16(vertices) || !reader.U16(items) ||
+        !out.m_record.Read(reader))
+        return false;
+    if (reader.Remaining() < size_t(vertices) * CAreaVertex::kSize + size_t(items) * CStoredItemRecord::kSize)
+        return reader.Fail("vertex and item counts past the end");
+    out.m_vertices.resize(vertices);
+    for (CAreaVertex& vertex : out.m_vertices)
+        if (!vertex.Read(reader)) return false;
+    out.m_items.resize(items);
+    for (CStoredItemRecord& item : out.m_items)
+        if (!item.Read(reader)) return false;
+    if (reader.Remaining() != 0) return reader.Fail("bytes after the items");
     return true;
 }
 
@@ -183,6 +215,22 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     int32_t known = -1;
     if (game->m_remoteIds.Lookup(int32_t(owner), remoteId, known)) return true;
     if (size == 0) return true;
+    if (type == kContainerType) {
+        SContainerData containerData;
+        if (!ReadContainerData(reader, containerData)) {
+            EngineLog("%s; dropped", reader.Error().c_str());
+            return false;
+        }
+        CGameArea* area = game->GetAreaByResRef(containerData.m_area.GetText());
+        if (area == nullptr) return false;
+        CGameContainer* container =
+            CGameContainer::Create(area, containerData.m_record, containerData.m_vertices, containerData.m_items);
+        if (container == nullptr) return false;
+        game->m_remoteIds.Add(int32_t(owner), remoteId, container->m_id, false);
+        container->m_ownerPlayerId = int32_t(owner);
+        container->m_ownerObjectId = remoteId;
+        return true;
+    }
     if (type != kCreatureType) {
         EngineLog("OA: object type 0x%02x at byte offset %zu is not built from an announcement", unsigned(type),
                   kEnvelopeSize + 8);
