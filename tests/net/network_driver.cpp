@@ -9,7 +9,7 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | movie NAME | shot X Y | look OWNER REMOTE
+//   regiontravel REGION AREA | movie NAME | hp ID | shot X Y | look OWNER REMOTE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -38,7 +38,7 @@
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
-// PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
+// PLACED id"); "hp" reports the hit points of this machine's creature of that id ("@ HP id points"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
 // "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
 // (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
 // clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
@@ -728,6 +728,11 @@ bool CDriver::RunCommand(const std::string& line) {
         if (parts.size() != 2) return false;
         const int32_t a = std::atoi(parts[0].c_str()), b = std::atoi(parts[1].c_str());
         Say(verb == "shot" ? "SHOT " + Shot(a, b) : "LOOK " + rest + " " + Look(a, b));
+        return true;
+    } else if (verb == "hp") {
+        const CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
+        Say("HP " + name + " " + (creature != nullptr ? std::to_string(creature->GetStoredHitPoints()) : "-") + " " +
+            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) : "-"));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));

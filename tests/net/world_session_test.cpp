@@ -1,15 +1,18 @@
 // The world of two machines between real ENet peers on 127.0.0.1: this process hosts with its
-// game, world screen and message router; a network driver with a world (--world) joins as Wren
-// and reports its hall's creatures, notes and screen. One run, stage by stage: what the host's
-// scripts bring into the hall is built there too and takes its looks from the host's later
-// messages; a copy announced by Wren is built here from the stand-in when its resource is missing,
-// once, and cut or crafted announcements are refused; Wren's own member is built here; the host's
-// leaving flag and overlay reach Wren's copies; Wren's map note comes back with the host's
-// reference; Wren's purchase through the buy button counts the host's stock down; a creature
-// linked to Wren's member passes to Wren; the host's chapter and world map open there; Wren's
-// journey and region travel go through the host; and a load from the host's death screen ends
-// with the host's closing notice, after which Wren holds no object of the old game. The host takes
-// the default port, so the suite holds the fixed-port lock.
+// game, world screen and message router; a network driver with a world that draws (--draw) joins
+// as Wren, reports its hall's creatures, notes and screen, and reads back what it draws. One run,
+// stage by stage: what the host's scripts bring into the hall is built there too and takes its
+// looks from the host's later messages, and Wren draws the look-alike, and the creature that took
+// the model's looks, in the model's colours; a copy announced by Wren is built here from the
+// stand-in when its resource is missing, once, and cut or crafted announcements are refused; Wren's
+// own member is built here; the host's leaving flag and overlay reach Wren's copies; Wren's map
+// note comes back with the host's reference; Wren's purchase through the buy button counts the
+// host's stock down; a creature linked to Wren's member passes to Wren; the host's chapter and
+// world map open there; Wren's journey and region travel go through the host; Wren's chest is
+// built here; the ford's region heals Wren's member there; the host's text screen ends on both
+// once Wren is done; Wren's movie plays through the host; and a load from the host's death screen
+// ends with the host's closing notice, after which Wren holds no object of the old game. The host
+// takes the default port, so the suite holds the fixed-port lock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/engine_mode.h"
 #include "core/process_runner.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
@@ -41,7 +45,9 @@
 #include "support/mesa_modules.h"
 #include "support/test_paths.h"
 #include "world/objects/game_container.h"
+#include "world/objects/game_trigger.h"
 #include "world/objects/game_scripted_object.h"
+#include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
@@ -570,6 +576,50 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
                 if (const auto* c = dynamic_cast<const CGameContainer*>(FindObjectById(EntryToId(list->GetNext(p)))))
                     chests += c->m_ownerObjectId == 90 ? 1 : 0;
     EXPECT_EQ(chests, 1u);
+
+    // The ford's region casts a healing spell at Wren's member (action 113, at once): the effect
+    // rides the cast's projectile (one that arrives at its launch) here, reaches Wren as the effect
+    // message and heals the member there; the spell-cast trigger reaches the ford's area script.
+    // The caster is an object both machines know, as the effect message names its source: one made
+    // on the host alone brought no effect there.
+    {
+        const SSpellFile healing = MakeHealingSpell(1, 1, 2, 3);
+        const std::vector<uint8_t> spellBytes = WriteSpellFile(healing);
+        Install("override/NETHEAL.spl", std::string(spellBytes.begin(), spellBytes.end()));
+        dimmInit();
+        ASSERT_TRUE(Game().m_remoteIds.Lookup(2, wrensId, mapped));
+        CGameSprite* member = FindCreatureById(mapped);
+        ASSERT_NE(member, nullptr);
+        CGameArea* area = member->m_pArea;
+        ASSERT_NE(area, nullptr);
+        const std::string hurt = Ask("hp " + std::to_string(wrensId), "HP " + std::to_string(wrensId) + " ");
+        ASSERT_EQ(hurt, "2 0") << m_wren->Output();
+        // The ford's own region, which both machines loaded from the area's file.
+        CGameTrigger* trap = nullptr;
+        for (CPointerList::Position p = area->m_lLayer[1].GetHeadPosition(); p != nullptr && trap == nullptr;)
+            trap = dynamic_cast<CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[1].GetNext(p))));
+        ASSERT_NE(trap, nullptr);
+        CScriptAction cast(113, member->m_pos, 0, 0);
+        cast.m_text1 = CTextString("NETHEAL");
+        cast.m_targetSpecifier.m_instanceID = member->m_id;
+        trap->SetCurrentAction(cast);
+        // The standard casting, which raises the spell-cast triggers.
+        const int mode = g_nEngineMode;
+        g_nEngineMode = 0;
+        EXPECT_EQ(trap->ExecuteAction(), -1);
+        g_nEngineMode = mode;
+        m_app->GetMessageRouter().ProcessMessages();
+        const auto* areaScript = dynamic_cast<const CGameScriptedObject*>(FindObjectById(area->m_iAreaScript));
+        ASSERT_NE(areaScript, nullptr);
+        EXPECT_TRUE(std::any_of(areaScript->m_pendingTriggers.begin(), areaScript->m_pendingTriggers.end(),
+                                [](const std::unique_ptr<CScriptTrigger>& t) { return t->m_triggerID == 145; }));
+        const std::string healed = "@ HP " + std::to_string(wrensId) + " 5 ";
+        int frames = 0;
+        ASSERT_TRUE(Until([&] {
+            if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
+            return m_wren->Output().find(healed) != std::string::npos;
+        })) << m_wren->Output();
+    }
 
     // The host's text screen shows on both machines. The host's Done waits on its waiting menu
     // until Wren's Done has sent 'S' 49; then the host's "tc" brings both back to the world.
