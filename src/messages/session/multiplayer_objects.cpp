@@ -110,6 +110,13 @@ bool ReadContainerData(CByteReader& reader, SContainerData& out) {
     return true;
 }
 
+// The copy answers to its owner's pair from now on.
+void MapReceivedObject(CVelGame& game, uint32_t owner, int32_t remoteId, CGameEntity& object) {
+    game.m_remoteIds.Add(int32_t(owner), remoteId, object.m_id, false);
+    object.m_ownerPlayerId = int32_t(owner);
+    object.m_ownerObjectId = remoteId;
+}
+
 CGameSprite* BuildFromResource(const CResourceName& resource, const CPosition& point) {
     CCreatureFileRef file;
     file.SetName(resource.IsSet() ? resource : CResourceName(kStandInCreature));
@@ -226,9 +233,7 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
         CGameContainer* container =
             CGameContainer::Create(area, containerData.m_record, containerData.m_vertices, containerData.m_items);
         if (container == nullptr) return false;
-        game->m_remoteIds.Add(int32_t(owner), remoteId, container->m_id, false);
-        container->m_ownerPlayerId = int32_t(owner);
-        container->m_ownerObjectId = remoteId;
+        MapReceivedObject(*game, owner, remoteId, *container);
         return true;
     }
     if (type != kCreatureType) {
@@ -267,9 +272,7 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     std::string_view scriptName(creature->m_scriptName.c_str(), size_t(creature->m_scriptName.GetLength()));
     if (scriptName.size() > kScriptNameLength) scriptName = scriptName.substr(0, kScriptNameLength);
     area->m_cObjectNames.SetInt(scriptName, creature->m_id);
-    game->m_remoteIds.Add(int32_t(owner), remoteId, creature->m_id, false);
-    creature->m_ownerPlayerId = int32_t(owner);
-    creature->m_ownerObjectId = remoteId;
+    MapReceivedObject(*game, owner, remoteId, *creature);
     return true;
 }
 
