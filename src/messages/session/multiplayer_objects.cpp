@@ -110,6 +110,12 @@ bool ReadContainerData(CByteReader& reader, SContainerData& out) {
     return true;
 }
 
+// A refused announcement's log line: where its reading failed.
+bool Dropped(const CByteReader& reader) {
+    EngineLog("%s; dropped", reader.Error().c_str());
+    return false;
+}
+
 // The copy answers to its owner's pair from now on.
 void MapReceivedObject(CVelGame& game, uint32_t owner, int32_t remoteId, CGameEntity& object) {
     game.m_remoteIds.Add(int32_t(owner), remoteId, object.m_id, false);
@@ -203,10 +209,8 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     int32_t remoteId = -1, size = 0;
     uint8_t type = 0;
     if (!reader.Skip(kEnvelopeSize) || !reader.U32(owner) || !reader.I32(remoteId) || !reader.U8(type) ||
-        !reader.I32(size)) {
-        EngineLog("%s; dropped", reader.Error().c_str());
-        return false;
-    }
+        !reader.I32(size))
+        return Dropped(reader);
     if (size < 0 || size_t(size) != reader.Remaining()) {
         EngineLog("OA: the data's size %d at byte offset %zu is not the %zu bytes after it; dropped", size,
                   reader.Offset() - 4, reader.Remaining());
@@ -224,10 +228,7 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     if (size == 0) return true;
     if (type == kContainerType) {
         SContainerData containerData;
-        if (!ReadContainerData(reader, containerData)) {
-            EngineLog("%s; dropped", reader.Error().c_str());
-            return false;
-        }
+        if (!ReadContainerData(reader, containerData)) return Dropped(reader);
         CGameArea* area = game->GetAreaByResRef(containerData.m_area.GetText());
         if (area == nullptr) return false;
         CGameContainer* container =
@@ -242,10 +243,7 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
         return false;
     }
     SCreatureData creatureData;
-    if (!ReadCreatureData(reader, creatureData)) {
-        EngineLog("%s; dropped", reader.Error().c_str());
-        return false;
-    }
+    if (!ReadCreatureData(reader, creatureData)) return Dropped(reader);
     CGameArea* area = game->GetAreaByResRef(creatureData.m_area.GetText());
     if (area == nullptr) return false;
     const CPosition point{creatureData.m_nX, creatureData.m_nY};
