@@ -9,7 +9,7 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | movie NAME | hp ID | shot X Y | look OWNER REMOTE
+//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -38,18 +38,21 @@
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
-// PLACED id"); "hp" reports the hit points of this machine's creature of that id ("@ HP id points"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
-// "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
-// (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
-// clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
-// the area's entrance ("mQ"); "chapterdone" reports the screen's engine state and whether it waits for
-// the host ("@ CHAPTERDONE state waiting"); "regiontravel" asks the host for the first party member's travel
-// through the visible area's region of that name to the area, as the region does, until the answer
-// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting). "movie" asks the
-// world screen to play the movie as a game's script does ("@ MOVIEREQUEST played started": whether
-// it played here, and what the projector was last asked to start just after); what the projector
-// is asked to start is reported as "@ MOVIE name" whenever it changes. While the chapter screen is
-// active its frame is drawn every frame, as the main loop does.
+// PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
+// ("@ HP id points effects"). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
+// (the world map, "map travel" when this player may choose the journey), "@ SCREEN chapter" or
+// "@ SCREEN other" (each with " in AREA", the visible area, when there is one) whenever it changes;
+// "chapterdone" clicks the chapter screen's Done button and reports the screen's engine state and
+// whether it waits for the host ("@ CHAPTERDONE state waiting"); "travel" asks the host for the
+// world map's journey to the area's entrance ("mQ"); "regiontravel" asks the host for the first
+// party member's travel through the visible area's region of that name to the area, as the region
+// does, until the answer comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while
+// waiting). "reform" clicks the record's Reform button with a party of two, which on this client
+// asks the host ("@ REFORM clickable"); the pick-party panel is reported as "@ PICKPARTY open".
+// "movie" asks the world screen to play the movie as a game's script does ("@ MOVIEREQUEST played
+// started": whether it played here, and what the projector was last asked to start just after);
+// what the projector is asked to start is reported as "@ MOVIE name" whenever it changes. While the
+// chapter screen is active its frame is drawn every frame, as the main loop does.
 //
 // With --draw (which implies --world) the player also draws, on a small hidden window of the
 // offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
@@ -120,6 +123,7 @@ extern "C" {
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/panels/screen_store.h"
+#include "screens/panels/screen_character.h"
 #include "resources/text/string_table.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
@@ -280,6 +284,11 @@ private:
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
+    // The record's Reform button clicked for a party of two ("@ REFORM clickable"); the pick-party
+    // panel's state is reported as "@ PICKPARTY open" whenever it changes.
+    bool ClickReform();
+    void ReportPickParty();
+    int m_nLastPickParty = 0;
 
     CVastelHollin& m_app;
     CMultiplayerNetwork& m_network;
@@ -446,19 +455,19 @@ std::string CDriver::Look(int32_t owner, int32_t remote) {
     CGameArea* hall = m_app.GetGame()->m_apAreas[0];
     for (int layer = 0; layer < CGameArea::kLayers; ++layer)
         for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
-        for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
-            CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
-            if (c == nullptr || c->m_ownerPlayerId != owner || c->m_ownerObjectId != remote) continue;
-            CVelmora& view = hall->m_cViewport;
-            view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
-            // Where the frame's tile pass leaves the drawn origin.
-            view.m_ptDrawnOrigin = view.GetViewPosition();
-            RenderClear();
-            c->Render(hall, m_app.GetDisplayMode());
-            const std::string text = DescribeFrame();
-            RenderPresent();
-            return text;
-        }
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
+                if (c == nullptr || c->m_ownerPlayerId != owner || c->m_ownerObjectId != remote) continue;
+                CVelmora& view = hall->m_cViewport;
+                view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
+                // Where the frame's tile pass leaves the drawn origin.
+                view.m_ptDrawnOrigin = view.GetViewPosition();
+                RenderClear();
+                c->Render(hall, m_app.GetDisplayMode());
+                const std::string text = DescribeFrame();
+                RenderPresent();
+                return text;
+            }
     return "none";
 }
 
@@ -467,6 +476,32 @@ void CDriver::ReportMovie() {
     if (projector == nullptr || std::string(projector->m_lastStarted.View()) == m_lastMovie) return;
     m_lastMovie = projector->m_lastStarted.View();
     Say("MOVIE " + m_lastMovie);
+}
+
+bool CDriver::ClickReform() {
+    CVelGame& game = *m_app.GetGame();
+    if (FirstMember() == nullptr) return false;
+    if (game.GetPartyCount() < 2) {
+        auto* second = new CGameSprite();
+        int32_t id = -1;
+        if (GetObjectIdTable().Add(id, second) != CObjectIdTable::kDone || game.AddCharacterToParty(id, 1) != 1) return false;
+        second->AddToArea(game.m_apAreas[0], CPosition{340, 204}, 0, 0);
+    }
+    // This player may re-form the party, as the host's settings would say; the host checks its own.
+    game.m_multiplayerSettings.m_slotPermissions[m_network.m_nOwnSlot].m_permissions[6] = 1;
+    CScreenCharacter& record = *m_app.GetEngineCharacter();
+    record.OnPortraitLClick(0);
+    const bool clickable = record.IsReformPartyButtonClickable();
+    record.OnReformPartyButtonClick();
+    Say(std::string("REFORM ") + (clickable ? "1" : "0"));
+    return true;
+}
+
+void CDriver::ReportPickParty() {
+    const CScreenWorld* world = m_app.GetEngineWorld();
+    if (world == nullptr || world->m_bPickPartyOpen == m_nLastPickParty) return;
+    m_nLastPickParty = world->m_bPickPartyOpen;
+    Say("PICKPARTY " + std::to_string(m_nLastPickParty));
 }
 
 CGameSprite* CDriver::FirstMember() {
@@ -501,6 +536,7 @@ void CDriver::Report() {
         // The chapter screen's frame, as the main loop draws it, takes the host's word to end a text.
         if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter())
             m_app.GetEngineChapter()->OnFrameRender();
+        ReportPickParty();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -770,6 +806,8 @@ bool CDriver::RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         m_bQuit = true;
         return true;
+    } else if (verb == "reform" && m_app.GetGame() != nullptr && m_app.GetEngineCharacter() != nullptr) {
+        return ClickReform();
     } else {
         return false;
     }
@@ -942,6 +980,7 @@ int main(int argc, char** argv) {
             app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
             app->m_pEngineChapter = std::make_unique<CScreenChapter>();
             app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+            app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
             app->SelectEngine(app->m_pEngineWorld.get());
             if (options.m_bDraw) MakeHallDrawable(*hall, *app->m_pGame, *app->m_pDisplayMode);
         }
