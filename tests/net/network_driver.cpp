@@ -9,7 +9,7 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | reform
+//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -38,19 +38,32 @@
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
-// PLACED id"). The active screen is reported as "@ SCREEN world", "@ SCREEN map" (the world map,
-// "map travel" when this player may choose the journey), "@ SCREEN chapter" or "@ SCREEN other"
-// (each with " in AREA", the visible area, when there is one) whenever it changes; "chapterdone"
-// clicks the chapter screen's Done button; "travel" asks the host for the world map's journey to
-// the area's entrance ("mQ"); "regiontravel" asks the host for the first party member's travel
-// through the visible area's region of that name to the area, as the region does, until the answer
-// comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting).
-// "reform" clicks the record's Reform button with a party of two, which on this client asks the
-// host ("@ REFORM clickable"); the pick-party panel is reported as "@ PICKPARTY open".
+// PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
+// ("@ HP id points effects"). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
+// (the world map, "map travel" when this player may choose the journey), "@ SCREEN chapter" or
+// "@ SCREEN other" (each with " in AREA", the visible area, when there is one) whenever it changes;
+// "chapterdone" clicks the chapter screen's Done button and reports the screen's engine state and
+// whether it waits for the host ("@ CHAPTERDONE state waiting"); "travel" asks the host for the
+// world map's journey to the area's entrance ("mQ"); "regiontravel" asks the host for the first
+// party member's travel through the visible area's region of that name to the area, as the region
+// does, until the answer comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while
+// waiting). "reform" clicks the record's Reform button with a party of two, which on this client
+// asks the host ("@ REFORM clickable"); the pick-party panel is reported as "@ PICKPARTY open".
+// "movie" asks the world screen to play the movie as a game's script does ("@ MOVIEREQUEST played
+// started": whether it played here, and what the projector was last asked to start just after);
+// what the projector is asked to start is reported as "@ MOVIE name" whenever it changes. While the
+// chapter screen is active its frame is drawn every frame, as the main loop does.
+//
+// With --draw (which implies --world) the player also draws, on a small hidden window of the
+// offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
+// ground (the tile map "SAMPLE"), all seen. "shot" draws the frame of the world screen with the
+// view's corner at the point and "look" the hall's creature of that owner's pair alone, its foot
+// at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
+// REMOTE ..." (see DescribeFrame). The installation must hold the sample's shader sources.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
-//                  [--world]
+//                  [--world | --draw]
 //
 // A join tries its names in order until one is not in use. It ends on "quit", SIGTERM or after a
 // bounded time.
@@ -74,6 +87,10 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <SDL_opengl.h>
+
+#include <algorithm>
+
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
@@ -81,12 +98,19 @@ extern "C" {
 #include "game/object_id_table.h"
 #include "game/quest_log.h"
 #include "game/vel_game.h"
+#include "media/image/image_base.h"
 #include "media/video/display_mode.h"
+#include "media/video/gl_backend.h"
+#include "media/video/render.h"
+#include "resources/resource_types.h"
+#include "world/paths/sight_map.h"
+#include "world/view/velmora.h"
 #include "world/area/game_area.h"
 #include "messages/message_router.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "screens/front_end/screen_chapter.h"
+#include "screens/front_end/vastel_projector.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
@@ -103,6 +127,12 @@ extern "C" {
 #include "resources/text/string_table.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
+
+// Mesa's driver allocates for the life of the process (the test keeps its modules loaded through
+// LD_PRELOAD); these are its modules and nothing else.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\n";
+}
 
 namespace {
 
@@ -133,7 +163,93 @@ struct SOptions {
     std::string m_commands;
     bool m_bSelect = true;
     bool m_bWorld = false;
+    bool m_bDraw = false;
 };
+
+// The drawing surface of a player with --draw: a hidden window of the offscreen driver with an
+// OpenGL context (Mesa), small, so that a read back frame is cheap. Frames are drawn only when a
+// command asks for a picture, as the harness's "Cucumber Shots Only" has it.
+constexpr int kShotWidth = 160;
+constexpr int kShotHeight = 120;
+
+struct SSurface {
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    bool Open() {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        m_window = SDL_CreateWindow("network driver", 0, 0, kShotWidth, kShotHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (m_window == nullptr) return false;
+        m_context = SDL_GL_CreateContext(m_window);
+        if (m_context == nullptr || SDL_GL_MakeCurrent(m_window, m_context) != 0) return false;
+        RenderSelectBackend(kRenderBackendOpenGL);
+        if (!RenderInit(m_window)) return false;
+        RenderResize(kShotWidth, kShotHeight, false);
+        RenderSetScreenSize(kShotWidth, kShotHeight, kShotWidth, kShotHeight);
+        RenderSetViewportRect(0, 0, kShotWidth, kShotHeight);
+        RenderSetOrtho(0, kShotWidth, kShotHeight, 0, 0);
+        g_nLogicalWidth = kShotWidth;
+        g_nLogicalHeight = kShotHeight;
+        // The pixel order the video mode gives the images it uploads.
+        g_imageDisplay = CImageDisplay();
+        if (GetGLBackend().m_nUploadFormat == GL_BGRA) {
+            g_imageDisplay.m_nRedShift = 16;
+            g_imageDisplay.m_nBlueShift = 0;
+        }
+        RenderClear();
+        RenderPresent();
+        return true;
+    }
+    void Close() {
+        RenderReleaseDeviceTextures();
+        if (m_context != nullptr) SDL_GL_DeleteContext(m_context);
+        if (m_window != nullptr) SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+// What a read back frame shows: the box of its lit pixels (-1 when none), their count, the frame's
+// mean brightness (red + green + blue), a hash of the box's pixels, which two equal pictures share
+// wherever they stand, and the number and a hash of the distinct colours lit, which two pictures
+// of one palette share whatever their frames.
+std::string DescribeFrame() {
+    std::vector<uint8_t> bottomUp(size_t(kShotWidth) * kShotHeight * 4);
+    if (!RenderReadPixels(0, 0, kShotWidth, kShotHeight, bottomUp.data())) return "unread";
+    const auto at = [&](int x, int y) { return &bottomUp[(size_t(kShotHeight - 1 - y) * kShotWidth + size_t(x)) * 4]; };
+    int left = kShotWidth, top = kShotHeight, right = -1, bottom = -1, lit = 0;
+    uint64_t brightness = 0;
+    for (int y = 0; y < kShotHeight; ++y)
+        for (int x = 0; x < kShotWidth; ++x) {
+            const uint8_t* p = at(x, y);
+            brightness += unsigned(p[0]) + p[1] + p[2];
+            if ((p[0] | p[1] | p[2]) == 0) continue;
+            ++lit;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    uint32_t hash = 2166136261u;
+    std::vector<uint32_t> colours;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const uint8_t* p = at(x, y);
+            for (int c = 0; c < 3; ++c) hash = (hash ^ p[c]) * 16777619u;
+            if ((p[0] | p[1] | p[2]) != 0) colours.push_back(uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]);
+        }
+    std::sort(colours.begin(), colours.end());
+    colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+    uint32_t palette = 2166136261u;
+    for (uint32_t colour : colours) palette = (palette ^ colour) * 16777619u;
+    if (lit == 0) left = top = -1;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d %d %d %08x %zu:%08x", left, top, right, bottom, lit,
+                  int(brightness / (uint64_t(kShotWidth) * kShotHeight)), lit != 0 ? hash : 0u, colours.size(),
+                  lit != 0 ? palette : 0u);
+    return text;
+}
 
 class CDriver {
 public:
@@ -158,6 +274,11 @@ private:
     void ReportHall();
     void ReportNotes();
     void ReportScreen();
+    void ReportMovie();
+    // The frame the world screen draws with the view's corner at the point.
+    std::string Shot(int32_t x, int32_t y);
+    // One creature of the hall drawn alone with its foot at the frame's middle.
+    std::string Look(int32_t owner, int32_t remote);
     // The first party slot's member, made when there is none.
     CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
@@ -187,6 +308,7 @@ private:
     std::string m_lastHall;
     std::string m_lastNotes;
     std::string m_lastScreen;
+    std::string m_lastMovie;
 };
 
 std::string CDriver::Slots() const {
@@ -318,6 +440,44 @@ void CDriver::ReportScreen() {
     Say("SCREEN " + text);
 }
 
+std::string CDriver::Shot(int32_t x, int32_t y) {
+    CGameArea* area = m_app.GetGame()->GetVisibleArea();
+    if (area == nullptr) return "none";
+    area->m_cViewport.SetViewPosition(x, y, true);
+    RenderClear();
+    m_app.GetActiveEngine()->OnFrameRender();
+    const std::string text = DescribeFrame();
+    RenderPresent();
+    return text;
+}
+
+std::string CDriver::Look(int32_t owner, int32_t remote) {
+    CGameArea* hall = m_app.GetGame()->m_apAreas[0];
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
+                if (c == nullptr || c->m_ownerPlayerId != owner || c->m_ownerObjectId != remote) continue;
+                CVelmora& view = hall->m_cViewport;
+                view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
+                // Where the frame's tile pass leaves the drawn origin.
+                view.m_ptDrawnOrigin = view.GetViewPosition();
+                RenderClear();
+                c->Render(hall, m_app.GetDisplayMode());
+                const std::string text = DescribeFrame();
+                RenderPresent();
+                return text;
+            }
+    return "none";
+}
+
+void CDriver::ReportMovie() {
+    const CVastelProjector* projector = m_app.GetEngineProjector();
+    if (projector == nullptr || std::string(projector->m_lastStarted.View()) == m_lastMovie) return;
+    m_lastMovie = projector->m_lastStarted.View();
+    Say("MOVIE " + m_lastMovie);
+}
+
 bool CDriver::ClickReform() {
     CVelGame& game = *m_app.GetGame();
     if (FirstMember() == nullptr) return false;
@@ -372,6 +532,10 @@ void CDriver::Report() {
         ReportHall();
         ReportNotes();
         ReportScreen();
+        ReportMovie();
+        // The chapter screen's frame, as the main loop draws it, takes the host's word to end a text.
+        if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter())
+            m_app.GetEngineChapter()->OnFrameRender();
         ReportPickParty();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
@@ -561,8 +725,15 @@ bool CDriver::RunCommand(const std::string& line) {
         }
         Say("REGIONTRAVEL " + answers);
         return true;
+    } else if (verb == "movie" && m_app.GetEngineWorld() != nullptr) {
+        const bool played = m_app.GetEngineWorld()->PlayGameMovie(CResourceName(name.c_str()), false, false);
+        Say("MOVIEREQUEST " + std::to_string(played ? 1 : 0) + " " +
+            std::string(m_app.GetEngineProjector()->m_lastStarted.View()));
+        return true;
     } else if (verb == "chapterdone" && m_app.GetEngineChapter() != nullptr) {
-        m_app.GetEngineChapter()->OnDoneButtonClick();
+        CScreenChapter& chapter = *m_app.GetEngineChapter();
+        chapter.OnDoneButtonClick();
+        Say("CHAPTERDONE " + std::to_string(chapter.m_nEngineState) + " " + std::to_string(chapter.m_bWaiting));
         return true;
     } else if (verb == "mapnote" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');
@@ -587,6 +758,17 @@ bool CDriver::RunCommand(const std::string& line) {
         if (!placed->AddToArea(m_app.GetGame()->m_apAreas[0], CPosition{x, y}, 0, placed->GetPlacementLayer())) return false;
         m_app.GetGame()->AddCharacterToParty(placed->m_id, -1);
         Say("PLACED " + std::to_string(placed->m_id));
+        return true;
+    } else if ((verb == "shot" || verb == "look") && m_options.m_bDraw) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        const int32_t a = std::atoi(parts[0].c_str()), b = std::atoi(parts[1].c_str());
+        Say(verb == "shot" ? "SHOT " + Shot(a, b) : "LOOK " + rest + " " + Look(a, b));
+        return true;
+    } else if (verb == "hp") {
+        const CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
+        Say("HP " + name + " " + (creature != nullptr ? std::to_string(creature->GetStoredHitPoints()) : "-") + " " +
+            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) : "-"));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));
@@ -722,6 +904,26 @@ int CDriver::RunJoin(const std::string& address, const std::string& names, long 
     return 0;
 }
 
+// The hall on the installation's ground (the tile map "SAMPLE"), all of it seen, loaded for drawing
+// as an area's load leaves it. Its search map stays empty, as the hall of a driver without a
+// surface has it, so that creatures stand where they stand there.
+void MakeHallDrawable(CGameArea& hall, CVelGame& game, CDisplayMode& display) {
+    auto* tileMap = dynamic_cast<CResourceTileMap*>(dimmFindResource(CResourceName("SAMPLE"), 1001, false));
+    if (tileMap == nullptr || tileMap->Demand() == nullptr) {
+        Say("NO GROUND");
+        return;
+    }
+    CVelmora& view = hall.m_cViewport;
+    view.LoadTileSet(tileMap, 0, 1);
+    view.SetTileTextureCache(&game.m_tileTextureCache);
+    view.SetInitialScreenRect(CRectangle{0, 0, kShotWidth, kShotHeight});
+    view.m_pSurface = &display;
+    hall.m_cSightMap.Initialize(&hall);
+    for (size_t i = 0; i < hall.m_cSightMap.GetCellCount(); ++i) hall.m_cSightMap.m_pCells[i] = CSightMap::kExplored | 1;
+    hall.m_bLoaded = 1;
+    game.m_bFogSwitch = 0;
+}
+
 bool ReadOptions(int first, int argc, char** argv, SOptions& out) {
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
@@ -730,6 +932,7 @@ bool ReadOptions(int first, int argc, char** argv, SOptions& out) {
         else if (word == "--commands" && more) out.m_commands = argv[++i];
         else if (word == "--no-select") out.m_bSelect = false;
         else if (word == "--world") out.m_bWorld = true;
+        else if (word == "--draw") out.m_bWorld = out.m_bDraw = true;
         else {
             std::fprintf(stderr, "network_driver: unknown option %s\n", word.c_str());
             return false;
@@ -757,10 +960,16 @@ int main(int argc, char** argv) {
         char name[] = "velmora";
         char* appArgv[] = {name, nullptr};
         auto app = std::make_unique<CVastelHollin>(1, appArgv);
+        SSurface surface;
         if (options.m_bWorld) {
             // The game reads the installation's resources (stores and items) from the folder it runs in.
             dimmInitRoots();
             dimmInit();
+            // The shaders come from the installation; the game's tile textures from the context.
+            if (options.m_bDraw && !surface.Open()) {
+                Say(std::string("NO SURFACE ") + SDL_GetError());
+                return 3;
+            }
             app->m_pEngineWorld = std::make_unique<CScreenWorld>();
             app->m_pEngineStore = std::make_unique<CScreenStore>();
             app->m_pGame = std::make_unique<CVelGame>();
@@ -770,8 +979,10 @@ int main(int argc, char** argv) {
             app->m_pGame->m_apAreas[0] = hall;
             app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
             app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+            app->m_pEngineProjector = std::make_unique<CVastelProjector>();
             app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
             app->SelectEngine(app->m_pEngineWorld.get());
+            if (options.m_bDraw) MakeHallDrawable(*hall, *app->m_pGame, *app->m_pDisplayMode);
         }
         CDriver driver(*app, L, options);
         status = host ? driver.RunHost(deadline) : driver.RunJoin(argv[2], argv[3], deadline);
@@ -779,6 +990,8 @@ int main(int argc, char** argv) {
         if (options.m_bWorld) dimmShutdown();
         test::TakeClearedSlots(L);
         Say("END");
+        app.reset();
+        if (options.m_bDraw) surface.Close();
     }
     lua_close(L);
     g_pScriptState = nullptr;

@@ -1,5 +1,9 @@
 #include "net/network_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 extern "C" {
 #include <lua.h>
 }
@@ -7,7 +11,9 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "messages/message_router.h"
 #include "net/network_ui_fixture.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "writers/sample_area.h"
 
 namespace test {
 
@@ -76,5 +82,21 @@ std::vector<uint8_t> EngineBytes(uint8_t major, uint8_t minor, const std::string
 }
 
 std::vector<uint8_t> HandOverBytes(const std::string& text) { return EngineBytes('C', 57, text); }
+
+bool InstallDrawingFiles(const std::string& folder) {
+    const std::string override = folder + "/override/";
+    std::error_code error;
+    std::filesystem::create_directories(override, error);
+    for (const auto& entry : std::filesystem::directory_iterator(SourcePath("/sample/override"), error))
+        if (entry.path().extension() == ".glsl") {
+            std::ifstream shader(entry.path(), std::ios::binary);
+            if (!WriteFile(override + entry.path().filename().string(),
+                           std::string(std::istreambuf_iterator<char>(shader), {})))
+                return false;
+        }
+    const SSampleArea sample = MakeSampleArea();
+    return !error && WriteFile(override + "SAMPLE.tis", std::string(sample.m_tileSet.begin(), sample.m_tileSet.end())) &&
+           WriteFile(override + "SAMPLE.wed", std::string(sample.m_tileMap.begin(), sample.m_tileMap.end()));
+}
 
 }  // namespace test

@@ -51,6 +51,9 @@ protected:
     std::unique_ptr<CRecordingApp> m_app;
 };
 
+// What a network driver with --draw needs in the folder it runs in: the sample's shader sources
+// and the ground it lays its hall on (the sample hall's tile set and tile map, "SAMPLE").
+bool InstallDrawingFiles(const std::string& folder);
 // 0xFF, major, minor and a text.
 std::vector<uint8_t> EngineBytes(uint8_t major, uint8_t minor, const std::string& text);
 // The engine message of a route-1 request, which a departed owner's queue hands to the host.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "net/network_fixture.h"
 #include "net/network_ui_fixture.h"
 #include "screens/panels/screen_character.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
+#include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
 #include "support/test_paths.h"
@@ -81,15 +84,19 @@ protected:
         }
         return true;
     }
-    bool StartOther(const std::string& program, std::vector<std::string> args) {
+    bool StartOther(const std::string& program, std::vector<std::string> args, std::vector<std::string> environment = {}) {
         m_other = std::make_unique<test::ChildProcess>();
-        return m_other->Start(program, args, m_folder.path(), {});
+        return m_other->Start(program, args, m_folder.path(), environment);
     }
-    // A driver with a world that joins as "Wren" and is seated on both machines.
-    bool JoinWren() {
+    // A driver with a world that joins as "Wren" and is seated on both machines; one that draws
+    // when asked.
+    bool JoinWren(bool draw = false) {
         m_commands = m_folder.path() + "/wren.cmd";
         std::ofstream(m_commands).flush();
-        if (!StartOther(kPauseDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands})) return false;
+        if (draw && !test::InstallDrawingFiles(m_folder.path())) return false;
+        if (!StartOther(kPauseDriver, {"join", "127.0.0.1", "Wren", draw ? "--draw" : "--world", "--commands", m_commands},
+                        draw ? std::vector<std::string>{"LD_PRELOAD=" + test::MesaPreload()} : std::vector<std::string>{}))
+            return false;
         return Sees("@ WORLD 1") && Until([this] { return Network().m_playerConnected[1] != 0; });
     }
     void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
@@ -114,6 +121,27 @@ protected:
         Network().ConnectPendingPlayers();
         m_app->GetMessageRouter().ProcessMessages();
         if (update) World().UpdateGameWorld(true);
+    }
+    // Wren's frame of the world screen with the view's corner at the point: "box lit brightness
+    // picture colours".
+    std::string WrenShot(int x, int y) {
+        const size_t from = m_other->Output().size();
+        Tell("shot " + std::to_string(x) + " " + std::to_string(y));
+        if (!Until([&] { return m_other->Output().find("@ SHOT ", from) != std::string::npos; })) return "";
+        const std::string out = m_other->Output();
+        const size_t at = out.find("@ SHOT ", from) + 7;
+        return out.substr(at, out.find('\n', at) - at);
+    }
+    static int Brightness(const std::string& shot) {
+        int brightness = -1;
+        std::sscanf(shot.c_str(), "%*d,%*d,%*d,%*d %*d %d", &brightness);
+        return brightness;
+    }
+    static std::string Picture(const std::string& shot) {
+        std::vector<std::string> words;
+        std::stringstream stream(shot);
+        for (std::string word; stream >> word;) words.push_back(word);
+        return words.size() == 5 ? words[3] : "";
     }
     // Wren's last reported pause flags ("paused hard lock").
     std::string WrenPause() {
@@ -141,7 +169,7 @@ protected:
 // and against a request sent past it; a client that missed a toggle is put right by the
 // re-broadcast, a locked pause included.
 TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLock) {
-    ASSERT_TRUE(JoinWren()) << m_other->Output();
+    ASSERT_TRUE(JoinWren(true)) << m_other->Output();
     EXPECT_EQ(WrenPause(), "0 0 0");
 
     Tell("pause 1 0");
@@ -194,8 +222,11 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     }
 
     // A staged scene of the host's reaches Wren: its interface enters the cutscene state, its
-    // display fades out step by step and its view shakes.
+    // display fades out step by step and its view shakes, as Wren's drawn frames show.
     ASSERT_TRUE(Sees("@ SCENE -1 ")) << m_other->Output();
+    const std::string before = WrenShot(200, 200);
+    ASSERT_GT(Brightness(before), 60) << before << m_other->Output();
+    EXPECT_EQ(Picture(WrenShot(200, 200)), Picture(before)) << "a still view draws the same frame";
     CGameSprite* actor = NewCreature();
     actor->AddToArea(Game().m_apAreas[0], CPosition{300, 300}, 0, 0);
     actor->m_ownerPlayerId = Network().m_nOwnPlayerId;
@@ -211,6 +242,17 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     act(CScriptAction(CGameScriptedObject::kActionFadeScreenOut, CPosition{40, 0}, 0, 0));
     act(CScriptAction(CGameScriptedObject::kActionShakeAllViews, CPosition{6, 4}, 30, 0));
     ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " 40 1 1")) << m_other->Output();
+    // The shaking view draws the ground moved from frame to frame, at the same view corner.
+    const std::string shaken = WrenShot(200, 200);
+    EXPECT_NE(Picture(shaken), Picture(before)) << shaken;
+    EXPECT_NE(Picture(WrenShot(200, 200)), Picture(shaken));
+    // A fade-in of a few steps asked for during the fade-out runs its steps at once and follows the
+    // fade-out: half way to black.
+    act(CScriptAction(CGameScriptedObject::kActionFadeScreenIn, CPosition{8, 0}, 0, 0));
+    ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " 20 1 1")) << m_other->Output();
+    const int faded = Brightness(WrenShot(200, 200));
+    EXPECT_GT(faded, Brightness(before) * 3 / 10) << m_other->Output();
+    EXPECT_LT(faded, Brightness(before) * 7 / 10) << m_other->Output();
 
     // Wren's record's Reform button asks the host ("qr"): refused while Wren lacks permission 6
     // here, whatever Wren's own settings say; with it the host opens the pick-party panel and its

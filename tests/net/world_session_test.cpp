@@ -1,15 +1,18 @@
 // The world of two machines between real ENet peers on 127.0.0.1: this process hosts with its
-// game, world screen and message router; a network driver with a world (--world) joins as Wren
-// and reports its hall's creatures, notes and screen. One run, stage by stage: what the host's
-// scripts bring into the hall is built there too and takes its looks from the host's later
-// messages; a copy announced by Wren is built here from the stand-in when its resource is missing,
-// once, and cut or crafted announcements are refused; Wren's own member is built here; the host's
-// leaving flag and overlay reach Wren's copies; Wren's map note comes back with the host's
-// reference; Wren's purchase through the buy button counts the host's stock down; a creature
-// linked to Wren's member passes to Wren; the host's chapter and world map open there; Wren's
-// journey and region travel go through the host; and a load from the host's death screen ends
-// with the host's closing notice, after which Wren holds no object of the old game. The host takes
-// the default port, so the suite holds the fixed-port lock.
+// game, world screen and message router; a network driver with a world that draws (--draw) joins
+// as Wren, reports its hall's creatures, notes and screen, and reads back what it draws. One run,
+// stage by stage: what the host's scripts bring into the hall is built there too and takes its
+// looks from the host's later messages, and Wren draws the look-alike, and the creature that took
+// the model's looks, in the model's colours; a copy announced by Wren is built here from the
+// stand-in when its resource is missing, once, and cut or crafted announcements are refused; Wren's
+// own member is built here; the host's leaving flag and overlay reach Wren's copies; Wren's map
+// note comes back with the host's reference; Wren's purchase through the buy button counts the
+// host's stock down; a creature linked to Wren's member passes to Wren; the host's chapter and
+// world map open there; Wren's journey and region travel go through the host; Wren's chest is
+// built here; the ford's region heals Wren's member there; the host's text screen ends on both
+// once Wren is done; Wren's movie plays through the host; and a load from the host's death screen
+// ends with the host's closing notice, after which Wren holds no object of the old game. The host
+// takes the default port, so the suite holds the fixed-port lock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/engine_mode.h"
 #include "core/process_runner.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
@@ -29,24 +33,33 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "net/network_fixture.h"
 #include "net/network_ui_fixture.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/screen_load.h"
+#include "screens/front_end/vastel_projector.h"
 #include "world/area_file/area_note_list.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
+#include "support/mesa_modules.h"
 #include "support/test_paths.h"
+#include "world/objects/game_container.h"
+#include "world/objects/game_trigger.h"
 #include "world/objects/game_scripted_object.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/store_file.h"
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/item_writer.h"
+#include "writers/sample_monster_cells.h"
 #include "world/objects/vef_object.h"
 
 namespace world_session_test {
@@ -81,6 +94,47 @@ std::vector<uint8_t> Announcement(const std::string& name, uint32_t remoteId, si
     return bytes;
 }
 
+void PutU16(std::vector<uint8_t>& out, uint16_t value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
+}
+
+// Wren's announcement of its chest "WREN CHEST" at (500, 300) in the area: a box of (480, 280) -
+// (520, 320), the square outline of its four corners and one gem, under its pair (2, remote id); the
+// counts of vertices and items as given, the last cut bytes left off.
+std::vector<uint8_t> ContainerAnnouncement(const std::string& area, uint32_t remoteId, uint16_t vertices = 4,
+                                           uint16_t items = 1, size_t cut = 0) {
+    std::vector<uint8_t> record(192, 0);
+    const std::string name = "WREN CHEST";
+    std::copy(name.begin(), name.end(), record.begin());
+    const auto field = [&](size_t offset, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) record[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    field(0x20, 500, 2), field(0x22, 300, 2), field(0x24, 1, 2);
+    field(0x38, 480, 2), field(0x3A, 280, 2), field(0x3C, 520, 2), field(0x3E, 320, 2);
+    field(0x40, 0, 4), field(0x44, 1, 4);  // the item run
+    field(0x50, 0, 4), field(0x54, 4, 2);  // the outline's run
+    std::vector<uint8_t> fields;
+    PutShort(fields, area);
+    PutU16(fields, vertices);
+    PutU16(fields, items);
+    fields.insert(fields.end(), record.begin(), record.end());
+    for (const auto& [x, y] : {std::pair{480, 280}, {520, 280}, {520, 320}, {480, 320}}) {
+        PutU16(fields, uint16_t(x));
+        PutU16(fields, uint16_t(y));
+    }
+    const char gem[8] = {'G', 'E', 'M', 'A'};
+    fields.insert(fields.end(), gem, gem + 8);
+    for (int i = 0; i < 12; ++i) fields.push_back(i == 2 ? 1 : 0);  // expiry, usages (1, 0, 0), flags
+    std::vector<uint8_t> bytes;
+    PutU32(bytes, 2);
+    PutU32(bytes, remoteId);
+    bytes.push_back(0x11);
+    PutU32(bytes, uint32_t(fields.size() - cut));
+    bytes.insert(bytes.end(), fields.begin(), fields.end() - long(cut));
+    return bytes;
+}
+
 class FixedPortWorldSession : public test::GameTest {
 protected:
     void SetUp() override {
@@ -98,6 +152,25 @@ protected:
         standIn.HitPoints(3, 3).Animation(0x7F02);
         const std::vector<uint8_t> standInBytes = WriteCreatureFileImage(standIn);
         Install("override/DIALOGMO.cre", std::string(standInBytes.begin(), standInBytes.end()));
+        // A model of the sample hound's look (false colours) in colours of its own, and a colour
+        // gradient of a row per colour, for the pictures Wren draws.
+        for (const auto& [file, fileBytes] : MakeSampleMonsterCells())
+            Install("override/" + file, std::string(fileBytes.begin(), fileBytes.end()));
+        CBitmapSource gradient;
+        gradient.m_nBits = 24;
+        gradient.m_nWidth = 12;
+        gradient.m_nHeight = 64;
+        for (int row = 0; row < 64; ++row)
+            for (int column = 0; column < 12; ++column)
+                gradient.m_pixels.insert(gradient.m_pixels.end(), {uint8_t(255 - 3 * row), uint8_t(20 * column), uint8_t(4 * row)});
+        const std::vector<uint8_t> gradientBytes = WriteBitmap(gradient);
+        Install("override/MPALETTE.bmp", std::string(gradientBytes.begin(), gradientBytes.end()));
+        SCreatureFile model;
+        model.HitPoints(4, 4).Animation(SampleMonsterCells::kHoundAnimation);
+        const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
+        std::copy(std::begin(colors), std::end(colors), model.m_header.m_storedStats.m_colors);
+        const std::vector<uint8_t> modelBytes = WriteCreatureFileImage(model);
+        Install("override/NETMODEL.cre", std::string(modelBytes.begin(), modelBytes.end()));
         const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
         Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
@@ -132,6 +205,7 @@ protected:
         ford.AddRegion("ToGlade", 2, {{150, 200}, {250, 200}, {250, 280}, {150, 280}}, "SMPLGLAD", "Gate");
         const std::vector<uint8_t> fordBytes = ford.Write();
         Install("override/SMPLFORD.are", std::string(fordBytes.begin(), fordBytes.end()));
+        ASSERT_TRUE(test::InstallDrawingFiles(m_install.path()));
         Start();
         m_app->GetStringTable().GetOverrides().Load();
         NewArea(0, "HALL");
@@ -153,8 +227,8 @@ protected:
         m_commands = m_install.path() + "/wren.cmd";
         std::ofstream(m_commands).flush();
         m_wren = std::make_unique<test::ChildProcess>();
-        if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands},
-                           m_install.path(), {}))
+        if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--draw", "--commands", m_commands},
+                           m_install.path(), {"LD_PRELOAD=" + test::MesaPreload()}))
             return false;
         if (!Sees("@ WORLD 1") || !Until([this] { return Network().m_playerConnected[1] != 0; })) return false;
         // Listed here, or nothing Wren sends gets past the set-up exchange.
@@ -181,6 +255,22 @@ protected:
         Network().ConnectPendingPlayers();
         m_app->GetMessageRouter().ProcessMessages();
     }
+    // Wren's answer to a command: the rest of the first line of the kind that comes after it.
+    std::string Ask(const std::string& command, const std::string& kind) {
+        const size_t from = m_wren->Output().size();
+        Tell(command);
+        if (!Until([&] { return m_wren->Output().find("@ " + kind, from) != std::string::npos; })) return "";
+        const std::string out = m_wren->Output();
+        const size_t at = out.find("@ " + kind, from) + kind.size() + 2;
+        return out.substr(at, out.find('\n', at) - at);
+    }
+    // Wren's picture of the host's creature drawn alone: "box lit brightness hash".
+    std::string WrenLook(const CGameSprite* c) {
+        const std::string pair = std::to_string(Network().m_nOwnPlayerId) + " " + std::to_string(c->m_id);
+        return Ask("look " + pair, "LOOK " + pair + " ");
+    }
+    // The distinct colours of a picture.
+    static std::string Colours(const std::string& picture) { return picture.substr(picture.rfind(' ') + 1); }
     // Wren's last report of its hall.
     std::string WrenHall() {
         const std::string out = m_wren->Output();
@@ -212,12 +302,16 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_TRUE(JoinWren()) << m_wren->Output();
     CGameArea* hall = Game().m_apAreas[0];
     CGameSprite* caller = NewCreature();
-    CGameSprite* model = NewCreature();
     caller->AddToArea(hall, CPosition{600, 400}, 0, 0);
+    CCreatureFileRef modelFile;
+    modelFile.SetName(CResourceName("NETMODEL"));
+    ASSERT_NE(modelFile.GetData(), nullptr);
+    CGameSprite* model =
+        CGameSprite::Create(std::span<const uint8_t>(modelFile.GetData(), size_t(modelFile.GetDataSize())), 0,
+                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 640, 420, 0, 1, "NETMODEL");
+    ASSERT_NE(model, nullptr);
+    model->SetResRef(CResourceName("NETMODEL"));
     model->AddToArea(hall, CPosition{640, 420}, 0, 0);
-    const uint8_t colors[CGameSprite::kColorCount] = {41, 42, 43, 44, 45, 46, 47};
-    std::copy(std::begin(colors), std::end(colors), model->m_colors);
-    model->m_storedStats.m_nAnimationId = 0x7F3E;
 
     // A creature the host's script calls with the flash: built there from its resource at the
     // host's cell, under the host's pair.
@@ -250,10 +344,28 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     m_app->GetMessageRouter().ProcessMessages();
     CGameSprite* lookAlike = HostCreature("SPCALLED", called);
     ASSERT_NE(lookAlike, nullptr);
-    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f3e 41,42,43,44,45,46,47", lookAlike->m_pos.x,
+    std::snprintf(expected, sizeof expected, " SPCALLED@%d,%d/%s:%d 7f50 41,42,43,44,45,46,47", lookAlike->m_pos.x,
                   lookAlike->m_pos.y, own.c_str(), lookAlike->m_id);
     ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
                                                                                         << m_wren->Output();
+    // Wren draws the look-alike in the colours it draws the model in, built there from the model's
+    // own file; the first called creature, of an animation without pictures, draws nothing.
+    const std::string modelPicture = WrenLook(model);
+    int lit = 0;
+    ASSERT_EQ(std::sscanf(modelPicture.c_str(), "%*d,%*d,%*d,%*d %d", &lit), 1) << m_wren->Output();
+    EXPECT_GT(lit, 100) << modelPicture;
+    EXPECT_EQ(Colours(WrenLook(lookAlike)), Colours(modelPicture));
+    EXPECT_EQ(WrenLook(called).substr(0, 12), "-1,-1,-1,-1 ");
+
+    // The caller takes the model's looks on the host (action 270): Wren's stand-in of it turns into
+    // the hound and is drawn in the model's colours.
+    EXPECT_EQ(WrenLook(caller).substr(0, 12), "-1,-1,-1,-1 ");
+    caller->SetCurrentAction(CScriptAction(270, who, 0, 0, 0));
+    caller->ExecuteAction();
+    m_app->GetMessageRouter().ProcessMessages();
+    const std::string changed = " DIALOGMO@592,396/" + own + ":" + std::to_string(caller->m_id) + " 7f50 41,42,43,44,45,46,47";
+    ASSERT_TRUE(Until([&] { return WrenHall().find(changed) != std::string::npos; })) << changed << "\n" << WrenHall();
+    EXPECT_EQ(Colours(WrenLook(caller)), Colours(modelPicture));
 
     // Wren announces a creature whose resource this machine lacks: the stand-in at the nearest
     // open cell, mapped under Wren's pair, once however often it comes.
@@ -422,6 +534,132 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
     EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
         << travelled.substr(answerAt - 16, 24);
+
+    // Wren's chest: built here in the ford from its record, outline and items, under Wren's pair,
+    // once however often it comes; one for an area this machine has not loaded builds nothing; cut
+    // and crafted counts are refused with the byte offset.
+    CGameArea* ford = Game().GetVisibleArea();
+    const std::vector<uint8_t> chest = ContainerAnnouncement("SMPLFORD", 90);
+    Tell("packet Host OA " + test::HexBytes(chest));
+    Tell("packet Host OA " + test::HexBytes(chest));
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 90, mapped); })) << m_wren->Output();
+    const auto* container = dynamic_cast<const CGameContainer*>(FindObjectById(mapped));
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->m_pArea, ford);
+    EXPECT_EQ(container->m_sName, "WREN CHEST");
+    EXPECT_EQ(container->m_ownerPlayerId, 2);
+    EXPECT_EQ(container->m_ownerObjectId, 90);
+    EXPECT_EQ(container->GetOutlineCount(), 4);
+    EXPECT_TRUE(container->m_rBox.PtInRect(500, 300));
+    ASSERT_EQ(container->m_items.size(), 1u);
+    EXPECT_EQ(container->m_items[0]->GetResRef(), CResourceName("GEMA"));
+    EXPECT_EQ(ford->m_cObjectNames.GetInt("WREN CHEST", -1), mapped);
+    const SCrafted craftedChests[] = {
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 9), "OA: vertex and item counts past the end at byte offset 221; dropped"},
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 1, 60), "OA: read of 192 bytes past the end (size 197) at byte offset 29; dropped"},
+        {ContainerAnnouncement("SMPLFORD", 91, 4, 0), "OA: bytes after the items at byte offset 237; dropped"},
+    };
+    for (const SCrafted& c : craftedChests) {
+        test::LogCapture log;
+        Tell("packet Host OA " + test::HexBytes(c.m_bytes));
+        ASSERT_TRUE(Until([&] { return log.Contains(c.m_szLog); })) << c.m_szLog;
+        EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 91, mapped)) << c.m_szLog;
+    }
+    Tell("packet Host OA " + test::HexBytes(ContainerAnnouncement("ELSEWHER", 92)));
+    Tell("packet Host OA " + test::HexBytes(ContainerAnnouncement("SMPLFORD", 93)));
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, 93, mapped); })) << m_wren->Output();
+    EXPECT_FALSE(Game().m_remoteIds.Lookup(2, 92, mapped));
+    size_t chests = 0;
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (CPointerList* list : {&ford->m_lLayer[layer], &ford->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                if (const auto* c = dynamic_cast<const CGameContainer*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                    chests += c->m_ownerObjectId == 90 ? 1 : 0;
+    EXPECT_EQ(chests, 1u);
+
+    // The ford's region casts a healing spell at Wren's member (action 113, at once): the effect
+    // rides the cast's projectile (one that arrives at its launch) here, reaches Wren as the effect
+    // message and heals the member there; the spell-cast trigger reaches the ford's area script.
+    // The caster is an object both machines know, as the effect message names its source: one made
+    // on the host alone brought no effect there.
+    {
+        const SSpellFile healing = MakeHealingSpell(1, 1, 2, 3);
+        const std::vector<uint8_t> spellBytes = WriteSpellFile(healing);
+        Install("override/NETHEAL.spl", std::string(spellBytes.begin(), spellBytes.end()));
+        dimmInit();
+        ASSERT_TRUE(Game().m_remoteIds.Lookup(2, wrensId, mapped));
+        CGameSprite* member = FindCreatureById(mapped);
+        ASSERT_NE(member, nullptr);
+        CGameArea* area = member->m_pArea;
+        ASSERT_NE(area, nullptr);
+        const std::string hurt = Ask("hp " + std::to_string(wrensId), "HP " + std::to_string(wrensId) + " ");
+        ASSERT_EQ(hurt, "2 0") << m_wren->Output();
+        // The ford's own region, which both machines loaded from the area's file.
+        CGameTrigger* trap = nullptr;
+        for (CPointerList::Position p = area->m_lLayer[1].GetHeadPosition(); p != nullptr && trap == nullptr;)
+            trap = dynamic_cast<CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[1].GetNext(p))));
+        ASSERT_NE(trap, nullptr);
+        CScriptAction cast(113, member->m_pos, 0, 0);
+        cast.m_text1 = CTextString("NETHEAL");
+        cast.m_targetSpecifier.m_instanceID = member->m_id;
+        trap->SetCurrentAction(cast);
+        // The standard casting, which raises the spell-cast triggers.
+        const int mode = g_nEngineMode;
+        g_nEngineMode = 0;
+        EXPECT_EQ(trap->ExecuteAction(), -1);
+        g_nEngineMode = mode;
+        m_app->GetMessageRouter().ProcessMessages();
+        const auto* areaScript = dynamic_cast<const CGameScriptedObject*>(FindObjectById(area->m_iAreaScript));
+        ASSERT_NE(areaScript, nullptr);
+        EXPECT_TRUE(std::any_of(areaScript->m_pendingTriggers.begin(), areaScript->m_pendingTriggers.end(),
+                                [](const std::unique_ptr<CScriptTrigger>& t) { return t->m_triggerID == 145; }));
+        const std::string healed = "@ HP " + std::to_string(wrensId) + " 5 ";
+        int frames = 0;
+        ASSERT_TRUE(Until([&] {
+            if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
+            return m_wren->Output().find(healed) != std::string::npos;
+        })) << m_wren->Output();
+    }
+
+    // The host's text screen shows on both machines. The host's Done waits on its waiting menu
+    // until Wren's Done has sent 'S' 49; then the host's "tc" brings both back to the world.
+    CScreenChapter& chapter = *m_app->GetEngineChapter();
+    const auto chapterFrames = [&](auto done) {
+        return Until([&] {
+            if (m_app->GetActiveEngine() == &chapter) chapter.OnFrameRender();
+            return done();
+        });
+    };
+    size_t from = m_wren->Output().size();
+    ASSERT_TRUE(chapter.RequestTextScreen(CTextString("CHPTXT1")));
+    EXPECT_EQ(chapter.m_nEngineState, CScreenChapter::kStateChapter);
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ SCREEN chapter", from) != std::string::npos; }))
+        << m_wren->Output();
+    chapter.OnDoneButtonClick();
+    EXPECT_EQ(chapter.m_bWaiting, 1);
+    for (int frame = 0; frame < 20; ++frame) {
+        Frame();
+        chapter.OnFrameRender();
+    }
+    EXPECT_EQ(m_app->GetActiveEngine(), &chapter) << "the host waits for Wren";
+    from = m_wren->Output().size();
+    Tell("chapterdone");
+    ASSERT_TRUE(chapterFrames([&] { return m_app->GetActiveEngine() == m_app->GetEngineWorld(); }))
+        << m_wren->Output();
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ SCREEN world", from) != std::string::npos; }))
+        << m_wren->Output();
+
+    // Wren's movie plays nothing there: it asks the host, who starts it for both.
+    if (m_app->GetEngineProjector() == nullptr) m_app->m_pEngineProjector = std::make_unique<CVastelProjector>();
+    from = m_wren->Output().size();
+    Tell("movie NETFILM");
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ MOVIE NETFILM", from) != std::string::npos; }))
+        << m_wren->Output();
+    const size_t asked = m_wren->Output().find("@ MOVIEREQUEST ", from);
+    ASSERT_NE(asked, std::string::npos) << m_wren->Output();
+    EXPECT_EQ(m_wren->Output().compare(asked, 18, "@ MOVIEREQUEST 0 \n"), 0) << m_wren->Output().substr(asked, 40);
+    EXPECT_LT(asked, m_wren->Output().find("@ MOVIE NETFILM", from));
+    EXPECT_EQ(m_app->GetEngineProjector()->m_lastStarted, CResourceName("NETFILM"));
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.

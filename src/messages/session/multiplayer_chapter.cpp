@@ -100,6 +100,14 @@ bool CMultiplayerMessages::OnTextScreen(int slot, std::span<const uint8_t> packe
     return screen != nullptr && screen->RequestTextScreen(name);
 }
 
+bool CMultiplayerMessages::OnTextContinue(int slot, std::span<const uint8_t>) {
+    if (!IsFromHost(slot) || IsHostOfChapterSession()) return false;
+    CScreenChapter* screen = ChapterScreen();
+    if (screen == nullptr) return false;
+    screen->m_bHostSaysContinue = 1;
+    return true;
+}
+
 bool CMultiplayerMessages::SendMovie(const CResourceName& name) {
     if (!IsHostOfChapterSession()) return false;
     CByteWriter writer;

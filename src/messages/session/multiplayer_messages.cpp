@@ -205,6 +205,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"qs", &CMultiplayerMessages::OnReformParty},
         {"PU", &CMultiplayerMessages::OnCharacterUpdateRequest},
         {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
+        {"tc", &CMultiplayerMessages::OnTextContinue},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

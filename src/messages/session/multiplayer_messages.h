@@ -246,6 +246,9 @@ public:
     // log line naming the packet and the offset.
     bool OnChapter(int slot, std::span<const uint8_t> packet);
     bool OnTextScreen(int slot, std::span<const uint8_t> packet);
+    // "tc" from the host's slot sets the waiting screen's host-says-continue flag: the router takes
+    // every packet as it arrives, so none waits in the queue for the screen.
+    bool OnTextContinue(int slot, std::span<const uint8_t> packet);
     // "NA" the host's movie to all, played there; "NR" a client's movie asked of the host, which
     // plays it for everybody (not "NITEDAY" or "DAYNITE"), or keeps it while the world is held.
     bool SendMovie(const CResourceName& name);

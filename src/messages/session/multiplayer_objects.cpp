@@ -1,5 +1,6 @@
 // A new object of one player's reaching the other machines ("OA"): the announcement of a creature
-// placed in an area, and the local copy built from it; the host's hand-over of an object to another
+// placed in an area, and the local copy built from it or from a container's record, outline and
+// items; the host's hand-over of an object to another
 // player ("Os"); and the host's purge of every object ("OP").
 #include <algorithm>
 #include <cstdint>
@@ -21,11 +22,16 @@
 #include "platform/engine_log.h"
 #include "resources/resource.h"
 #include "resources/resource_name.h"
+#include "rules/stored_item_record.h"
 #include "world/area/game_area.h"
+#include "world/area_file/area_record.h"
+#include "world/area_file/container_record.h"
+#include "world/objects/game_container.h"
 
 namespace {
 
 constexpr uint8_t kCreatureType = 0x31;
+constexpr uint8_t kContainerType = 0x11;
 constexpr uint8_t kCopyMark = 255;
 constexpr uint8_t kFamiliarAllegiance = 3;
 constexpr uint8_t kAllyAllegianceLimit = 15;
@@ -76,6 +82,45 @@ bool ReadCreatureData(CByteReader& reader, SCreatureData& out) {
         return false;
     if (reader.Remaining() != 0) return reader.Fail("bytes after the allegiance");
     return true;
+}
+
+struct SContainerData {
+    CResourceName m_area;
+    CContainerRecord m_record;
+    std::vector<CAreaVertex> m_vertices;
+    std::vector<CStoredItemRecord> m_items;
+};
+
+// The counts are the sender's: each vertex and item is read through the bounded reader, so a count
+// past the payload fails at the first record it lacks.
+bool ReadContainerData(CByteReader& reader, SContainerData& out) {
+    uint16_t vertices = 0, items = 0;
+    if (!ReadPlainResourceName(reader, out.m_area) || !reader.U16(vertices) || !reader.U16(items) ||
+        !out.m_record.Read(reader))
+        return false;
+    if (reader.Remaining() < size_t(vertices) * CAreaVertex::kSize + size_t(items) * CStoredItemRecord::kSize)
+        return reader.Fail("vertex and item counts past the end");
+    out.m_vertices.resize(vertices);
+    for (CAreaVertex& vertex : out.m_vertices)
+        if (!vertex.Read(reader)) return false;
+    out.m_items.resize(items);
+    for (CStoredItemRecord& item : out.m_items)
+        if (!item.Read(reader)) return false;
+    if (reader.Remaining() != 0) return reader.Fail("bytes after the items");
+    return true;
+}
+
+// A refused announcement's log line: where its reading failed.
+bool Dropped(const CByteReader& reader) {
+    EngineLog("%s; dropped", reader.Error().c_str());
+    return false;
+}
+
+// The copy answers to its owner's pair from now on.
+void MapReceivedObject(CVelGame& game, uint32_t owner, int32_t remoteId, CGameEntity& object) {
+    game.m_remoteIds.Add(int32_t(owner), remoteId, object.m_id, false);
+    object.m_ownerPlayerId = int32_t(owner);
+    object.m_ownerObjectId = remoteId;
 }
 
 CGameSprite* BuildFromResource(const CResourceName& resource, const CPosition& point) {
@@ -164,10 +209,8 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     int32_t remoteId = -1, size = 0;
     uint8_t type = 0;
     if (!reader.Skip(kEnvelopeSize) || !reader.U32(owner) || !reader.I32(remoteId) || !reader.U8(type) ||
-        !reader.I32(size)) {
-        EngineLog("%s; dropped", reader.Error().c_str());
-        return false;
-    }
+        !reader.I32(size))
+        return Dropped(reader);
     if (size < 0 || size_t(size) != reader.Remaining()) {
         EngineLog("OA: the data's size %d at byte offset %zu is not the %zu bytes after it; dropped", size,
                   reader.Offset() - 4, reader.Remaining());
@@ -183,16 +226,24 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     int32_t known = -1;
     if (game->m_remoteIds.Lookup(int32_t(owner), remoteId, known)) return true;
     if (size == 0) return true;
+    if (type == kContainerType) {
+        SContainerData containerData;
+        if (!ReadContainerData(reader, containerData)) return Dropped(reader);
+        CGameArea* area = game->GetAreaByResRef(containerData.m_area.GetText());
+        if (area == nullptr) return false;
+        CGameContainer* container =
+            CGameContainer::Create(area, containerData.m_record, containerData.m_vertices, containerData.m_items);
+        if (container == nullptr) return false;
+        MapReceivedObject(*game, owner, remoteId, *container);
+        return true;
+    }
     if (type != kCreatureType) {
         EngineLog("OA: object type 0x%02x at byte offset %zu is not built from an announcement", unsigned(type),
                   kEnvelopeSize + 8);
         return false;
     }
     SCreatureData creatureData;
-    if (!ReadCreatureData(reader, creatureData)) {
-        EngineLog("%s; dropped", reader.Error().c_str());
-        return false;
-    }
+    if (!ReadCreatureData(reader, creatureData)) return Dropped(reader);
     CGameArea* area = game->GetAreaByResRef(creatureData.m_area.GetText());
     if (area == nullptr) return false;
     const CPosition point{creatureData.m_nX, creatureData.m_nY};
@@ -219,9 +270,7 @@ bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> pa
     std::string_view scriptName(creature->m_scriptName.c_str(), size_t(creature->m_scriptName.GetLength()));
     if (scriptName.size() > kScriptNameLength) scriptName = scriptName.substr(0, kScriptNameLength);
     area->m_cObjectNames.SetInt(scriptName, creature->m_id);
-    game->m_remoteIds.Add(int32_t(owner), remoteId, creature->m_id, false);
-    creature->m_ownerPlayerId = int32_t(owner);
-    creature->m_ownerObjectId = remoteId;
+    MapReceivedObject(*game, owner, remoteId, *creature);
     return true;
 }
 

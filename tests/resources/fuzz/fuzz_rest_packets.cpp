@@ -3,8 +3,8 @@
 // screen "ta", through the router into their readers. Input: a role byte (bit 0: this machine
 // hosts), then records of a selector byte (bit 0: "RA" instead of "Rr", "ta" instead of "Ja";
 // bit 1: from the third player instead of the other side; bit 2: a text packet; bits 3-4 instead:
-// 1 an object announcement "OA" into a game with the area "HALL", 2 a hand-over "Os", 3 a purge
-// "OP"), a length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// 1 an object announcement "OA" (a creature or a container) into a game with the area "HALL", 2 a
+// hand-over "Os", 3 a purge "OP"), a length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
 // session's count for a party that is not hurt), less the ticks the stops of the clock take back;
 // a text packet from anyone but the host never shows its text.
 #include <cstdint>

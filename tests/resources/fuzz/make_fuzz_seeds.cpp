@@ -56,6 +56,29 @@ std::vector<uint8_t> PacketRecords(uint8_t first, std::initializer_list<std::pai
     return out;
 }
 
+// An "OA" payload of player 2's container in the hall: a record of name "CHEST" at (300, 200) with
+// runs of four vertices and one item (of the declared count), the last cut bytes left off.
+std::vector<uint8_t> ContainerAnnouncement(uint8_t remoteId, uint16_t items, size_t cut = 0) {
+    std::vector<uint8_t> record(192, 0);
+    for (size_t i = 0; i < 5; ++i) record[i] = uint8_t("CHEST"[i]);
+    const auto field = [&](size_t offset, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) record[offset + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    field(0x20, 300, 2), field(0x22, 200, 2), field(0x24, 1, 2), field(0x3C, 320, 2), field(0x3E, 220, 2);
+    field(0x38, 280, 2), field(0x3A, 180, 2), field(0x44, 1, 4), field(0x54, 4, 2);
+    std::vector<uint8_t> data{4, 'H', 'A', 'L', 'L', 4, 0, uint8_t(items), uint8_t(items >> 8)};
+    data.insert(data.end(), record.begin(), record.end());
+    for (uint16_t v : {280, 180, 320, 180, 320, 220, 280, 220}) data.insert(data.end(), {uint8_t(v), uint8_t(v >> 8)});
+    const uint8_t item[20] = {'G', 'E', 'M', 'A', 0, 0, 0, 0, 0, 0, 1};
+    data.insert(data.end(), item, item + 20);
+    data.resize(data.size() - cut);
+    std::vector<uint8_t> out{2, 0, 0, 0, remoteId, 0, 0, 0, 0x11};
+    const uint32_t size = uint32_t(data.size());
+    out.insert(out.end(), {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -850,6 +873,12 @@ int main(int argc, char** argv) {
                                                 {8, {2, 0, 0, 0, 78, 0, 0, 0, 0x31, 19, 0, 0, 0, 4, '.', '.', '/', 'X',
                                                      4, 'H', 'A', 'L', 'L', 64, 1, 0, 0, 240, 0, 0, 0, 40}},
                                                 {8, {2, 0, 0, 0, 79, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S'}}})) &&
+             // A container announced by its owner, player 2, into the hall: its record with a run of
+             // four vertices and one item, whole, with an item count past the end, and cut in its
+             // record.
+             Put(folder, "containers", records(1, {{8, ContainerAnnouncement(80, 1)},
+                                                   {8, ContainerAnnouncement(81, 40)},
+                                                   {8, ContainerAnnouncement(82, 1, 100)}})) &&
              // The host's hand-over and purge to a client: whole, a byte short, and a purge with a
              // byte after it.
              Put(folder, "owners", records(0, {{16, {1, 0, 0, 0, 5, 0, 0, 0}},
