@@ -415,13 +415,18 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_TRUE(Sees(" in SMPLFORD")) << m_wren->Output();
 
     // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
-    // answer comes, and takes that answer once.
+    // answer comes, and takes that answer once. Both machines built the ford themselves, and the
+    // host's claim of it told Wren the host's ids of its objects, so the host knows the region
+    // Wren names: it agrees, and the party arrives in the glade on both machines.
     Tell("regiontravel ToGlade SMPLGLAD");
     ASSERT_TRUE(Sees("@ REGIONTRAVEL 2")) << m_wren->Output();
     const std::string travelled = m_wren->Output();
     const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
-    EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
-        << travelled.substr(answerAt - 16, 24);
+    EXPECT_EQ(travelled.substr(answerAt, 2), "1\n") << travelled.substr(answerAt - 16, 24);
+    ASSERT_TRUE(Until([&] {
+        return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLGLAD");
+    })) << m_wren->Output();
+    ASSERT_TRUE(Sees(" in SMPLGLAD")) << m_wren->Output();
 
     // The party falls and the host's player loads from the death screen: the load screen in its
     // session state, and the host's closing notice leaves no object of the old game with Wren.
