@@ -10,6 +10,12 @@
  *   session_probe pause PORT CAPTURE                    join, wait for a data packet, ask the host
  *                                                       to pause ("QR"), then wait for two pause
  *                                                       states ("QA")
+ *   session_probe travel PORT CAPTURE                   join, wait for a data packet, ask the host
+ *                                                       for the world map's journey to SMPLFORD's
+ *                                                       "Gate" ("mQ"), answer the host's order
+ *                                                       ("ma") with the arrival ("SS" 'S' '3') a
+ *                                                       little later, then wait for the host's
+ *                                                       close ("SS" 'C' '4')
  */
 #include <enet/enet.h>
 #include <stdint.h>
@@ -314,9 +320,92 @@ static int crowd_probe(ENetHost* host, int port) {
     return 0;
 }
 
+/* Services for the time, capturing every packet on the way. */
+static void linger(ENetHost* host, long ms) {
+    const long end = now_ms() + ms;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 20) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+    }
+}
+
+/* Services until the host's word (the engine message "Tx") arrives, capturing every packet. */
+static int arrived_word(ENetHost* host, ENetPeer* peer) {
+    const long end = now_ms() + kWaitMs;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        const ENetPacket* p = e.packet;
+        capture('R', e.channelID, p->data, p->dataLength);
+        const int word = e.peer == peer && e.channelID == kData && p->dataLength >= 11 && p->data[8] == 0xFF &&
+                         p->data[9] == 'T' && p->data[10] == 'x';
+        enet_packet_destroy(e.packet);
+        if (word) return 1;
+    }
+    return 0;
+}
+
+/* Joins, waits for the host's word, asks for the world map's journey, reports the host's order
+ * ("TRAVEL"), answers it after a while ("ARRIVED") and reports the host's close ("CLOSED"). */
+static int travel_probe(ENetHost* host, int port) {
+    ENetPeer* peer = connect_to(host, port);
+    if (!peer) return 4;
+    send_control(peer, 2, kRecord, 1, "traveller", 0);
+    const int32_t id = wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 6);
+    if (id <= 0) return 5;
+    send_control(peer, 4, kRecord, id, "Traveller", 1);
+    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 6;
+    say("ACCEPTED", id);
+    if (!arrived_word(host, peer)) return 8;
+    /* 0xFF "mQ": the area "SMPLFORD", link -1, the entry "Gate", direction 0, no encounter, no ticks. */
+    static const uint8_t journey[] = {0xFF, 'm', 'Q', 8, 'S', 'M', 'P', 'L', 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF,
+                                      4, 'G', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, 0};
+    uint8_t request[8 + sizeof journey];
+    put32(request, (uint32_t)id);
+    put32(request + 4, 1);
+    memcpy(request + 8, journey, sizeof journey);
+    send_bytes(peer, kData, request, sizeof request);
+    int ordered = 0, closed = 0;
+    const long end = now_ms() + kWaitMs;
+    while (!closed && now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        const ENetPacket* p = e.packet;
+        capture('R', e.channelID, p->data, p->dataLength);
+        const int data = e.channelID == kData && p->dataLength >= 11 && p->data[8] == 0xFF;
+        const int order = data && p->data[9] == 'm' && p->data[10] == 'a';
+        closed = data && p->dataLength == 13 && p->data[9] == 'S' && p->data[10] == 'S' && p->data[11] == 'C' &&
+                 p->data[12] == '4';
+        enet_packet_destroy(e.packet);
+        if (order && !ordered) {
+            ordered = 1;
+            say("TRAVEL", 1);
+            /* The host's close must wait for this machine's arrival. */
+            linger(host, 400);
+            uint8_t arrival[13];
+            put32(arrival, (uint32_t)id);
+            put32(arrival + 4, 1);
+            arrival[8] = 0xFF;
+            arrival[9] = 'S';
+            arrival[10] = 'S';
+            arrival[11] = 'S';
+            arrival[12] = '3';
+            send_bytes(peer, kData, arrival, sizeof arrival);
+            say("ARRIVED", 1);
+        }
+    }
+    if (!ordered) return 7;
+    if (!closed) return 9;
+    say("CLOSED", 1);
+    settle(host);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 4 || enet_initialize() != 0) {
-        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd|pause PORT CAPTURE [NONCE_HEX]\n");
+        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd|pause|travel PORT CAPTURE [NONCE_HEX]\n");
         return 2;
     }
     const int port = atoi(argv[2]);
@@ -332,6 +421,7 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[1], "member") == 0) status = member_probe(host, port);
         else if (strcmp(argv[1], "crowd") == 0) status = crowd_probe(host, port);
         else if (strcmp(argv[1], "pause") == 0) status = pause_probe(host, port);
+        else if (strcmp(argv[1], "travel") == 0) status = travel_probe(host, port);
         enet_host_destroy(host);
     }
     fclose(g_capture);
