@@ -312,13 +312,16 @@ bool CRemoteIdMap::ApplyAdditions(CByteReader& reader) {
     return true;
 }
 
-bool CRemoteIdMap::TranslateAreaObject(std::span<const SAreaRecord> records, int32_t& owner, int32_t& remoteId) {
+bool CRemoteIdMap::TranslateAreaObject(std::span<SAreaRecord> records, int32_t& owner, int32_t& remoteId) {
     CVelGame* game = CObjectIdTable::GetAttachedGame();
     if (game == nullptr) return false;
-    for (const SAreaRecord& record : records) {
+    for (SAreaRecord& record : records) {
         if (record.m_nOwner != owner || record.m_name.View().empty()) continue;
         CGameArea* area = game->GetAreaByResRef(record.m_name.GetText());
-        if (area == nullptr) area = game->LoadArea(record.m_name, 255);
+        if (area == nullptr && !record.m_bLoadTried) {
+            record.m_bLoadTried = true;
+            area = game->LoadArea(record.m_name, 255);
+        }
         if (area == nullptr || area->m_nFirstObjectSerial < 0) continue;
         // Both machines build the area from the same data in the same order, so an object lies
         // as far from the area's first serial here as it does on the host.

@@ -78,6 +78,9 @@ public:
         CResourceName m_name;
         int32_t m_nOwner;
         int16_t m_nSerialBase;
+        // Set once the area has been asked for: an area that does not load is not asked again
+        // for each object of one block.
+        bool m_bLoadTried;
     };
     // A received additions block, read whole before anything changes: each owner change is made
     // here for the local copy. A change of an object of a claimed area names the host's id for it,
@@ -116,7 +119,7 @@ private:
     void FreeNodes();
     // The local owner and id of a claimed area's object the host names; false when no record
     // of the owner translates it.
-    static bool TranslateAreaObject(std::span<const SAreaRecord> records, int32_t& owner, int32_t& remoteId);
+    static bool TranslateAreaObject(std::span<SAreaRecord> records, int32_t& owner, int32_t& remoteId);
     void FreeRemapNotices();
     void FreeRemovalNotices();
 };
