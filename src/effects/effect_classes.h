@@ -353,7 +353,7 @@ VEL_EFFECT_CLASS_WITH(CEffectPushPull, 235,
 VEL_EFFECT_CLASS(CEffectImage, 236)
 VEL_EFFECT_CLASS(CEffectLinkToPartyMember, 237)
 VEL_EFFECT_CLASS(CEffectKillIfMatch, 238)
-VEL_EFFECT_CLASS(CEffectShowAreaMap, 239)
+VEL_EFFECT_CLASS_WITH(CEffectShowAreaMap, 239, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectRemoveIcon, 240)
 VEL_EFFECT_CLASS(CEffectRemoveOpcode128, 242)
 VEL_EFFECT_CLASS(CEffectDrainItemCharges, 243)
