@@ -1,6 +1,8 @@
 #include "game/remote_id_map.h"
 
 #include <new>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/app/vastel_hollin.h"
@@ -13,6 +15,7 @@
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_update.h"
 #include "net/multiplayer_network.h"
+#include "resources/resource_helpers.h"
 #include "game/multiplayer_settings.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -270,11 +273,21 @@ void CRemoteIdMap::WriteRemovals(CByteWriter& writer) {
 bool CRemoteIdMap::ApplyAdditions(CByteReader& reader) {
     int16_t areas = 0;
     if (!reader.I16(areas) || areas < 0) return false;
+    std::vector<SAreaRecord> records;
     for (int k = 0; k < areas; ++k) {
+        SAreaRecord record{};
         uint8_t length = 0;
-        int32_t owner = 0;
-        int16_t serial = 0;
-        if (!reader.U8(length) || !reader.Skip(length) || !reader.I32(owner) || !reader.I16(serial)) return false;
+        std::span<const uint8_t> name;
+        const size_t at = reader.Offset();
+        if (!reader.U8(length)) return false;
+        if (length > CResourceName::kLength) return reader.Seek(at) && reader.Fail("area name longer than 8 bytes");
+        if (!reader.View(length, name)) return false;
+        const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+        // The name may load an area here: only a plain resource name is taken.
+        if (!text.empty() && !IsSafeFileName(text)) return reader.Seek(at + 1) && reader.Fail("not a plain area name");
+        record.m_name = CResourceName(text);
+        if (!reader.I32(record.m_nOwner) || !reader.I16(record.m_nSerialBase)) return false;
+        records.push_back(record);
     }
     int16_t count = 0;
     if (!reader.I16(count) || count < 0) return false;
@@ -290,9 +303,38 @@ bool CRemoteIdMap::ApplyAdditions(CByteReader& reader) {
             return false;
         changes.push_back(c);
     }
-    // The host's take-over flag names its own pair, which the notice already carries as the new one.
-    for (const SChange& c : changes) Remap(c.m_nOldOwner, c.m_nOldRemoteId, c.m_nNewOwner, c.m_nNewRemoteId, 0);
+    for (const SChange& c : changes) {
+        int32_t owner = c.m_nOldOwner, remoteId = c.m_nOldRemoteId;
+        TranslateAreaObject(records, owner, remoteId);
+        // The host's take-over flag names its own pair, which the notice already carries as the new one.
+        Remap(owner, remoteId, c.m_nNewOwner, c.m_nNewRemoteId, 0);
+    }
     return true;
+}
+
+bool CRemoteIdMap::TranslateAreaObject(std::span<SAreaRecord> records, int32_t& owner, int32_t& remoteId) {
+    CVelGame* game = CObjectIdTable::GetAttachedGame();
+    if (game == nullptr) return false;
+    for (SAreaRecord& record : records) {
+        if (record.m_nOwner != owner || record.m_name.View().empty()) continue;
+        CGameArea* area = game->GetAreaByResRef(record.m_name.GetText());
+        if (area == nullptr && !record.m_bLoadTried) {
+            record.m_bLoadTried = true;
+            area = game->LoadArea(record.m_name, 255);
+        }
+        if (area == nullptr || area->m_nFirstObjectSerial < 0) continue;
+        // Both machines build the area from the same data in the same order, so an object lies
+        // as far from the area's first serial here as it does on the host.
+        const int16_t serial =
+            int16_t((area->m_nFirstObjectSerial - record.m_nSerialBase + (remoteId & 0xFFFF)) & 0x7FFF);
+        const int slot = GetObjectIdTable().FindSerial(serial);
+        if (slot < 0) continue;
+        remoteId = int32_t((uint32_t(slot) << 16) | uint32_t(uint16_t(serial)));
+        // Each machine numbers its own area owners; the local copies are mapped under this one's.
+        owner = area->m_nOwnerPlayerId;
+        return true;
+    }
+    return false;
 }
 
 void CRemoteIdMap::FreeNodes() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "resources/resource_name.h"
 
@@ -71,9 +72,21 @@ public:
     void WriteAdditions(CByteWriter& writer);
     // int16 count, then (uint32 owner, int32 remote id) per removal notice; writing empties them.
     void WriteRemovals(CByteWriter& writer);
+    // An area claim of the host's: the area's name, the host's owner id for it, the serial the
+    // host gave the area's first object.
+    struct SAreaRecord {
+        CResourceName m_name;
+        int32_t m_nOwner;
+        int16_t m_nSerialBase;
+        // Set once the area has been asked for: an area that does not load is not asked again
+        // for each object of one block.
+        bool m_bLoadTried;
+    };
     // A received additions block, read whole before anything changes: each owner change is made
-    // here for the local copy. The area claims are the host's bookkeeping and are only read. False
-    // (and nothing changed) for a block shorter than its counts.
+    // here for the local copy. A change of an object of a claimed area names the host's id for it,
+    // which becomes the local copy's by its distance from the area's first serial (the area is
+    // loaded when it is not). False (and nothing changed) for a block shorter than its counts or
+    // an area name that is not a plain resource name.
     bool ApplyAdditions(CByteReader& reader);
     // Frees every node (the buckets stay), both notice lists and the area claims.
     int Clear();
@@ -104,6 +117,9 @@ private:
     // Takes the object of a current local id over for the owner.
     static int Claim(int32_t owner, int32_t remoteId, int32_t localId);
     void FreeNodes();
+    // The local owner and id of a claimed area's object the host names; false when no record
+    // of the owner translates it.
+    static bool TranslateAreaObject(std::span<SAreaRecord> records, int32_t& owner, int32_t& remoteId);
     void FreeRemapNotices();
     void FreeRemovalNotices();
 };

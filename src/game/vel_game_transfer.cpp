@@ -7,6 +7,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/movement/sprite_travel.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"
@@ -390,12 +391,14 @@ void CVelGame::TransferPartyThroughRegion(int32_t creatureId, int32_t regionId, 
             if (destination == visible && destination == old) {
                 CentreView(*destination, member.m_pos);
             } else if (destination == visible) {
-                SwitchToCharacterArea(member.m_id, false);
+                sprite_travel::SwitchToCharacterArea(*this, member);
             } else {
                 CentreHiddenView(*destination, member.m_pos);
                 if (destination != old) {
                     ValidateSelectedGroup();
-                    SwitchToCharacterArea(member.m_id, false);
+                    // A member selected before the journey stays selected: the plain selection
+                    // would toggle it off and leave the view behind.
+                    sprite_travel::SwitchToCharacterArea(*this, member);
                 }
             }
             m_worldMap.SetAreaRevealed(0, destination->m_resName, true);

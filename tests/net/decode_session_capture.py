@@ -16,6 +16,9 @@ direction (16-bit), the encounter flag and the travel ticks (32-bit), names with
 ".." or control characters; "ms" the host's map state, 9 bytes: open flag, player id, exit
 direction (both 32-bit); "mc" a client's closing of its map, no payload.
 
+The synchronisation signals: "SS", 2 bytes, the kind and the value as characters; a client's
+arrival ('S', to the host) or the host's close ('C', to all), printed as "SYNC S 3".
+
 The journal packets, the host's announcements in capitals and the clients' requests in small
 letters: "jA"/"jE" an entry (J1: int32 reference, int32 chapter 0..29, int32 time, uint16 kind, 14
 bytes); "jD"/"jd" done and "jR"/"jr" removed (int32 reference); "jC"/"jc" a note's new text (J2:
@@ -105,11 +108,24 @@ def world_map_packet(body, sender, faults):
                                       encounter, ticks)
 
 
+def sync_packet(body, sender, faults):
+    """The line for a synchronisation signal: a client's kind 'S', the host's kind 'C'."""
+    if len(body) != 5:
+        faults.append("SYNC of %d bytes" % (len(body) - 3))
+        return "SYNC cut"
+    kind, value = chr(body[3]), chr(body[4])
+    if kind not in "SC" or (kind == "S") != (sender == "client"):
+        faults.append("SYNC %s from the %s" % (kind, sender))
+    return "SYNC %s %s" % (kind, value)
+
+
 def pause_packet(body, sender, faults):
-    """The line for a pause or world-map packet sent by the sender, or None when the data is
-    something else."""
+    """The line for a pause, world-map or synchronisation packet sent by the sender, or None when
+    the data is something else."""
     if len(body) >= 3 and body[0] == 0xFF and body[1:3] in WORLD_MAP_PACKETS:
         return world_map_packet(body, sender, faults)
+    if len(body) >= 3 and body[0] == 0xFF and body[1:3] == b"SS":
+        return sync_packet(body, sender, faults)
     if len(body) < 3 or body[0] != 0xFF or body[1:3] not in PAUSE_PACKETS:
         return None
     name, size, allowed, layout = PAUSE_PACKETS[body[1:3]]

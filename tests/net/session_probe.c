@@ -10,6 +10,12 @@
  *   session_probe pause PORT CAPTURE                    join, wait for a data packet, ask the host
  *                                                       to pause ("QR"), then wait for two pause
  *                                                       states ("QA")
+ *   session_probe travel PORT CAPTURE                   join, wait for a data packet, ask the host
+ *                                                       for the world map's journey to SMPLFORD's
+ *                                                       "Gate" ("mQ"), answer the host's order
+ *                                                       ("ma") with the arrival ("SS" 'S' '3') a
+ *                                                       little later, then wait for the host's
+ *                                                       close ("SS" 'C' '4')
  */
 #include <enet/enet.h>
 #include <stdint.h>
@@ -80,6 +86,18 @@ static void send_data(ENetPeer* peer, int32_t from, int32_t to, const char* text
     put32(bytes + 4, (uint32_t)to);
     memcpy(bytes + 8, text, length);
     send_bytes(peer, kData, bytes, 8 + length);
+}
+
+/* An engine message from the player to the host (id 1): 0xFF, the two letters, the payload. */
+static void send_message(ENetPeer* peer, int32_t id, char major, char minor, const uint8_t* payload, size_t length) {
+    uint8_t bytes[256];
+    put32(bytes, (uint32_t)id);
+    put32(bytes + 4, 1);
+    bytes[8] = 0xFF;
+    bytes[9] = (uint8_t)major;
+    bytes[10] = (uint8_t)minor;
+    memcpy(bytes + 11, payload, length);
+    send_bytes(peer, kData, bytes, 11 + length);
 }
 
 /* Services until an event of the kind (and, for receives, a control packet of the type) arrives
@@ -239,42 +257,54 @@ static int member_probe(ENetHost* host, int port) {
     return 0;
 }
 
-/* Services until a data packet from the peer arrives, capturing every packet on the way. */
-static int arrived_data(ENetHost* host, ENetPeer* peer) {
+/* Services until a data packet from the peer arrives (with major 0 any, else only an engine
+ * message of the two letters), capturing every packet on the way. */
+static int arrived_message(ENetHost* host, ENetPeer* peer, uint8_t major, uint8_t minor) {
     const long end = now_ms() + kWaitMs;
     while (now_ms() < end) {
         ENetEvent e;
         if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-        capture('R', e.channelID, e.packet->data, e.packet->dataLength);
-        const int data = e.peer == peer && e.channelID == kData;
+        const ENetPacket* p = e.packet;
+        capture('R', e.channelID, p->data, p->dataLength);
+        const int data = e.peer == peer && e.channelID == kData &&
+                         (major == 0 || (p->dataLength >= 11 && p->data[8] == 0xFF && p->data[9] == major && p->data[10] == minor));
         enet_packet_destroy(e.packet);
         if (data) return 1;
     }
     return 0;
 }
 
+static int arrived_data(ENetHost* host, ENetPeer* peer) { return arrived_message(host, peer, 0, 0); }
+
+/* Joins as the player of the name (shown as the other name once accepted): the peer and the id the
+ * host gave, or NULL with the probe's status for the step that failed. */
+static ENetPeer* join_session(ENetHost* host, int port, const char* name, const char* shown, int32_t* id, int* status) {
+    ENetPeer* peer = connect_to(host, port);
+    *status = 4;
+    if (!peer) return NULL;
+    send_control(peer, 2, kRecord, 1, name, 0);
+    *id = wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 6);
+    *status = 5;
+    if (*id <= 0) return NULL;
+    send_control(peer, 4, kRecord, *id, shown, 1);
+    *status = 6;
+    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != *id) return NULL;
+    say("ACCEPTED", *id);
+    *status = 0;
+    return peer;
+}
+
 /* Joins, waits for the host's word, asks the host to pause, and reports each pause state the host sends until the second. */
 static int pause_probe(ENetHost* host, int port) {
-    ENetPeer* peer = connect_to(host, port);
-    if (!peer) return 4;
-    send_control(peer, 2, kRecord, 1, "pauser", 0);
-    const int32_t id = wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 6);
-    if (id <= 0) return 5;
-    send_control(peer, 4, kRecord, id, "Pauser", 1);
-    if (wait_for(host, peer, ENET_EVENT_TYPE_RECEIVE, 5) != id) return 6;
-    say("ACCEPTED", id);
+    int32_t id = 0;
+    int status = 0;
+    ENetPeer* peer = join_session(host, port, "pauser", "Pauser", &id, &status);
+    if (!peer) return status;
     /* The host's first data packet says it counts this player among those its states reach. */
     if (!arrived_data(host, peer)) return 8;
-    /* The engine message: 0xFF, "QR", a player's request (1), to pause (1). */
-    uint8_t request[13];
-    put32(request, (uint32_t)id);
-    put32(request + 4, 1);
-    request[8] = 0xFF;
-    request[9] = 'Q';
-    request[10] = 'R';
-    request[11] = 1;
-    request[12] = 1;
-    send_bytes(peer, kData, request, sizeof request);
+    /* "QR": a player's request (1), to pause (1). */
+    static const uint8_t request[] = {1, 1};
+    send_message(peer, id, 'Q', 'R', request, sizeof request);
     int states = 0;
     const long end = now_ms() + kWaitMs;
     while (states < 2 && now_ms() < end) {
@@ -314,9 +344,62 @@ static int crowd_probe(ENetHost* host, int port) {
     return 0;
 }
 
+/* Services for the time, capturing every packet on the way. */
+static void linger(ENetHost* host, long ms) {
+    const long end = now_ms() + ms;
+    while (now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 20) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        capture('R', e.channelID, e.packet->data, e.packet->dataLength);
+        enet_packet_destroy(e.packet);
+    }
+}
+
+/* Joins, waits for the host's word, asks for the world map's journey, reports the host's order
+ * ("TRAVEL"), answers it after a while ("ARRIVED") and reports the host's close ("CLOSED"). */
+static int travel_probe(ENetHost* host, int port) {
+    int32_t id = 0;
+    int status = 0;
+    ENetPeer* peer = join_session(host, port, "traveller", "Traveller", &id, &status);
+    if (!peer) return status;
+    /* The host's word, the engine message "Tx". */
+    if (!arrived_message(host, peer, 'T', 'x')) return 8;
+    /* "mQ": the area "SMPLFORD", link -1, the entry "Gate", direction 0, no encounter, no ticks. */
+    static const uint8_t journey[] = {8, 'S', 'M', 'P', 'L', 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF,
+                                      4, 'G', 'a', 't', 'e', 0, 0, 0, 0, 0, 0, 0};
+    send_message(peer, id, 'm', 'Q', journey, sizeof journey);
+    int ordered = 0, closed = 0;
+    const long end = now_ms() + kWaitMs;
+    while (!closed && now_ms() < end) {
+        ENetEvent e;
+        if (enet_host_service(host, &e, 50) <= 0 || e.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        const ENetPacket* p = e.packet;
+        capture('R', e.channelID, p->data, p->dataLength);
+        const int data = e.channelID == kData && p->dataLength >= 11 && p->data[8] == 0xFF;
+        const int order = data && p->data[9] == 'm' && p->data[10] == 'a';
+        closed = data && p->dataLength == 13 && p->data[9] == 'S' && p->data[10] == 'S' && p->data[11] == 'C' &&
+                 p->data[12] == '4';
+        enet_packet_destroy(e.packet);
+        if (order && !ordered) {
+            ordered = 1;
+            say("TRAVEL", 1);
+            /* The host's close must wait for this machine's arrival. */
+            linger(host, 400);
+            static const uint8_t arrival[] = {'S', '3'};
+            send_message(peer, id, 'S', 'S', arrival, sizeof arrival);
+            say("ARRIVED", 1);
+        }
+    }
+    if (!ordered) return 7;
+    if (!closed) return 9;
+    say("CLOSED", 1);
+    settle(host);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 4 || enet_initialize() != 0) {
-        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd|pause PORT CAPTURE [NONCE_HEX]\n");
+        fprintf(stderr, "usage: session_probe capture-host|password|member|crowd|pause|travel PORT CAPTURE [NONCE_HEX]\n");
         return 2;
     }
     const int port = atoi(argv[2]);
@@ -332,6 +415,7 @@ int main(int argc, char** argv) {
         else if (strcmp(argv[1], "member") == 0) status = member_probe(host, port);
         else if (strcmp(argv[1], "crowd") == 0) status = crowd_probe(host, port);
         else if (strcmp(argv[1], "pause") == 0) status = pause_probe(host, port);
+        else if (strcmp(argv[1], "travel") == 0) status = travel_probe(host, port);
         enet_host_destroy(host);
     }
     fclose(g_capture);

@@ -43,7 +43,9 @@
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
 #include "support/mesa_modules.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/game_scripted_object.h"
@@ -527,13 +529,18 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_TRUE(Sees(" in SMPLFORD")) << m_wren->Output();
 
     // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
-    // answer comes, and takes that answer once.
+    // answer comes, and takes that answer once. Both machines built the ford themselves, and the
+    // host's claim of it told Wren the host's ids of its objects, so the host knows the region
+    // Wren names: it agrees, and the party arrives in the glade on both machines.
     Tell("regiontravel ToGlade SMPLGLAD");
     ASSERT_TRUE(Sees("@ REGIONTRAVEL 2")) << m_wren->Output();
     const std::string travelled = m_wren->Output();
     const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
-    EXPECT_TRUE(travelled.compare(answerAt, 2, "0\n") == 0 || travelled.compare(answerAt, 2, "1\n") == 0)
-        << travelled.substr(answerAt - 16, 24);
+    EXPECT_EQ(travelled.substr(answerAt, 2), "1\n") << travelled.substr(answerAt - 16, 24);
+    ASSERT_TRUE(Until([&] {
+        return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLGLAD");
+    })) << m_wren->Output();
+    ASSERT_TRUE(Sees(" in SMPLGLAD")) << m_wren->Output();
 
     // Wren's chest: built here in the ford from its record, outline and items, under Wren's pair,
     // once however often it comes; one for an area this machine has not loaded builds nothing; cut
@@ -671,6 +678,52 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     EXPECT_EQ(Game().m_multiplayerSettings.m_bLobbyFlag, 0);
     EXPECT_EQ(Game().m_bGameInProgress, 0);
     ASSERT_TRUE(Until([&] { return WrenHall() == "@ HALL"; })) << m_wren->Output();
+}
+
+// The world map's journey asked by a peer of the system's ENet that speaks the wire format
+// itself: the host travels and orders it with "ma", holds the close until the peer's arrival
+// ("SS" 'S' '3', sent a while after the order) and only then closes with 'C' '4'; the capture,
+// read by the decoder from the packet tables alone, shows the request, the order, the arrival and
+// the close in that order.
+TEST_F(FixedPortWorldSession, TheHostClosesAJourneyOnlyAfterThePeersArrival) {
+    const std::string capture = m_install.path() + "/travel.cap";
+    m_wren = std::make_unique<test::ChildProcess>();
+    ASSERT_TRUE(m_wren->Start(test::BinaryDir() + "/tests/net/session_probe",
+                              {"travel", std::to_string(CMultiplayerNetwork::kDirectPort), capture}, m_install.path(), {}));
+    ASSERT_TRUE(Until([this] { return Network().m_playerConnected[1] != 0; })) << m_wren->Output();
+    Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
+    Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
+    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    CGameSprite* member = NewCreature();
+    member->AddToArea(Game().m_apAreas[0], CPosition{300, 200}, 0, 0);
+    ASSERT_EQ(Game().AddCharacterToParty(member->m_id, -1), 1);
+    const uint8_t go[] = {'g', 'o'};
+    ASSERT_TRUE(Network().SendEngineMessage(Network().GetPlayerName(1), CMultiplayerNetwork::kSendReliable, 'T', 'x', go));
+    ASSERT_TRUE(Until([&] { return m_wren->Output().find("@ STATUS") != std::string::npos; })) << m_wren->Output();
+    EXPECT_NE(m_wren->Output().find("@ CLOSED 1\n@ STATUS 0"), std::string::npos) << m_wren->Output();
+    ASSERT_NE(Game().GetVisibleArea(), nullptr);
+    EXPECT_EQ(Game().GetVisibleArea()->m_resName, CResourceName("SMPLFORD"));
+    EXPECT_EQ(member->m_pArea, Game().GetVisibleArea());
+
+    std::string decoded;
+    EXPECT_EQ(test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") + " " +
+                                   test::Quote(capture) + " --from host 2>&1",
+                               decoded),
+              0)
+        << decoded;
+    const size_t asked = decoded.find("SENT WORLD_MAP_REQUEST SMPLFORD -1 Gate 0 0 0\n");
+    const size_t ordered = decoded.find(" WORLD_MAP_TRAVEL SMPLFORD -1 Gate 0 0 0\n");
+    const size_t arrived = decoded.find("SENT SYNC S 3\n");
+    const size_t closed = decoded.find(" SYNC C 4\n");
+    ASSERT_NE(asked, std::string::npos) << decoded;
+    ASSERT_NE(ordered, std::string::npos) << decoded;
+    ASSERT_NE(arrived, std::string::npos) << decoded;
+    ASSERT_NE(closed, std::string::npos) << decoded;
+    EXPECT_LT(asked, ordered);
+    EXPECT_LT(ordered, arrived);
+    EXPECT_LT(arrived, closed) << "the host closed before the peer arrived";
 }
 
 }  // namespace world_session_test

@@ -462,8 +462,10 @@ void CMultiplayerMessages::SendRemoteIdChanges() {
 bool CMultiplayerMessages::OnRemoteIdsAdded(int slot, std::span<const uint8_t> packet) {
     CVelGame* game = Game();
     if (!InSession(false) || game == nullptr || !IsFromHost(slot)) return false;
-    CByteReader reader(packet, "remote-id additions");
-    return reader.Skip(3) && game->m_remoteIds.ApplyAdditions(reader);
+    CByteReader reader(packet, "OC");
+    if (reader.Skip(3) && game->m_remoteIds.ApplyAdditions(reader)) return true;
+    EngineLog("%s; dropped", reader.Failed() ? reader.Error().c_str() : "OC: malformed");
+    return false;
 }
 
 bool CMultiplayerMessages::SendObjectOwnerChange(int32_t objectId) {

@@ -21,7 +21,6 @@ constexpr size_t kAreaNameLimit = 8;
 constexpr size_t kEntryNameLimit = 32;
 constexpr size_t kStateSize = 9;
 constexpr int kTravelPermission = 1;
-constexpr int32_t kTextEncounter = 0xF004C5;
 
 // A name from a peer may end up in a resource look-up or a file name: only plain names pass.
 bool IsPlainName(std::string_view name) {
@@ -74,8 +73,7 @@ void MakeJourney(const CMultiplayerMessages::SWorldMapTravel& travel) {
     map->TravelToArea(travel.m_area, travel.m_entry, travel.m_nDirection, travel.m_bEncounter != 0, travel.m_nTicks);
     if (IsWorldMapOpen()) map->StopWorldMap(true);
     SelectWorldScreen();
-    if (travel.m_bEncounter != 0 && g_pVastelHollin->GetEngineWorld() != nullptr)
-        g_pVastelHollin->GetEngineWorld()->DisplayText(CTextString(), FetchString(kTextEncounter), -1);
+    if (travel.m_bEncounter != 0) CScreenWorldMap::ShowEncounterNotice();
 }
 
 }  // namespace

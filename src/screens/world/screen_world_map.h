@@ -71,6 +71,8 @@ public:
     // The last-rest advance of a journey: never more than 30 hours from the last rest, unless the
     // character was already.
     static int32_t RestAdvance(int32_t ticks, int32_t now, int32_t lastRest);
+    // The encounter notice in the world screen's message box, its sound on the interface's channel 6.
+    static void ShowEncounterNotice();
     // The bounty variant of an encounter area: its last two characters become "10".
     static CResourceName BountyName(const CResourceName& name);
 

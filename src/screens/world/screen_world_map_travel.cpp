@@ -14,7 +14,11 @@
 #include "game/object_id_table.h"
 #include "game/travel_map.h"
 #include "game/vel_game.h"
+#include "media/video/display_mode.h"
+#include "messages/message_router.h"
+#include "resources/text/string_table.h"
 #include "messages/session/multiplayer_messages.h"
+#include "messages/world/message_game_state.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "rules/rule_book.h"
@@ -190,6 +194,8 @@ void CScreenWorldMap::StartTravel(int area) {
     const CGameArea* visible = game->GetVisibleArea();
     if (!client && (visible == nullptr || (visible->m_nFlagsByte & 1) == 0)) {
         game->GetRuleTableText(game->m_sSaveName, game->m_bExpansionCampaign != 0 ? 3 : 0, 1);
+        // The save's picture is the black screen, not the map left behind.
+        if (CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr) display->ClearToBlack();
         game->SaveGame(false, false, true, false);
     }
     if (encounter) {
@@ -208,8 +214,15 @@ void CScreenWorldMap::StartTravel(int area) {
     }
     TravelToArea(destination, entry, direction, encounter, ticks);
     StopWorldMap(true);
-    if (encounter && g_pVastelHollin->GetEngineWorld() != nullptr)
-        g_pVastelHollin->GetEngineWorld()->DisplayText(CTextString(), FetchString(kTextEncounter), -1);
+    if (encounter) ShowEncounterNotice();
+}
+
+void CScreenWorldMap::ShowEncounterNotice() {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    CStringFetchResult notice;
+    if (world == nullptr || !g_pVastelHollin->GetStringTable().Fetch(kTextEncounter, notice)) return;
+    world->DisplayText(CTextString(), notice.m_text, -1);
+    if (notice.m_sound.m_name.IsSet()) PlayInterfaceSound(std::string(notice.m_sound.m_name.View()).c_str());
 }
 
 void CScreenWorldMap::TravelToArea(const CResourceName& areaName, const CTextString& entryPoint, int direction,
@@ -225,6 +238,8 @@ void CScreenWorldMap::TravelToArea(const CResourceName& areaName, const CTextStr
         else direction = -1;
         m_forcedDestination = CResourceName();
         m_sForcedEntrance = CTextString();
+        // The other machines forget it too.
+        SendToRouter(new CMessageSetTravelDestination(CResourceName(), CTextString(), -1, -1));
         encounter = true;
         ticks = 0;
     } else if (encounter) {

@@ -275,6 +275,54 @@ TEST_F(PacketTest, AClientTakesTheHostsListsWholeAndFromTheHostOnly) {
     EXPECT_FALSE(Messages().m_bRemovingRemoteObject);
 }
 
+// An area both machines built themselves: the host's claim names its objects by the host's ids,
+// which a client finds among its own by their distance from the area's first serial, mapped under
+// its own owner id for the area; the host's ids then name the client's copies. A claim whose area
+// name is not a plain resource name is refused whole.
+TEST_F(PacketTest, AClientFindsItsCopiesOfAClaimedAreasObjectsByTheirSerials) {
+    Join(false);
+    CGameArea* ford = NewArea(1, "SMPLFORD");
+    ford->m_nOwnerPlayerId = -2;
+    CGameSprite* first = Creature(-2, -1);
+    CGameSprite* second = Creature(-2, -1);
+    for (CGameSprite* c : {first, second}) {
+        c->m_ownerObjectId = c->m_id;
+        Game().m_remoteIds.Add(-2, c->m_id, c->m_id, false);
+    }
+    ford->m_nFirstObjectSerial = int16_t(first->m_id & 0xFFFF);
+    // On the host the ford's first object has serial 300 and its owner id is -1.
+    const int32_t hostSecond = (7 << 16) | 301;
+    const auto claim = [&](const std::string& name) {
+        CByteWriter w;
+        Envelope(w, 'O', 'C');
+        w.I16(1);
+        w.U8(uint8_t(name.size()));
+        w.Bytes(name.data(), name.size());
+        w.I32(-1);
+        w.I16(300);
+        w.I16(1);
+        for (int32_t v : {-1, hostSecond, 1, hostSecond}) w.I32(v);
+        w.U8(1);
+        return w.Data();
+    };
+    {
+        test::LogCapture log;
+        Receive(1, claim("../FORD"));
+        Receive(1, claim("SMPLFORDX"));
+        EXPECT_TRUE(log.Contains("OC: not a plain area name at byte offset 6; dropped"));
+        EXPECT_TRUE(log.Contains("OC: area name longer than 8 bytes at byte offset 5; dropped"));
+    }
+    EXPECT_EQ(second->m_ownerPlayerId, -2);
+
+    Receive(1, claim("SMPLFORD"));
+    int32_t mapped = -1;
+    EXPECT_TRUE(Game().m_remoteIds.Lookup(1, hostSecond, mapped));
+    EXPECT_EQ(mapped, second->m_id);
+    EXPECT_EQ(second->m_ownerPlayerId, 1);
+    EXPECT_EQ(second->m_ownerObjectId, hostSecond);
+    EXPECT_EQ(first->m_ownerPlayerId, -2);
+}
+
 TEST_F(PacketTest, ASoundTravelsWithItsTargetOrAsNoObject) {
     Join(true);
     CGameSprite* speaker = Creature(2, 31);

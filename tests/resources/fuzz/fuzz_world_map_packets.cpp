@@ -2,7 +2,9 @@
 // a client (input bit), takes each input's "ma", "mQ", "ms", "mc" and "mR" through the router into
 // their receivers. Input: a role byte (bit 0: this machine hosts), then records of a selector byte
 // (bits 0-1: the code, "ma" "mQ" "ms" "mc"; bit 2: from the third player instead of the other side;
-// bit 3: a script's reveal "mR" instead), a length byte and that many payload bytes. Afterwards the map's flags are 0 or 1 and its mode one of
+// bit 3: a script's reveal "mR" instead; bit 4: the host's remote-id additions "OC" instead, whose
+// area claims name the areas a client finds its copies in), a length byte and that many payload
+// bytes. Afterwards the map's flags are 0 or 1 and its mode one of
 // the two.
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +27,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_pApp = fuzz_session::MakeApplication("fuzz_world_map_packets");
     g_pApp->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     g_pApp->m_pEngineMap = std::make_unique<CScreenMap>();
+    // A client asks the host for an area it loads; here nobody answers, and no wait is spent.
+    g_pApp->GetMultiplayerMessages().m_nClientTimeout = 0;
     return 0;
 }
 
@@ -42,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
         std::vector<uint8_t> packet{0xFF, uint8_t(code[0]), uint8_t(code[1])};
+        if ((data[at - 2] & 16) != 0) packet = {0xFF, 'O', 'C'};
         packet.insert(packet.end(), data + at, data + at + length);
         at += length;
         if (!network.ReceivePacket(sender, packet)) std::abort();

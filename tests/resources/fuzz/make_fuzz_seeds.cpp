@@ -898,7 +898,13 @@ int main(int argc, char** argv) {
         ok = ok && Put(folder, "client", records(0, {{2, open}, {0, climbing}, {2, std::vector<uint8_t>(9, 0)}})) &&
              Put(folder, "host", records(1, {{1, climbing}, {3, {}}, {5, order}})) &&
              Put(folder, "order", records(0, {{0, order}})) &&
-             Put(folder, "reveal", records(0, {{8, reveal}, {12, climbingReveal}}));
+             Put(folder, "reveal", records(0, {{8, reveal}, {12, climbingReveal}})) &&
+             // The host's area claims to a client: a claim of "HALL" with one of its objects, a
+             // name that climbs out, and a block a byte short.
+             Put(folder, "claims", records(0, {{16, {1, 0, 4, 'H', 'A', 'L', 'L', 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 1, 0,
+                                                    0xFF, 0xFF, 0xFF, 0xFF, 11, 0, 0, 0, 1, 0, 0, 0, 11, 0, 0, 0, 1}},
+                                               {16, {1, 0, 2, '.', '.', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+                                               {16, {1, 0, 4, 'H', 'A', 'L', 'L', 0xFF, 0xFF, 0xFF, 0xFF, 10, 0, 1}}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};

@@ -23,6 +23,7 @@
 #include "resources/text/string_table.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
+#include "screens/world/screen_world_map.h"
 #include "media/sound/sound_mixer.h"
 #include "world/objects/game_floating_text.h"
 #include "support/loopback_device.h"
@@ -460,6 +461,23 @@ TEST_F(DialogVoiceTest, TheVoiceIsHeardOnTheSpeechChannelOnlyWhenAskedForAndTheT
     EXPECT_LT(Listen(), 0.001);
     EXPECT_EQ(Shown(Display(kNameRef, kVoicedRef, 0x12340001, 0)), Line("Maren", "Hear me out."));
     EXPECT_LT(Listen(), 0.001);
+}
+
+// The world map's encounter notice: the engine string's words in the message box, its sound on
+// the interface's channel 6 and on no other.
+TEST_F(DialogVoiceTest, TheEncounterNoticeShowsItsWordsAndPlaysItsSoundOnTheInterfaceChannel) {
+    std::vector<int32_t> remap(0x4C6, -1);
+    remap[0x4C5] = kVoicedRef;
+    m_app->GetStringTable().SetRemap(CStringTable::kEngineStringBase, int(remap.size()), remap.data());
+    for (const int heard : {6, kSpeechChannel}) {
+        Hear(heard);
+        Run("worldMessageBoxText = ''");
+        CScreenWorldMap::ShowEncounterNotice();
+        EXPECT_NE(Eval("worldMessageBoxText").find("Hear me out."), std::string::npos) << heard;
+        if (heard == 6) EXPECT_GT(Listen(), 0.05);
+        else EXPECT_LT(Listen(), 0.001) << "heard on channel " << heard;
+        m_mixer->StopAllSounds();
+    }
 }
 
 }  // namespace

@@ -239,8 +239,26 @@ function stages.skip()
         print(string.format('DOOR: skipped ended after %d frames dark %s interface %d', skipEnded, tostring(skipDark),
                             cucumber_interface()))
         wait = 0
+        return 'sefa'
+    end
+end
+-- Sefa asked along before the party leaves: her reply "Walk with us." makes the party two, and
+-- both go out through the exit together.
+local sefaLines, talking = 0, false
+function stages.sefa()
+    wait = wait + 1
+    if not talking then
+        sefaLines = #(dialogMessages or {})
+        talking = cucumber_talk('Sefa')
+    elseif (cucumber_party()) < 2 then
+        local marker = ListedReply('Walk with us', sefaLines)
+        if marker ~= nil and wait % 10 == 0 then cucumber_reply(marker) end
+    elseif not cucumber_conversation() then
+        print(string.format('DOOR: Sefa joined, selected %d', cucumber_selection()))
+        wait = 0
         return 'scroll'
     end
+    if wait > 900 then return finish('gave up: Sefa does not join') end
 end
 -- With the door held open, the view scrolls down by the arrow key until the exit strip shows
 -- above the action bar; a click on the strip takes the member into the yard.
@@ -264,6 +282,8 @@ function stages.toExit()
     if wait > 4 and cucumber_area() == 'SMPLYARD' and still() then
         local x, y, _, area = cucumber_member(0)
         print(string.format('DOOR: arrived in %s member %d,%d in %s', cucumber_area(), x, y, tostring(area)))
+        local x1, y1, _, area1 = cucumber_member(1)
+        print(string.format('DOOR: second member %d,%d in %s', x1 or -1, y1 or -1, tostring(area1)))
         wait = 0
         return 'help'
     end
@@ -422,6 +442,16 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     ASSERT_EQ(std::sscanf(out.c_str() + arrived, "DOOR: arrived in SMPLYARD member %d,%d", &ax, &ay), 2) << out;
     EXPECT_NE(out.find(" in SMPLYARD\n", arrived), std::string::npos) << out;
     EXPECT_LE(std::abs(ax - SampleYard::kFromHallX) + std::abs(ay - SampleYard::kFromHallY), 48) << ax << "," << ay;
+    // Sefa, asked along before, came with the member: she stands in the yard beside the entrance,
+    // on a cell of her own.
+    ASSERT_NE(out.find("DOOR: Sefa joined"), std::string::npos) << out;
+    int sefaX = 0, sefaY = 0;
+    const size_t second = out.find("DOOR: second member ", arrived);
+    ASSERT_NE(second, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + second, "DOOR: second member %d,%d", &sefaX, &sefaY), 2) << out;
+    EXPECT_NE(out.find(" in SMPLYARD\n", second), std::string::npos) << out.substr(second, 80);
+    EXPECT_LE(std::abs(sefaX - SampleYard::kFromHallX) + std::abs(sefaY - SampleYard::kFromHallY), 96) << sefaX << "," << sefaY;
+    EXPECT_TRUE(sefaX / 16 != ax / 16 || sefaY / 12 != ay / 12) << "both on one cell";
     const std::filesystem::path saves = std::filesystem::path(run.Home().path()) / "Documents" / "Velmora Sample" / "save";
     std::vector<std::filesystem::path> games;
     std::error_code error;

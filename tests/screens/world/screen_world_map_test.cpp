@@ -22,6 +22,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"
+#include "messages/message_router.h"
 #include "screens/world/screen_world_map.h"
 #include "support/log_capture.h"
 #include "ui/bindings/class_bindings.h"
@@ -387,6 +388,11 @@ TEST_F(WorldMapTest, TheRedirectReplacesTheDestinationOnce) {
     EXPECT_EQ(std::string(leader->m_pArea->m_resName.View()), "ELSEWH");
     EXPECT_LT(std::abs(leader->m_pos.x - 200) + std::abs(leader->m_pos.y - 240), 64);  // at "Gate"
     EXPECT_EQ(Game().GetGameTime(), before);  // a redirect takes no time
+    EXPECT_FALSE(Map().IsRedirectTo(CResourceName()));
+    // Cleared on every machine: the message with empty names runs here too, after a redirect
+    // set meanwhile.
+    Map().m_forcedDestination = CResourceName("FORD");
+    m_app->GetMessageRouter().ProcessMessages();
     EXPECT_FALSE(Map().IsRedirectTo(CResourceName()));
     Map().TravelToArea(CResourceName("YARD"), CTextString("Gate"), 12, false, 0);
     EXPECT_EQ(std::string(leader->m_pArea->m_resName.View()), "YARD");
