@@ -528,20 +528,6 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     })) << m_wren->Output();
     ASSERT_TRUE(Sees(" in SMPLFORD")) << m_wren->Output();
 
-    // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
-    // answer comes, and takes that answer once. Both machines built the ford themselves, and the
-    // host's claim of it told Wren the host's ids of its objects, so the host knows the region
-    // Wren names: it agrees, and the party arrives in the glade on both machines.
-    Tell("regiontravel ToGlade SMPLGLAD");
-    ASSERT_TRUE(Sees("@ REGIONTRAVEL 2")) << m_wren->Output();
-    const std::string travelled = m_wren->Output();
-    const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
-    EXPECT_EQ(travelled.substr(answerAt, 2), "1\n") << travelled.substr(answerAt - 16, 24);
-    ASSERT_TRUE(Until([&] {
-        return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLGLAD");
-    })) << m_wren->Output();
-    ASSERT_TRUE(Sees(" in SMPLGLAD")) << m_wren->Output();
-
     // Wren's chest: built here in the ford from its record, outline and items, under Wren's pair,
     // once however often it comes; one for an area this machine has not loaded builds nothing; cut
     // and crafted counts are refused with the byte offset.
@@ -627,6 +613,20 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
             return m_wren->Output().find(healed) != std::string::npos;
         })) << m_wren->Output();
     }
+
+    // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
+    // answer comes, and takes that answer once. Both machines built the ford themselves, and the
+    // host's claim of it told Wren the host's ids of its objects, so the host knows the region
+    // Wren names: it agrees, and the party arrives in the glade on both machines.
+    Tell("regiontravel ToGlade SMPLGLAD");
+    ASSERT_TRUE(Sees("@ REGIONTRAVEL 2")) << m_wren->Output();
+    const std::string travelled = m_wren->Output();
+    const size_t answerAt = travelled.find("@ REGIONTRAVEL 2") + 16;
+    EXPECT_EQ(travelled.substr(answerAt, 2), "1\n") << travelled.substr(answerAt - 16, 24);
+    ASSERT_TRUE(Until([&] {
+        return Game().GetVisibleArea() != nullptr && Game().GetVisibleArea()->m_resName == CResourceName("SMPLGLAD");
+    })) << m_wren->Output();
+    ASSERT_TRUE(Sees(" in SMPLGLAD")) << m_wren->Output();
 
     // The host's text screen shows on both machines. The host's Done waits on its waiting menu
     // until Wren's Done has sent 'S' 49; then the host's "tc" brings both back to the world.
