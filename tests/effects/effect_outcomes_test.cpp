@@ -513,6 +513,98 @@ TEST_F(EffectOutcomes, ADeathTellsTheKillerTheWitnessesAndTheCounters) {
     m_target->m_pArea = m_source->m_pArea = nullptr;
 }
 
+// Stone, its end, the prison and the release take the creature out of play or bring it back, and
+// each tells the script world of it as a death or a return.
+TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
+    CGameArea* area = NewArea(0, "VMAREA");
+    m_target->m_pArea = area;
+    area->m_lLayer[0].AddTail(LayerEntry(m_target->m_id));
+    m_target->m_storedStats.m_nGoodIncrement = 2;
+    m_target->m_secondSpecifier.m_general = 1;
+    m_target->m_objectSpecifier.m_general = m_target->m_storedSpecifier.m_general = 1;
+    m_target->SetStoredHitPoints(12);
+    auto goodChange = [&] {
+        for (const CMessageSetVariable* m : Queued<CMessageSetVariable>())
+            if (m->m_sName == CTextString("GOOD")) return m->m_nValue;
+        return -999;
+    };
+    Game().m_globalVariables->SetInt("GOOD", 10);
+    auto from = [&](uint16_t opcode) {
+        auto effect = Effect(opcode);
+        effect->m_nSourceId = m_source->m_id;
+        return effect;
+    };
+
+    // 134: a death from its source before the stone keeps it from counting; the rest of the list waits.
+    Clear();
+    auto stone = from(134);
+    EXPECT_EQ(stone->ApplyEffect(m_target), 0);
+    EXPECT_TRUE(stone->m_bDone);
+    EXPECT_TRUE(HasTrigger(37));
+    EXPECT_TRUE(HasTrigger(75));
+    EXPECT_EQ(goodChange(), 12);
+    EXPECT_NE(m_target->GetStoredStateFlags() & 0x80u, 0u);
+    EXPECT_NE(m_target->m_derivedStats->m_dwStateFlags & 0x80u, 0u);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 0);
+    EXPECT_EQ(m_target->m_objectSpecifier.m_general, 6);
+    EXPECT_EQ(m_target->m_storedSpecifier.m_general, 6);
+    EXPECT_EQ(m_target->m_bActive, 0);
+
+    // 43: the stone ends, one hit point, the General back, the counts given back without a trigger.
+    Clear();
+    Game().m_globalVariables->SetInt("GOOD", 12);
+    auto unstone = from(43);
+    EXPECT_EQ(unstone->ApplyEffect(m_target), 1);
+    EXPECT_TRUE(unstone->m_bDone);
+    EXPECT_EQ(m_target->GetStoredStateFlags() & 0x80u, 0u);
+    EXPECT_EQ(m_target->m_derivedStats->m_dwStateFlags & 0x80u, 0u);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 1);
+    EXPECT_EQ(m_target->m_objectSpecifier.m_general, 1);
+    EXPECT_TRUE(Triggers().empty());
+    EXPECT_EQ(goodChange(), 10);
+    // Without stone it changes nothing.
+    Clear();
+    from(43)->ApplyEffect(m_target);
+    EXPECT_TRUE(m_app->GetMessageRouter().GetQueuedCount() == 0);
+
+    // 211: a death, the creature off the map, the effect kept in the list.
+    Clear();
+    m_target->m_bActive = 1;
+    CActiveEffect* prison = from(211).release();
+    m_target->m_timedEffects.AddTail(prison);
+    EXPECT_EQ(prison->ApplyEffect(m_target), 1);
+    EXPECT_FALSE(prison->m_bDone);
+    EXPECT_TRUE(HasTrigger(37));
+    EXPECT_EQ(m_target->m_bActive, 0);
+
+    // 212: the return counted, the prison gone from the list, the creature back on the map.
+    Clear();
+    Game().m_globalVariables->SetInt("GOOD", 12);
+    auto release = from(212);
+    EXPECT_EQ(release->ApplyEffect(m_target), 1);
+    EXPECT_TRUE(release->m_bDone);
+    EXPECT_FALSE(m_target->m_timedEffects.ContainsOpcode(211));
+    EXPECT_EQ(m_target->m_bActive, 1);
+    EXPECT_TRUE(Triggers().empty());
+    EXPECT_EQ(goodChange(), 10);
+    // A release of a creature that is not imprisoned counts nothing.
+    Clear();
+    from(212)->ApplyEffect(m_target);
+    EXPECT_EQ(goodChange(), -999);
+
+    // A lost party that does not end the game: 211 hands on a death of kind 4 instead.
+    Clear();
+    Game().m_bDeathSuppressed = 1;
+    auto suppressed = from(211);
+    suppressed->ApplyEffect(m_target);
+    EXPECT_TRUE(suppressed->m_bDone);
+    EXPECT_EQ(m_target->m_bDying, 1);
+    Game().m_bDeathSuppressed = 0;
+    Clear();
+    m_target->m_timedEffects.DeleteAll();
+    m_target->m_pArea = nullptr;
+}
+
 TEST_F(EffectOutcomes, SmallSharedOperations) {
     auto heal = Effect(17, 3, 0);
     heal->m_body.m_nDiceCount = 2;

@@ -145,3 +145,14 @@ int CEffectLaunchProjectile::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
     return 1;
 }
+
+int CEffectSpellWhenWalking::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    // The walk watch: the creature's next update recomputes its effects as soon as it walks, and
+    // this pass finds the path then.
+    target->m_bNewPath = 1;
+    if (!target->HasPath()) return 1;
+    m_bDone = 1;
+    CastSpellFromEffect(m_body.m_resource, target, 0, m_body.m_nCasterLevel, m_nSourceId);
+    return 1;
+}
