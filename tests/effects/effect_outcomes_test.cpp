@@ -874,6 +874,25 @@ TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByIt
     EXPECT_EQ(next->m_body.m_nParam1, 2);
     EXPECT_EQ(next->m_body.m_nTiming, 4);
     EXPECT_EQ(next->m_body.m_nDuration, 6);
+
+    // 366 waits with the walk watch set until its creature walks, then casts once.
+    target->m_timedEffects.DeleteAll();
+    CEffectBlock walking = Record(366, 1);
+    walking.m_resource = CResourceName("VMSPELL");
+    auto watch = std::unique_ptr<CActiveEffect>(Make(walking));
+    watch->m_body.m_nCasterLevel = 1;
+    watch->m_nSourceId = m_summoner->m_id;
+    target->m_bNewPath = 0;
+    EXPECT_EQ(watch->ApplyEffect(target), 1);
+    EXPECT_FALSE(watch->m_bDone);
+    EXPECT_EQ(target->m_bNewPath, 1);
+    EXPECT_EQ(target->m_timedEffects.FindByOpcode(0), nullptr);
+    target->StartStraightWalk({360, 240});
+    ASSERT_TRUE(target->HasPath());
+    EXPECT_EQ(watch->ApplyEffect(target), 1);
+    EXPECT_TRUE(watch->m_bDone);
+    ASSERT_NE(target->m_timedEffects.FindByOpcode(0), nullptr);
+    target->ClearPath();
     Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = -1;
     Game().m_nCharacterCount = 0;
 }
