@@ -20,6 +20,7 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/tool_run.h"
+#include "world/area/game_area.h"
 #include "writers/creature_writer.h"
 
 namespace test {
@@ -197,6 +198,61 @@ TEST_F(FirstBlock, AFadeWritesTheTranslucencyAndStopsAtItsEnd) {
     c.UpdateTimedObjects(1);
     EXPECT_EQ(c.m_storedStats.m_nTranslucency, 240);
     EXPECT_EQ(c.m_timers.GetCount(), 0);
+}
+
+TEST_F(FirstBlock, AnAuraConeHandsItsPulseToTheEvilBeforeItsCreatureOncePerPeriod) {
+    CGameArea* area = NewArea(0, "VMAREA");
+    auto place = [&](CGameSprite& c, CPosition at, uint8_t alignment) -> CGameSprite& {
+        c.m_pArea = area;
+        c.m_pos = at;
+        c.m_objectSpecifier.m_alignment = c.m_storedSpecifier.m_alignment = alignment;
+        area->m_lLayer[0].AddTail(LayerEntry(c.m_id));
+        return c;
+    };
+    CGameSprite& bearer = place(Made(), {400, 300}, 0x11);
+    bearer.m_nFacing = 0;  // south: the cone runs down the screen from 45 pixels below it
+    CGameSprite& evilAhead = place(Made(), {400, 360}, 0x13);
+    CGameSprite& goodAhead = place(Made(), {410, 360}, 0x11);
+    CGameSprite& evilBehind = place(Made(), {400, 220}, 0x33);
+    CGameSprite& evilBeyond = place(Made(), {400, 460}, 0x23);
+    auto pulses = [](const CGameSprite& c) {
+        int n = 0;
+        for (const CActiveEffect* e : c.m_timedEffects.GetEffects()) n += e->m_body.m_nOpcode == 9;
+        return n;
+    };
+    auto cones = [&] {
+        int n = 0;
+        for (CPointerList::Position p = bearer.m_timers.GetHeadPosition(); p;)
+            n += static_cast<const CEffectTimer*>(bearer.m_timers.GetNext(p))->m_nKind == 9;
+        return n;
+    };
+
+    Give(bearer, 376, 100, 0);  // reach 100, first pulse at once
+    Recompute(bearer);          // processed again: the first-apply flag keeps it to one timer
+    ASSERT_EQ(cones(), 1);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_NE(bearer.m_derivedStats->m_dwStateFlags & (1u << 24), 0u);
+    EXPECT_EQ(pulses(evilAhead), 1);
+    EXPECT_EQ(pulses(goodAhead), 0);
+    EXPECT_EQ(pulses(evilBehind), 0);
+    EXPECT_EQ(pulses(evilBeyond), 0);
+    const CActiveEffect* pulse = evilAhead.m_timedEffects.FindByOpcode(9);
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_EQ(uint32_t(pulse->m_body.m_nParam1), 0xAA14AA00u);
+    EXPECT_EQ(pulse->m_body.m_nParam2, 0x140014);
+    EXPECT_EQ(pulse->m_nSourceId, -1);
+    // The countdown runs down from the period before the next pulse.
+    for (int i = 0; i < 75; ++i) bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(pulses(evilAhead), 1);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(pulses(evilAhead), 2);
+    // The cone is not copied, and ends with the effect's time.
+    for (CPointerList::Position p = bearer.m_timers.GetHeadPosition(); p;)
+        EXPECT_EQ(static_cast<const CEffectTimer*>(bearer.m_timers.GetNext(p))->Copy(), nullptr);
+    bearer.UpdateTimedObjects(600 * 15);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(cones(), 0);
+    for (CGameSprite* c : {&bearer, &evilAhead, &goodAhead, &evilBehind, &evilBeyond}) c->m_pArea = nullptr;
 }
 
 TEST_F(FirstBlock, CopiesOfTheSteppingTimersKeepEveryField) {
