@@ -30,7 +30,12 @@
 #include "support/test_paths.h"
 #include "world/area/game_area.h"
 #include "messages/creature/message_add_effect.h"
+#include "media/image/cell_image.h"
+#include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 #include "writers/creature_writer.h"
+#include "writers/image_writers.h"
+#include "writers/visual_effect_writer.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -60,6 +65,21 @@ protected:
         strings[kNoDamageLine] = {"<DAMAGEE> shrugs it off", "", 0, 0, true};
         strings[kFireName] = {"fire", "", 0, 0, false};
         Install("dialog.tlk", Text(WriteStringTable(strings)));
+        // The turning visual: one sequence of one frame for each of 16 directions.
+        CCellAnimationSource bam;
+        bam.m_palette.assign(256 * 4, 0xFF);
+        CCellFrameSource frame;
+        frame.m_nWidth = frame.m_nHeight = 4;
+        frame.m_pixels.assign(16, 3);
+        bam.m_frames.assign(1, frame);
+        bam.m_cycles.assign(16, std::vector<uint16_t>{0});
+        Install("override/VMTURN.bam", Text(WriteCellAnimation(bam)));
+        CVVCRecord turning;
+        turning.m_main = CResourceName("VMTURN");
+        turning.m_dwSequenceFlags = CVVCRecord::kVisible;
+        turning.m_nDirectionCount = 16;
+        turning.m_nFirstSequence = 1;
+        Install("override/SPSTURNI.vvc", Text(WriteVVCFile(turning)));
     }
     void SetUp() override {
         EffectsTest::SetUp();
@@ -343,6 +363,22 @@ TEST_F(EffectOutcomes, TheDeflectedListSendsAReflectionBackToItsCaster) {
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0]->m_nProjectileTargetId, m_source->m_id);
     EXPECT_EQ(launches[0]->m_nTargetX, 300);
+    // The turning visual stands at the creature, turned east toward the caster.
+    const CVEFVidCell* turning = nullptr;
+    auto idOf = [](void* item) { return int32_t(reinterpret_cast<intptr_t>(item)); };
+    for (CPointerList& layer : area->m_lPendingAdd)  // placed this tick: joins its layer on the next
+        for (CPointerList::Position p = layer.GetHeadPosition(); p;)
+            if (const auto* object = dynamic_cast<const CVEFObject*>(FindObjectById(idOf(layer.GetNext(p)))))
+                for (CPointerList::Position c = object->m_lActiveCells.GetHeadPosition(); c;)
+                    if (const CVEFVidCell* cell = CVEFObject::FindCell(idOf(object->m_lActiveCells.GetNext(c))))
+                        if (cell->m_record.m_main == CResourceName("VMTURN")) {
+                            EXPECT_EQ(object->m_nTargetId, m_target->m_id);
+                            turning = cell;
+                        }
+    ASSERT_NE(turning, nullptr);
+    EXPECT_EQ(turning->m_pos.x, 100);
+    ASSERT_NE(turning->m_pMain, nullptr);
+    EXPECT_EQ(turning->m_pMain->GetSequence(), 12);
     Clear();
     for (CGameSprite* c : {m_target, m_source}) c->m_pArea = nullptr;
 }
