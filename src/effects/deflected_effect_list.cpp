@@ -22,8 +22,8 @@ void ShowTurning(CGameSprite& creature, const CPosition& caster) {
     object->m_nTargetId = creature.m_id;
     object->m_ptTarget = creature.m_pos;
     if (!object->Place(creature.m_pArea, creature.m_pos, 0, 0)) return;
-    const int32_t cid = object->StartCell(CResourceName("SPSTURNI"), false, false);
-    if (CVEFVidCell* cell = CVEFObject::FindCell(cid))
+    const int32_t cellId = object->StartCell(CResourceName("SPSTURNI"), false, false);
+    if (CVEFVidCell* cell = CVEFObject::FindCell(cellId))
         cell->SetDirection(GetDirectionBetween(creature.m_pos, caster, 0));
 }
 
