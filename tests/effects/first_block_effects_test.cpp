@@ -20,7 +20,13 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/tool_run.h"
+#include "game/object_id_table.h"
+#include "messages/creature/message_sprite_state.h"
+#include "messages/message_router.h"
+#include "resources/catalog/resource_catalog.h"
 #include "world/area/game_area.h"
+#include "world/objects/vef_object.h"
+#include "writers/image_writers.h"
 #include "writers/creature_writer.h"
 
 namespace test {
@@ -253,6 +259,83 @@ TEST_F(FirstBlock, AnAuraConeHandsItsPulseToTheEvilBeforeItsCreatureOncePerPerio
     bearer.UpdateTimedObjects(1);
     EXPECT_EQ(cones(), 0);
     for (CGameSprite* c : {&bearer, &evilAhead, &goodAhead, &evilBehind, &evilBeyond}) c->m_pArea = nullptr;
+}
+
+TEST_F(FirstBlock, TheOverlaysAssertTheirStatisticAndShowTheirOwnLookOrTheEffectsResource) {
+    // The bare animation an effect names for its own look.
+    CCellAnimationSource bam;
+    bam.m_palette.assign(256 * 4, 0xFF);
+    CCellFrameSource frame;
+    frame.m_nWidth = frame.m_nHeight = 4;
+    frame.m_pixels.assign(16, 3);
+    bam.m_frames.assign(1, frame);
+    bam.m_cycles.assign(1, std::vector<uint16_t>{0});
+    Install("override/VMOVER.bam", Text(WriteCellAnimation(bam)));
+    dimmInit();
+    CGameArea* area = NewArea(0, "VMAREA");
+    CMessageRouter& router = m_app->GetMessageRouter();
+    auto overlayMessages = [&](uint8_t kind, uint8_t value) {
+        int n = 0;
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageSpriteStateChange*>(router.GetQueued(i)))
+                n += m->m_nKind == kind && m->m_nValue == value;
+        return n;
+    };
+    struct Case {
+        uint16_t opcode;
+        int32_t stat;
+        uint8_t kind;
+        int32_t clearedStat;  // -1: none
+        uint8_t clearedKind;
+    };
+    const Case cases[] = {
+        {154, 62, 1, 66, 8}, {155, 64, 5, -1, 0}, {156, 65, 6, -1, 0}, {157, 67, 7, -1, 0}, {158, 66, 8, 62, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        CGameSprite& creature = Made();
+        creature.m_pArea = area;
+        area->m_lLayer[0].AddTail(LayerEntry(creature.m_id));
+        auto make = [&](int32_t param2, const char* resource) {
+            CEffectBlock r = Record(c.opcode, 1);
+            r.m_nParam2 = param2;
+            r.m_resource = CResourceName(resource);
+            return std::unique_ptr<CActiveEffect>(Make(r));
+        };
+        router.DeleteQueuedMessages();
+        if (c.clearedStat != -1) creature.m_derivedStats->SetStat(c.clearedStat, 1);
+        auto own = make(0, "");
+        EXPECT_EQ(own->ApplyEffect(&creature), 1);
+        EXPECT_FALSE(own->m_bDone);
+        EXPECT_EQ(creature.m_derivedStats->GetStat(c.stat), 1);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 1);
+        if (c.clearedStat != -1) {
+            EXPECT_EQ(creature.m_derivedStats->GetStat(c.clearedStat), 0);
+            EXPECT_EQ(overlayMessages(c.clearedKind, 0), 1);
+        }
+        // An overlay already on is not asked again.
+        creature.m_aStateMarkers[c.kind] = 1;
+        router.DeleteQueuedMessages();
+        own->ApplyEffect(&creature);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 0);
+        // Parameter 2 not 0: the resource follows the creature; the overlay is left alone.
+        creature.m_aStateMarkers[c.kind] = 0;
+        router.DeleteQueuedMessages();
+        make(1, "VMOVER")->ApplyEffect(&creature);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 0);
+        const auto* container = dynamic_cast<const CVEFObject*>(FindObjectById(creature.m_overlayObjectId));
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->m_lActiveCells.GetCount(), 1);
+        creature.m_pArea = nullptr;
+    }
+    // A shield on the dead is consumed.
+    CGameSprite& dead = Made();
+    dead.SetStoredStateFlags(CGameSprite::kStateDead);
+    auto shield = std::unique_ptr<CActiveEffect>(Make(Record(156, 1)));
+    shield->ApplyEffect(&dead);
+    EXPECT_TRUE(shield->m_bDone);
+    EXPECT_EQ(dead.m_derivedStats->GetStat(65), 0);
+    router.DeleteQueuedMessages();
 }
 
 TEST_F(FirstBlock, CopiesOfTheSteppingTimersKeepEveryField) {
