@@ -15,6 +15,7 @@
 #include "rules/creature_stats.h"
 #include "projectiles/missile_travel.h"
 #include "script/object_specifier.h"
+#include "script/script_action.h"
 #include "world/area/game_area.h"
 #include "world/objects/vef_vid_cell.h"
 
@@ -385,5 +386,99 @@ void CEffectTimerAuraCone::Update(CGameSprite* creature, int32_t ticks) {
         if (held) continue;
         auto* shine = new CMissileTravel(CResourceName("SP16DEVL"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
         shine->Launch(other->m_pArea, m_nSourceId, other->m_id, other->m_pos.x, other->m_pos.y, other->m_posZ, 0);
+    }
+}
+
+// ---- the clone ----
+
+namespace {
+
+constexpr int32_t kHopOutSteps = 46;
+
+// The squared distance in search-map cells (16 x 12 pixels).
+int32_t CellDistanceSquared(const CPosition& a, const CPosition& b) {
+    const int32_t dx = a.x / 16 - b.x / 16;
+    const int32_t dy = a.y / 12 - b.y / 12;
+    return dx * dx + dy * dy;
+}
+
+bool DeadInStore(const CGameSprite& c) { return (c.GetStoredStateFlags() & CGameSprite::kStateDead) != 0; }
+
+}  // namespace
+
+CEffectTimerClone::CEffectTimerClone() {
+    m_nKind = 12;
+    m_nCount = kReload;
+}
+
+CEffectTimerClone::~CEffectTimerClone() {
+    if (CGameSprite* twin = FindCreatureById(m_nCloneId)) twin->m_bRemoveRequest = 1;
+}
+
+void CEffectTimerClone::Update(CGameSprite* bearer, int32_t ticks) {
+    // 1
+    CGameSprite* twin = FindCreatureById(m_nCloneId);
+    if (bearer == nullptr || twin == nullptr) return;
+    // 2
+    if (bearer->m_pArea == nullptr || twin->m_pArea != bearer->m_pArea) {
+        twin->RemoveFromArea();
+        twin->AddToArea(bearer->m_pArea, bearer->m_pos, bearer->m_posZ, 0);
+    }
+    int16_t& steps = m_nType;
+    const CPosition& at = bearer->m_pos;
+    const auto turnOn = [twin] { twin->TurnToward(int16_t((twin->m_nFacing + 2) % 16)); };
+    if (m_nPhase == kPhaseMoving) {
+        if (m_nCountdown > 0) {
+            // 3: hopping out in an arc beside the bearer.
+            const int32_t n = steps;
+            twin->JumpToPosition({at.x + 2 * n - 92, n < 22 ? at.y - 4 * n : at.y - 4 * (kHopOutSteps - n)});
+            turnOn();
+            if (--steps == 0) {
+                twin->MoveToMainLayer();
+                steps = m_nCount;
+                CCreatureAnimation* animation = bearer->m_animation.m_pAnimation.get();
+                const int32_t space = animation != nullptr ? animation->GetPersonalSpace() : 3;
+                m_nPhase = uint8_t(space * space);
+            }
+        } else {
+            // 4: merging back.
+            const int32_t n = std::max<int32_t>(1, steps);
+            twin->JumpToPosition({at.x + (at.x - twin->m_pos.x) / n, at.y + (at.y - twin->m_pos.y) / n});
+            turnOn();
+            steps = int16_t(steps - m_nStepLength);
+            if (steps <= m_nStepLength) m_bFinished = 1;
+        }
+        return;
+    }
+    // 5: fighting, the phase byte being the reach.
+    m_nCountdown -= ticks;
+    if (m_nCountdown <= 0) {
+        m_nPhase = kPhaseMoving;
+        const int32_t d = std::max<int32_t>(1, uint16_t(CellDistanceSquared(at, twin->m_pos)));
+        steps = int16_t(d);
+        m_nStepLength = int16_t(std::max(1, d / 45));
+        twin->MoveToMainLayer();
+        auto* smoke = new CMissileTravel(CResourceName("S113SMOK"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
+        smoke->AddToArea(twin->m_pArea, twin->m_pos, twin->m_posZ, 2, CResourceName("MOP902"), false, 15);
+    } else if (DeadInStore(*bearer) || DeadInStore(*twin)) {
+        m_bFinished = 1;
+    }
+    if (steps == 0) {
+        if (bearer->m_pArea == nullptr) return;
+        steps = m_nCount;
+        if (CellDistanceSquared(at, twin->m_pos) <= m_nPhase && m_making != nullptr) {
+            twin->SetCurrentAction(CScriptAction(kActionStrike, bearer->GetObjectSpecifier(), 0, 0, 0));
+            twin->m_interruptPending = 0;
+            twin->TurnToward(twin->GetDirectionTo(at));
+            bearer->AddEffect(m_making->Copy(), CGameSprite::kTimedEffects, 0, 1);
+        }
+        return;
+    }
+    --steps;
+    if (twin->m_sequence != 0 && twin->m_currentAction.m_actionID != kActionApproach) {
+        twin->SetCurrentAction(CScriptAction(kActionApproach, bearer->GetObjectSpecifier(), 0, 0, 0));
+        twin->m_interruptPending = 0;
+        if (CCreatureAnimation* animation = twin->m_animation.m_pAnimation.get())
+            animation->SetCurrentMoveScale(uint8_t(m_nStepLength));
     }
 }

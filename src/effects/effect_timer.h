@@ -166,6 +166,29 @@ public:
     std::unique_ptr<CActiveEffect> m_making;
 };
 
+// Kind 12: a double of its bearer that hops out of it, strikes it while near enough and merges back
+// when its time is up. The base's type is the step counter, its count the counter's reload value.
+class CEffectTimerClone final : public CEffectTimer {
+public:
+    static constexpr uint8_t kPhaseMoving = 255;
+    static constexpr int16_t kActionApproach = 397;
+    static constexpr int16_t kActionStrike = 454;
+    static constexpr int16_t kReload = 75;
+
+    CEffectTimerClone();
+    // A double still there leaves the game.
+    ~CEffectTimerClone() override;
+    void Update(CGameSprite* creature, int32_t ticks) override;
+    // The double of the target from "CHARBASE" beside it, turned away and hostile, with the strike
+    // the timer hands on; the timer finishes at once when no double could be made.
+    void CreateDecoyDouble(CGameSprite& target);
+
+    int32_t m_nCloneId = -1;
+    std::unique_ptr<CActiveEffect> m_making;
+    int32_t m_nCountdown = 0;
+    uint8_t m_nPhase = kPhaseMoving;
+};
+
 // A creature's timers (or those of its derived block); the list owns them.
 class CTimerList : public CPointerList {
 public:

@@ -13,6 +13,7 @@
 #include "effects/effect_block.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_services.h"
+#include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"
@@ -693,6 +694,7 @@ protected:
         cheap.HitPoints(10, 10);
         cheap.m_header.m_storedStats.m_nXP = 2;  // the summoning cost
         Install("override/VMSUMA.cre", Text(WriteCreatureFileImage(cheap)));
+        Install("override/CHARBASE.cre", Text(WriteCreatureFileImage(cheap)));
         Install("override/VMSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  VMSUMA SPSUMGTE *\n");
         Install("override/VMSUMX.2da", "2DA V1.0\n*\n   CREATURE\n0  VMNONE\n");
         SSpellFile spell;
@@ -931,6 +933,70 @@ TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByIt
     target->ClearPath();
     Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = -1;
     Game().m_nCharacterCount = 0;
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// Opcode 355: a hostile double of its bearer hops out beside it, strikes it when near enough, and
+// merges back when its time is up; a creature of the double's own look only fizzles.
+TEST_F(EffectSummoning, ADecoyDoubleHopsOutStrikesItsBearerAndMergesBack) {
+    CGameSprite* bearer = NewCreature();
+    Place(*bearer, {400, 300});
+    bearer->SetStoredMaxHitPoints(30);
+    bearer->SetStoredHitPoints(30);
+    bearer->m_nFacing = 2;
+    auto clone = [&] {
+        auto effect = std::unique_ptr<CActiveEffect>(Make(Record(355, 1)));
+        EXPECT_EQ(effect->ApplyEffect(bearer), 1);
+        EXPECT_TRUE(effect->m_bDone);
+    };
+    auto timer = [&]() -> CEffectTimerClone* {
+        for (CPointerList::Position p = bearer->m_timers.GetHeadPosition(); p;)
+            if (auto* t = dynamic_cast<CEffectTimerClone*>(static_cast<CEffectTimer*>(bearer->m_timers.GetNext(p))))
+                return t;
+        return nullptr;
+    };
+    bearer->SetStoredAnimationId(0xF041);
+    clone();
+    EXPECT_EQ(timer(), nullptr) << "the double's own look fizzles";
+
+    bearer->SetStoredAnimationId(0x6000);
+    clone();
+    CEffectTimerClone* t = timer();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Copy(), nullptr);
+    EXPECT_EQ(t->m_nCountdown, 45) << "45 ticks and 75 for each level of a caster that is gone";
+    CGameSprite* twin = FindCreatureById(t->m_nCloneId);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetObjectSpecifier().m_EA, 255);
+    EXPECT_EQ(twin->GetStoredHitPoints(), 30);
+    EXPECT_EQ(twin->GetStoredAnimationId(), 0x6000u);
+    EXPECT_NE(bearer->m_timedEffects.FindByOpcode(8), nullptr) << "the bearer's glow";
+
+    // Hopping out: 45 steps along the arc, the first 2 left and 4 up.
+    bearer->UpdateTimedObjects(1);
+    EXPECT_EQ(twin->m_pos.x, 398);
+    EXPECT_EQ(twin->m_pos.y, 296);
+    for (int i = 1; i < 45; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_NE(t->m_nPhase, CEffectTimerClone::kPhaseMoving) << "fighting, the phase the reach";
+    EXPECT_EQ(t->m_nType, 75);
+
+    // Near the bearer when its step counter runs out: the strike goes to the bearer.
+    t->m_nCountdown = 1000;
+    twin->JumpToPosition(bearer->m_pos);
+    for (int i = 0; i < 76; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_NE(bearer->m_timedEffects.FindByOpcode(12), nullptr);
+    EXPECT_EQ(twin->m_currentAction.m_actionID, CEffectTimerClone::kActionStrike);
+
+    // Its time up, it merges back and the timer ends; the double leaves the game.
+    t->m_nCountdown = 1;
+    for (int i = 0; i < 200 && timer() != nullptr; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_EQ(timer(), nullptr);
+    EXPECT_EQ(twin->m_bRemoveRequest, 1);
 }
 
 }  // namespace
