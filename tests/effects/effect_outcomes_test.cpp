@@ -67,14 +67,8 @@ protected:
         strings[kFireName] = {"fire", "", 0, 0, false};
         Install("dialog.tlk", Text(WriteStringTable(strings)));
         // The turning visual: one sequence of one frame for each of 16 directions.
-        CCellAnimationSource bam;
-        bam.m_palette.assign(256 * 4, 0xFF);
-        CCellFrameSource frame;
-        frame.m_nWidth = frame.m_nHeight = 4;
-        frame.m_pixels.assign(16, 3);
-        bam.m_frames.assign(1, frame);
-        bam.m_cycles.assign(16, std::vector<uint16_t>{0});
-        Install("override/VMTURN.bam", Text(WriteCellAnimation(bam)));
+        Install("override/VMTURN.bam",
+                Text(WritePlainCellAnimation(1, std::vector<std::vector<uint16_t>>(16, std::vector<uint16_t>{0}))));
         CVVCRecord turning;
         turning.m_main = CResourceName("VMTURN");
         turning.m_dwSequenceFlags = CVVCRecord::kVisible;

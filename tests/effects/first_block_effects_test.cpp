@@ -263,14 +263,7 @@ TEST_F(FirstBlock, AnAuraConeHandsItsPulseToTheEvilBeforeItsCreatureOncePerPerio
 
 TEST_F(FirstBlock, TheOverlaysAssertTheirStatisticAndShowTheirOwnLookOrTheEffectsResource) {
     // The bare animation an effect names for its own look.
-    CCellAnimationSource bam;
-    bam.m_palette.assign(256 * 4, 0xFF);
-    CCellFrameSource frame;
-    frame.m_nWidth = frame.m_nHeight = 4;
-    frame.m_pixels.assign(16, 3);
-    bam.m_frames.assign(1, frame);
-    bam.m_cycles.assign(1, std::vector<uint16_t>{0});
-    Install("override/VMOVER.bam", Text(WriteCellAnimation(bam)));
+    Install("override/VMOVER.bam", Text(WritePlainCellAnimation(1, {{0}})));
     dimmInit();
     CGameArea* area = NewArea(0, "VMAREA");
     CMessageRouter& router = m_app->GetMessageRouter();

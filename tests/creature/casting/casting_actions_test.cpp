@@ -516,17 +516,8 @@ TEST_F(CastingActionsTest, AFindTrapsSpellReachesADoorOrAContainerItIsCastAt) {
 // 11 for 4 to 7.
 TEST_F(CastingActionsTest, TheLongCastsOfEngineMode3ShowTheirCastVisuals) {
     // The spin's three phases: a start of 4 frames, a loop of 2 and an end of 5.
-    CCellAnimationSource spin;
-    spin.m_palette.assign(256 * 4, 0xFF);
-    CCellFrameSource frame;
-    frame.m_nWidth = frame.m_nHeight = 4;
-    frame.m_pixels.assign(16, 3);
-    spin.m_frames.assign(5, frame);
-    spin.m_cycles = {{0, 1, 2, 3}, {0, 1}, {0, 1, 2, 3, 4}};
-    Install("override/A010SPIN.bam", test::Text(WriteCellAnimation(spin)));
-    CCellAnimationSource pause = spin;
-    pause.m_cycles = {{0, 1, 2}};
-    Install("override/E001PAUS.bam", test::Text(WriteCellAnimation(pause)));
+    Install("override/A010SPIN.bam", test::Text(WritePlainCellAnimation(5, {{0, 1, 2, 3}, {0, 1}, {0, 1, 2, 3, 4}})));
+    Install("override/E001PAUS.bam", test::Text(WritePlainCellAnimation(3, {{0, 1, 2}})));
     dimmInit();
     struct Case {
         const char* what;
