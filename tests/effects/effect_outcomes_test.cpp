@@ -31,6 +31,7 @@
 #include "support/test_paths.h"
 #include "world/area/game_area.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/creature/message_sprite_state.h"
 #include "media/image/cell_image.h"
 #include "world/objects/vef_object.h"
 #include "world/objects/vef_vid_cell.h"
@@ -606,6 +607,8 @@ TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
     EXPECT_EQ(prison->ApplyEffect(m_target), 1);
     EXPECT_FALSE(prison->m_bDone);
     EXPECT_TRUE(HasTrigger(37));
+    EXPECT_EQ(Queued<CMessageSetActiveOnMap>().size(), 1u);
+    m_app->GetMessageRouter().ProcessMessages();
     EXPECT_EQ(m_target->m_bActive, 0);
 
     // 212: the return counted, the prison gone from the list, the creature back on the map.
@@ -615,9 +618,10 @@ TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
     EXPECT_EQ(release->ApplyEffect(m_target), 1);
     EXPECT_TRUE(release->m_bDone);
     EXPECT_FALSE(m_target->m_timedEffects.ContainsOpcode(211));
-    EXPECT_EQ(m_target->m_bActive, 1);
     EXPECT_TRUE(Triggers().empty());
     EXPECT_EQ(goodChange(), 10);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_target->m_bActive, 1);
     // A release of a creature that is not imprisoned counts nothing.
     Clear();
     from(212)->ApplyEffect(m_target);

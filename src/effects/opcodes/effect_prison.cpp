@@ -178,7 +178,7 @@ int CEffectImprison::ApplyEffect(CGameSprite* target) {
     }
     m_body.m_nFirstApply = 0;
     // The prisoner stays in the list: its removal by opcode 212 is the release.
-    target->SetActiveOnMap(0);
+    EffectSendMessage(new CMessageSetActiveOnMap(0, target->m_id, target->m_id));
     return 1;
 }
 
@@ -194,6 +194,6 @@ int CEffectFreeFromPrison::ApplyEffect(CGameSprite* target) {
     for (CEffectList* list : {&target->m_equippedEffects, &target->m_timedEffects})
         for (int opcode : {kOpcodeImprison, kOpcodeMaze})
             list->RemoveMatching(target, opcode, HitPointNodeOf(*list, this), -1, CResourceName());
-    target->SetActiveOnMap(1);
+    EffectSendMessage(new CMessageSetActiveOnMap(1, target->m_id, target->m_id));
     return 1;
 }
