@@ -627,6 +627,26 @@ TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
     from(212)->ApplyEffect(m_target);
     EXPECT_EQ(goodChange(), -999);
 
+    // A member who is not the leader is kicked out and leaves the party.
+    Clear();
+    CGameSprite* leader = Named(NewCreature(), "Leader");
+    Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = leader->m_id;
+    Game().m_aPartyIds[1] = Game().m_aPortraitIds[1] = m_target->m_id;
+    Game().m_nCharacterCount = 2;
+    m_target->SetStoredStateFlags(0);
+    m_target->m_derivedStats->m_dwStateFlags = 0;
+    from(134)->ApplyEffect(m_target);
+    bool kicked = false;
+    for (const CMessageSetVariable* m : Queued<CMessageSetVariable>())
+        kicked = kicked || (m->m_sName == CTextString("KickedOut") && m->m_nValue == 1);
+    EXPECT_TRUE(kicked);
+    EXPECT_EQ(Game().GetPortraitSlotOfId(m_target->m_id), -1);
+    EXPECT_EQ(Game().GetPortraitSlotOfId(leader->m_id), 0);
+    for (int slot = 0; slot < 2; ++slot) Game().m_aPartyIds[slot] = Game().m_aPortraitIds[slot] = -1;
+    Game().m_nCharacterCount = 0;
+    m_target->SetStoredStateFlags(0);
+    m_target->m_derivedStats->m_dwStateFlags = 0;
+
     // A lost party that does not end the game: 211 hands on a death of kind 4 instead.
     Clear();
     Game().m_bDeathSuppressed = 1;

@@ -9,12 +9,14 @@
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_sprite_state.h"
 #include "messages/world/message_set_variable.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "script/compiled_script.h"
+#include "script/script_action.h"
 #include "world/area/game_area.h"
 
 namespace {
@@ -28,6 +30,7 @@ constexpr uint32_t kFlagMultiplayerMember = 0x800;
 constexpr uint32_t kFlagRemoveWhenGone = 0x2;
 constexpr int kOpcodeImprison = 211;
 constexpr int kOpcodeMaze = 213;
+constexpr int16_t kActionLeaveParty = 21;
 
 // The death an effect hands on when a lost party does not end the game (kind 4), forced in.
 void HandOnDeath(const CActiveEffect& effect, CGameSprite& target) {
@@ -143,7 +146,11 @@ int CEffectPetrify::ApplyEffect(CGameSprite* target) {
         KickOut(*target);
         if (member) {
             SetPostDialogue(*target);
-            if (!mode3 && local) target->LeaveParty();
+            // Another machine's member leaves by its own action at the head of its queue.
+            if (!mode3 && local)
+                target->LeaveParty();
+            else if (!mode3)
+                EffectSendMessage(new CMessageInsertAction(CScriptAction(kActionLeaveParty), target->m_id, target->m_id));
         }
     }
     // 9
