@@ -536,6 +536,62 @@ bool PutSpark(const std::string& folder) {
            Put(folder + "/VMSPARK.spl", WriteSpellFile(spark));
 }
 
+// The priest's mending, VMMEND (priest, level 1: 8 hit points to one creature touched, so a rest
+// casts it on the injured); the far sight, VMSIGHT (wizard, level 2: the area map opens to reveal
+// a circle anywhere, unexplored parts too, for a minute); and a sling of ours with its bullets.
+bool PutMendSightAndSling(const std::string& folder) {
+    SSpellFile mend = MakeHealingSpell(2, 1, 2, 8);
+    mend.m_header.m_nName = 4120;
+    mend.m_header.m_nDescription = 4121;
+    mend.m_abilities[0].m_nType = 4;
+    mend.m_abilities[0].m_nTargetType = 1;
+    mend.m_abilities[0].m_nRange = 20;
+    mend.m_abilities[0].m_nCastingTime = 1;
+    SSpellFile sight;
+    sight.m_header.m_nName = 4122;
+    sight.m_header.m_nDescription = 4123;
+    sight.m_header.m_nSpellType = 1;
+    sight.m_header.m_nLevel = 2;
+    CSpellAbility look;
+    look.m_nType = 4;
+    look.m_nTargetType = 5;
+    look.m_nMinLevel = 1;
+    look.m_nCastingTime = 2;
+    CEffectBlock reveal;
+    reveal.m_nOpcode = 239;
+    reveal.m_nTargetType = 1;
+    reveal.m_nTiming = 0;
+    reveal.m_nDuration = 60;
+    reveal.m_nParam2 = 1;  // unexplored points count
+    sight.m_abilities = {look};
+    sight.m_abilityEffects = {{reveal}};
+
+    SItemFile sling = Item(18, 4124, 4125, 5, 1, 1, "IBOW01");
+    sling.m_header.m_dwFlags = 0x4;
+    sling.m_header.m_animation[0] = 'S';
+    sling.m_header.m_animation[1] = 'L';
+    CItemAbility whirl;
+    whirl.m_nType = 4;
+    whirl.m_nRange = 80;
+    whirl.m_nLocation = 1;
+    whirl.m_useIcon = CResourceName("IBOW01");
+    sling.m_abilities = {whirl};
+    SItemFile bullets = Item(14, 4126, 4127, 1, 40, 0, "ISHAFT01");
+    bullets.m_header.m_dwFlags = 0x4;
+    CItemAbility shot;
+    shot.m_nType = 2;
+    shot.m_nDiceSides = 4;
+    shot.m_nDiceThrown = 1;
+    shot.m_nLauncherRequired = 3;  // fired from a sling
+    shot.m_nDamageType = 2;        // crushing
+    shot.m_nLocation = 1;
+    shot.m_useIcon = CResourceName("ISHAFT01");
+    shot.m_nProjectile = 2;
+    bullets.m_abilities = {shot};
+    return Put(folder + "/VMMEND.spl", WriteSpellFile(mend)) && Put(folder + "/VMSIGHT.spl", WriteSpellFile(sight)) &&
+           Put(folder + "/SLING01.itm", WriteItemFile(sling)) && Put(folder + "/BULLET01.itm", WriteItemFile(bullets));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -1112,6 +1168,7 @@ int main(int argc, char** argv) {
     recall.m_abilities = {recallUse};
     recall.m_abilityEffects = {{recallNerve}};
     ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(recall));
+    ok = ok && PutMendSightAndSling(folder);
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -838,3 +838,40 @@ end
 -- The colour panel opened from the record's customising: its Done only closes it (the customise
 -- panel's Cancel puts the colours back).
 function recordColoring() return Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') ~= nil end
+
+-- Character generation's own-portrait step. Its pictures are the carousel's entries that the
+-- portraits table does not hold: the player's own, each once by its large picture. The engine
+-- reads the step's chosen large and small files at the head of list_GUICG_18_2 and
+-- list_GUICG_18_4 (no call moves its selection), so a pick puts the chosen picture there.
+local function chargenCustomPortraitNames()
+	local stock, names = {}, {}
+	for _, entry in ipairs(portraits or {}) do stock[entry[1]] = true end
+	local first = createCharScreen:GetCurrentPortrait()
+	local name, steps = first, 0
+	-- Once round the carousel, then back by as many steps: the shown portrait stays the shown one
+	-- even when two entries give one picture.
+	for _ = 1, 256 do
+		if name ~= '' and not stock[name] and not stock[string.sub(name, 1, -2)] then names[#names + 1] = name end
+		createCharScreen:IncCurrentPortrait()
+		steps = steps + 1
+		name = createCharScreen:GetCurrentPortrait()
+		if name == first then break end
+	end
+	for _ = 1, steps do createCharScreen:DecCurrentPortrait() end
+	return names
+end
+function chargenCustomPortraitsOffered()
+	return #chargenCustomPortraitNames() > 0
+end
+function chargenCustomPortraitsOpen()
+	chargenCustomPortraits, chargenCustomPortraitChosen = chargenCustomPortraitNames(), nil
+	list_GUICG_18_2, list_GUICG_18_4 = {}, {}
+end
+function chargenCustomPortraitPick(row)
+	local name = chargenCustomPortraits and chargenCustomPortraits[row]
+	if name == nil then return end
+	list_GUICG_18_2, list_GUICG_18_4 = { name }, { name }
+end
+function chargenCustomPortraitShown()
+	return list_GUICG_18_2 and list_GUICG_18_2[1] or ''
+end

@@ -1970,6 +1970,21 @@ const luaL_Reg kTrapHarnessFunctions[] = {
     {"cucumber_traps", HarnessTraps},
 };
 
+// cucumber_voices(): the sounds the mixer's voices play, in order of start, joined by commas;
+// nothing without a mixer.
+int HarnessVoices(lua_State* L) {
+    const CSoundMixer* mixer = g_pVastelHollin != nullptr ? g_pVastelHollin->GetSoundMixer() : nullptr;
+    if (mixer == nullptr) return 0;
+    std::string names;
+    for (const CSoundMixer::SVoiceRecord& voice : mixer->GetVoiceRecords()) names += (names.empty() ? "" : ",") + voice.m_name;
+    lua_pushstring(L, names.c_str());
+    return 1;
+}
+
+const luaL_Reg kVoiceHarnessFunctions[] = {
+    {"cucumber_voices", HarnessVoices},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -2010,4 +2025,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kActHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTrapHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kVoiceHarnessFunctions) lua_register(L, f.name, f.func);
 }

@@ -13,7 +13,8 @@ int32_t Clamp(int64_t v, int32_t low, int32_t high) { return int32_t(std::clamp<
 
 }  // namespace
 
-int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high) {
+int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high,
+                        bool wrapStored) {
     const CEffectBody& b = effect.m_body;
     const int32_t mode = b.m_nParam2;
     const int64_t amount = b.m_nParam1;
@@ -23,7 +24,7 @@ int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t stat
     if (b.m_nTiming == 1) {
         if (!hasStored) return 1;
         const int64_t value = mode == 0 ? stored + amount : mode == 1 ? amount : stored * amount / 100;
-        target.SetStoredStat(statId, Clamp(value, low, high));
+        target.SetStoredStat(statId, wrapStored ? int32_t(value) : Clamp(value, low, high));
         effect.m_bRerun = 1;
         effect.m_bDone = 1;
         return 1;

@@ -12,8 +12,10 @@ class CGameSprite;
 // first the amount, timing 1 permanent. A permanent change goes into the stored record, clamped to
 // low..high, and sets the rerun and remove flags; otherwise an add goes unclamped into the bonus
 // block and a set or percentage (of the stored value) clamped into the derived block. Other modes
-// change nothing. Answers 1.
-int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high);
+// change nothing. Answers 1. With wrapStored the permanent forms leave the bounds out and keep
+// the low bits the stored field holds (the signed byte fields whose bounds are wider than a byte).
+int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high,
+                        bool wrapStored = false);
 
 // True once: while the first-apply flag is set, which this clears.
 bool EffectTakeFirstApply(CActiveEffect& effect);

@@ -179,3 +179,28 @@ void CPreviousGameImport::ImportPreviousGameVariables(CVelGame& game, bool nonPa
         }
     }
 }
+
+void CPreviousGameImport::ImportParty(CVelGame& game, const std::function<void(CGameSprite&)>& joined) {
+    for (int n = 0; n < int(m_aPartyCharacters.size()); ++n) {
+        CGameSprite* creature = FindCreatureById(ImportPreviousGameCharacter(n));
+        if (creature == nullptr) continue;
+        creature->m_bPlayerCharacter = 1;
+        game.AddCharacterToParty(creature->m_id, -1);
+        if (game.m_namedCreatures != nullptr) {
+            CVariableRecord record;
+            record.SetName(std::string_view(creature->GetName().c_str()).substr(0, CVariableRecord::kNameSize));
+            record.m_nValue = creature->m_id;
+            game.m_namedCreatures->Add(record);
+        }
+        if (joined) joined(*creature);
+    }
+    game.AddPartyGold(int32_t(m_nPartyGold));
+    game.SetReputation(int32_t(m_nReputation / 10), true);
+    if (game.m_bCampaignSet != 0 && !game.m_sCampaign.IsEmpty() && game.m_globalVariables != nullptr) {
+        const std::string marker = std::string(game.m_sCampaign.c_str()) + "_fromimport";
+        CVariableRecord record;
+        record.SetName(std::string_view(marker).substr(0, CVariableRecord::kNameSize));
+        record.m_nValue = 1;
+        game.m_globalVariables->Add(record);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "game/game_file_layout.h"
 #include "resources/variable_hash.h"
 
+class CGameSprite;
 class CTextString;
 class CTextStringList;
 class CVelGame;
@@ -42,6 +44,11 @@ public:
     // non-party characters that carry creature flag 0x8000 join the game under their script
     // names, the others are deleted again.
     void ImportPreviousGameVariables(CVelGame& game, bool nonParty);
+    // The party joins the game: each member that builds is marked as generated, joins the party
+    // (joined sees it there) and is named in the game's character-name table by its name cut to
+    // 32 characters; then the stored gold, the reputation / 10 (clamped) and, with a campaign, the
+    // global "<campaign>_fromimport" = 1. The party creation and lobby screens share it.
+    void ImportParty(CVelGame& game, const std::function<void(CGameSprite&)>& joined);
 
     std::vector<gamefile::SCharacter> m_aPartyCharacters;
     std::vector<gamefile::SCharacter> m_aNonPartyCharacters;

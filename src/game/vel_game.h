@@ -298,6 +298,9 @@ public:
     // The four start values from the named start-area table (cut to eight characters and
     // upper-cased); a cell without a number keeps its value, and so does an expansion cell of 0.
     void LoadCampaignStartValues(const CTextString& tableName) override;
+    // Least form: the game plays the expansion campaign from here on (the expansion flag); what
+    // the move takes along of the party, world map, variables and familiars is not built yet.
+    void TransferToExpansion(int32_t first, int32_t second, int32_t third);
     void LoadStartPartyTable(const CTextString& tableName);
     // Ids that no longer resolve leave the selection; the others are marked selected.
     void ValidateSelectedGroup();

@@ -196,7 +196,7 @@ namespace {
 
 // The creature of a record: the installed creature when the record names one plainly, else its
 // embedded image; null when neither gives one.
-CGameSprite* BuildCharacter(CObjectIdTable& ids, const gamefile::SCharacter& c) {
+CGameSprite* BuildCharacter(const gamefile::SCharacter& c) {
     const std::string_view name = c.m_record.GetCreatureResRef();
     std::span<const uint8_t> data;
     if (!name.empty() && name[0] != '*') {
@@ -209,19 +209,11 @@ CGameSprite* BuildCharacter(CObjectIdTable& ids, const gamefile::SCharacter& c) 
     } else {
         return nullptr;
     }
-    auto* creature = new CGameSprite();
-    int32_t id = -1;
-    if (ids.Add(id, creature) != CObjectIdTable::kDone) {
-        delete creature;
-        return nullptr;
-    }
     const std::string source = std::string(name.empty() ? "creature data" : name) + ".CRE";
-    if (!creature->LoadFromCreatureData(data, int32_t(c.m_record.m_nFacing & 0xF), source)) {
-        ids.Remove(id);
-        delete creature;
-        return nullptr;
-    }
-    return creature;
+    // Built as every creature is, so that what the constructor sets up (the sequence, the
+    // animating flag, the scripts) holds for a loaded character too.
+    return CGameSprite::Create(data, 0, CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, -1, -1,
+                               int32_t(c.m_record.m_nFacing & 0xF), 1, source);
 }
 
 }  // namespace
@@ -304,7 +296,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
 
     for (const gamefile::SCharacter& c : g.m_nonParty) {
         progress();
-        CGameSprite* creature = BuildCharacter(m_objectIds, c);
+        CGameSprite* creature = BuildCharacter(c);
         if (creature == nullptr) continue;
         creature->ApplySavedCharacterRecord(c.m_record, false, showProgress);
         creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));
@@ -326,7 +318,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         const gamefile::SCharacter& c = g.m_party[i];
         progress();
         m_bLoadingPartyMember = 1;
-        CGameSprite* creature = BuildCharacter(m_objectIds, c);
+        CGameSprite* creature = BuildCharacter(c);
         m_bLoadingPartyMember = 0;
         if (creature == nullptr) continue;
         creature->SetResRef(CResourceName(c.m_record.GetCreatureResRef()));

@@ -66,23 +66,13 @@ bool NamesNothing(const CTextTable& table, const CTextString& cell) {
 
 // A creature built from its creature file, in the object-id table; null when the file is missing
 // or refused.
-CGameSprite* BuildCreature(CObjectIdTable& ids, const CResourceName& name, int32_t facing) {
+CGameSprite* BuildCreature(const CResourceName& name, int32_t facing) {
     CResource* resource = dimmFindResource(name, CCreatureFileRef::kType, false);
     const uint8_t* bytes = DemandResource(resource);
     if (bytes == nullptr) return nullptr;
-    auto* creature = new CGameSprite();
-    int32_t id = -1;
-    if (ids.Add(id, creature) != CObjectIdTable::kDone) {
-        delete creature;
-        return nullptr;
-    }
     const std::string source = std::string(name.GetText().c_str()) + ".CRE";
-    if (!creature->LoadFromCreatureData(std::span<const uint8_t>(bytes, size_t(resource->m_nSize)), facing, source)) {
-        ids.Remove(id);
-        delete creature;
-        return nullptr;
-    }
-    return creature;
+    return CGameSprite::Create(std::span<const uint8_t>(bytes, size_t(resource->m_nSize)), 0, CGameSprite::kNeverRemoved,
+                               0, 0, 0x7FFFFFFF, -1, -1, facing, 1, source);
 }
 
 }  // namespace
@@ -169,7 +159,7 @@ void CVelGame::BringBackPersistentCreatures(CGameArea& area) {
                 std::vector<uint8_t> image;
                 creature->FillSavedCharacterRecord(record, 0, image);
                 const CResourceName replacementName(cell);
-                if (CGameSprite* replacement = BuildCreature(m_objectIds, replacementName, creature->m_nFacing)) {
+                if (CGameSprite* replacement = BuildCreature(replacementName, creature->m_nFacing)) {
                     replacement->ApplySavedCharacterRecord(record, false, false);
                     replacement->m_globalAreaName = creature->m_globalAreaName;
                     replacement->SetResRef(replacementName);

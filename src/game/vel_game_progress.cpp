@@ -121,3 +121,7 @@ int32_t CVelGame::GetAverageCharacterLevel() const {
     }
     return count == 0 ? 1 : total / count;
 }
+
+void CVelGame::TransferToExpansion(int32_t, int32_t, int32_t) {
+    m_bExpansionActive = 1;
+}

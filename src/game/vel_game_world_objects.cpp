@@ -16,6 +16,29 @@
 #include "world/objects/game_scripted_object.h"
 #include "world/objects/ground_pile_record.h"
 
+namespace {
+
+// The ground pile lying under the point, asked of no pointer: the area's own look-up answers only
+// for a selected party member and passes over a pile emptied earlier, so a second ask (in the same
+// frame, from a script, with nothing selected) would build another pile at one place.
+int32_t GroundPileUnder(CGameArea& area, const CPosition& point) {
+    for (CPointerList* list : {&area.m_lLayer[1], &area.m_lPendingAdd[1]})
+        for (CPointerList::Position p = list->GetTailPosition(); p;) {
+            const int32_t id = LayerId(list->GetPrev(p));
+            CGameEntity* object = FindObjectById(id);
+            if (object == nullptr || object->GetObjectType() != ObjectKind::kContainer) continue;
+            const auto* pile = static_cast<const CGameContainer*>(object);
+            const CRectangle& box = pile->m_rBox;
+            if (pile->m_nContainerType == CGameContainer::kTypePile && !pile->m_bRemove &&
+                (pile->m_dwFlags & CGameContainer::kFlagDisabled) == 0 && point.x >= box.left && point.x < box.right &&
+                point.y >= box.top && point.y < box.bottom)
+                return id;
+        }
+    return -1;
+}
+
+}  // namespace
+
 bool CVelGame::PartyHasItem(const CResourceName& item) {
     for (int i = 0; i < m_nCharacterCount; ++i) {
         // A list entry that names no object ends the walk: the members after it are not asked.
@@ -99,8 +122,8 @@ int32_t CVelGame::GetOrCreateGroundPile(int32_t objectId) {
 
 int32_t CVelGame::GetOrCreateGroundPile(CGameArea* area, const CPosition& point) {
     if (area == nullptr) return -1;
-    const int32_t existing = area->GetContainerAt(point);
-    if (existing != -1) return existing;
+    if (const int32_t existing = area->GetContainerAt(point); existing != -1) return existing;
+    if (const int32_t lying = GroundPileUnder(*area, point); lying != -1) return lying;
     const int32_t x = point.x - point.x % 16 + 8;
     const int32_t y = point.y - point.y % 12 + 6;
     // Mode 3's piles cover a cell on every side, the others' half a cell.

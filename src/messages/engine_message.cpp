@@ -305,7 +305,7 @@ constexpr SMaker kMakers[] = {
     {CMessageCastSpellAtObject::kSubType, &Make<CMessageCastSpellAtObject>},
     {CMessageSetFamiliarMaster::kSubType, &Make<CMessageSetFamiliarMaster>},
     {CMessageAttachVisualEffect::kSubType, &Make<CMessageAttachVisualEffect>},
-    {CMessageRemoveVisualEffect::kSubType, &Make<CMessageRemoveVisualEffect>},
+    {CMessageRemoveAttachedVisualEffect::kSubType, &Make<CMessageRemoveAttachedVisualEffect>},
     {CMessageRegisterScriptName::kSubType, &Make<CMessageRegisterScriptName>},
     {CMessageLeaveParty::kSubType, &Make<CMessageLeaveParty>},
     {CMessageSetHappiness::kSubType, &Make<CMessageSetHappiness>},

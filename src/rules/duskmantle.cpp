@@ -17,14 +17,14 @@ CDuskmantle* g_QRM = nullptr;
 
 namespace {
 
-// The protagonist and the seven companions by script name, with the index every companion rule
-// keys on, in table order.
+// The protagonist and the seven companions by script name (game data: the sample's Sefa is
+// companion 2), with the index every companion rule keys on, in table order.
 constexpr struct {
     const char* m_pszScriptName;
     int m_nIndex;
 } kCompanionTable[CDuskmantle::kCompanions] = {
     {"WARDEN", 0}, {"SEVRIN", 1}, {"ODALYS", 7}, {"BRANNOCK", 3},
-    {"ILSE", 2},   {"TOMAS", 6},  {"VEYRA", 4},  {"CORVIN", 5},
+    {"SEFA", 2},   {"TOMAS", 6},  {"VEYRA", 4},  {"CORVIN", 5},
 };
 
 // The radian factor of the tables, kept as the game has it rather than the exact pi / 180.

@@ -296,6 +296,13 @@ void CItemInstance::GetTypeFlagsAndEnchantment(STypeFlagsAndEnchantment& out) co
     out.m_nEnchantment = int32_t(h.m_nEnchantment);
 }
 
+int32_t CItemInstance::GetTargetItemSlot() const {
+    const CRuleBook* rules = GetActiveRuleBook();
+    if (rules == nullptr) return -1;
+    const int32_t group = rules->GetItemTypeSlot(GetItemType());
+    return group >= 0 && group < CRuleBook::kAllItemSlotGroups && rules->GetItemSlotCount(group) > 0 ? rules->GetItemSlot(group, 0) : -1;
+}
+
 int CItemInstance::GetAbilityCount() const {
     CItemFileHeader h;
     m_nAbilityCount = Header(h) ? h.m_nAbilityCount : 0;

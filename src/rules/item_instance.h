@@ -115,6 +115,9 @@ public:
     // 0 none, 1 armour, 2 headgear, 3 shield, 4 weapon; code: at most two characters.
     int GetEquipKind(CTextString& code, const CGameSprite* creature) const;
     int32_t GetInventoryScreenSlot() const;
+    // The creature item slot the item's type goes to: the first entry of its ITEMTYPE SLOT group;
+    // -1 when the type names no group with entries.
+    int32_t GetTargetItemSlot() const;
     void RebuildUsabilityEffects();
     const CPointerList& GetUsabilityEffects() const { return m_usabilityEffects; }
 

@@ -558,5 +558,43 @@ TEST_F(FirstBlock, TheArrivalMarksSetTheirFlagStatisticsWithoutAWord) {
     }
 }
 
+TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRange) {
+    struct Case {
+        const char* name;
+        uint16_t opcode;
+        int32_t param1, param2;
+        uint16_t timing;
+        int32_t storedBefore;  // -1: as the writer left it
+        int32_t stat;
+        int32_t expected;        // in the current block after a recompute
+        int32_t expectedStored;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"a temporary set of 200 reads the upper bound", 27, 200, 1, 0, -1, 17, 150, -1},
+        {"a permanent set of 100 stores 100", 27, 100, 1, 1, -1, 17, 100, 100},
+        {"a permanent add of 100 to 100 wraps to -56", 27, 100, 0, 1, 100, 17, -56, -56},
+        {"fire resistance adds into the bonus block", 30, 25, 0, 0, -1, 14, 25, 0},
+        {"magic resistance 50 % of 40 reads 20", 85, 50, 2, 0, 40, 20, 20, 40},
+        {"fatigue set to 0 for good", 93, 0, 1, 1, 60, 30, 0, 0},
+        {"fatigue cannot pass 100", 93, 120, 1, 0, -1, 30, 100, 0},
+        {"intoxication cannot go below 0", 94, -30, 0, 1, 10, 31, 0, 0},
+        {"lore set at most 100", 21, 180, 1, 1, -1, 25, 100, 100},
+        {"an unknown mode changes nothing", 94, 30, 7, 1, 5, 31, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameSprite& creature = Made();
+        if (c.storedBefore != -1) {
+            ASSERT_TRUE(creature.SetStoredStat(c.stat, c.storedBefore));
+            Recompute(creature);
+        }
+        Give(creature, c.opcode, c.param1, c.param2, c.timing);
+        Recompute(creature);
+        Recompute(creature);
+        EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(c.stat)), c.expected);
+        if (c.expectedStored != -1) EXPECT_EQ(int16_t(Stored(creature, c.stat)), c.expectedStored);
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -530,5 +530,44 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     EXPECT_EQ(index, 1) << "through the sample's WMAPLAY";
 }
 
+// The keeper's own script, idle: at her post or beside it she takes one step of a counted walk;
+// strayed farther, she walks back to the post, so that her wander never takes her out of sight of
+// the hall's south door.
+TEST_F(SampleRoadTest, TheIdleKeeperWandersAStepAtHerPostAndWalksBackWhenStrayed) {
+    CVelGame& game = *m_app->GetGame();
+    game.ResetGameState();
+    CGameArea* area = game.LoadArea(CResourceName("SAMPLE"), 255);
+    ASSERT_NE(area, nullptr);
+    const CVariableRecord* record = area->m_cObjectNames.Find("SampleKeeper");
+    ASSERT_NE(record, nullptr);
+    auto* keeper = dynamic_cast<CGameSprite*>(FindObjectById(record->m_nValue));
+    ASSERT_NE(keeper, nullptr);
+    constexpr int16_t kMoveToPoint = 23, kCountedWalk = 410;
+    const CPosition post{SampleArea::kKeeperX, SampleArea::kKeeperY};
+    struct Case {
+        const char* where;
+        CPosition at;
+        int16_t action;
+    };
+    for (const Case k : {Case{"at her post", post, kCountedWalk},
+                         Case{"a cell east of it", CPosition{post.x + 16, post.y}, kCountedWalk},
+                         Case{"a cell north of it", CPosition{post.x, post.y - 12}, kCountedWalk},
+                         Case{"two cells west of it", CPosition{post.x - 32, post.y}, kMoveToPoint},
+                         Case{"a cell off on both axes", CPosition{post.x + 16, post.y + 12}, kMoveToPoint},
+                         Case{"five cells east of it", CPosition{post.x + 80, post.y}, kMoveToPoint}}) {
+        SCOPED_TRACE(k.where);
+        keeper->ClearAllActions(0);
+        keeper->JumpToPosition(k.at);
+        ASSERT_EQ(keeper->m_pos.x, k.at.x);
+        keeper->RunScripts(false);
+        const std::list<CScriptAction>& queue = keeper->GetActionQueue();
+        ASSERT_FALSE(queue.empty());
+        const CScriptAction& first = queue.front();
+        EXPECT_EQ(first.m_actionID, k.action);
+        if (k.action == kMoveToPoint) EXPECT_TRUE(first.m_point.EqualsXY(post.x, post.y));
+        if (k.action == kCountedWalk) EXPECT_EQ(first.m_parameter1, 0) << "one step, then the script again";
+    }
+}
+
 }  // namespace
 }  // namespace test

@@ -253,5 +253,39 @@ TEST_F(GroundPilesTest, GatheredWithinTheirOwnAreaThePilesLoseNoItem) {
     EXPECT_EQ(Names(*there[0]), (std::vector<std::string>{"PILEGEM", "PILEBOOT"}));
 }
 
+// Whoever asks for a creature's ground pile gets the one that lies there, whatever the pointer's
+// selection: two asks in one frame, with nothing selected, or over a pile emptied earlier, make no
+// second pile at the place.
+TEST_F(GroundPilesTest, OnePileServesEveryAskAtOnePlace) {
+    CGameSprite* member = FindCreatureById(Game().m_aPartyIds[0]);
+    ASSERT_NE(member, nullptr);
+    ASSERT_TRUE(member->AddToArea(m_from, CPosition{437, 330}, 0, 0));
+    struct Case {
+        const char* what;
+        bool selected, emptied;
+    };
+    for (const Case k : {Case{"the member selected", true, false}, Case{"nothing selected", false, false},
+                         Case{"an emptied pile, the member selected", true, true},
+                         Case{"an emptied pile, nothing selected", false, true}}) {
+        SCOPED_TRACE(k.what);
+        for (CGameContainer* c : Containers(*m_from)) c->RemoveAndDelete();
+        m_from->UpdateObjectLists();
+        Game().m_selectedGroup.RemoveMember(*member);
+        if (k.selected) Game().m_selectedGroup.AddMember(*member);
+        const int32_t first = Game().GetOrCreateGroundPile(member->m_id);
+        ASSERT_NE(first, -1);
+        if (k.emptied) {
+            // A frame on: the pile is no longer new and holds nothing.
+            m_from->UpdateObjectLists();
+            static_cast<CGameContainer*>(FindObjectById(first))->AIUpdate();
+        }
+        EXPECT_EQ(Game().GetOrCreateGroundPile(member->m_id), first);
+        EXPECT_EQ(Game().GetOrCreateGroundPile(m_from, CPosition{430, 333}), first) << "a point of the same cell";
+        EXPECT_EQ(Containers(*m_from).size(), 1u);
+    }
+    // A point of the next cell is another place.
+    EXPECT_NE(Game().GetOrCreateGroundPile(m_from, CPosition{437 + 16 * 3, 330}), Game().GetOrCreateGroundPile(member->m_id));
+}
+
 }  // namespace
 }  // namespace test

@@ -239,7 +239,7 @@ TEST_F(UsabilityTest, TheCompanionsRemarksByTable) {
         {"TOMAS", kWeapon, nullptr, true, 1, -1},
         {"ODALYS", kBody, "CIRCLEZ", true, 0, 0xF00705},
         {"ODALYS", kPouch, "PLAIN", false, 0, 0xF006FF},
-        {"ILSE", kPouch, "PLAIN", false, 1, -1},
+        {"SEFA", kPouch, "PLAIN", false, 1, -1},
         {"NOBODY", kPouch, "PLAIN", false, 1, -1},
     };
     for (const Case& c : cases) {

@@ -59,6 +59,7 @@ protected:
         c->m_savedFields.m_soundSet = CResourceName("VOXA");
         c->m_partyStatistics.m_nGameKills = uint32_t(100 + slot);
         c->m_partyStatistics.m_aFavouriteSpells[3] = CResourceName("SPFAV");
+        c->SetStoredAnimationId(0x6100);
         if (area != nullptr) c->AddToArea(area, at, 0, 1);
         if (slot >= 0) {
             Game().m_aPartyIds[slot] = c->m_id;
@@ -211,6 +212,9 @@ TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
         EXPECT_EQ(c->m_partyStatistics.m_aFavouriteSpells[3], CResourceName("SPFAV"));
         EXPECT_EQ(c->m_resRefLetter, 'E');
         EXPECT_EQ(c->m_bSelected, slot == 2 ? 1 : 0);
+        // Built as any creature is: it animates (and so walks) and stands in the pause sequence.
+        EXPECT_EQ(c->m_bAnimates, 1);
+        EXPECT_EQ(c->m_sequence, 6);
         if (slot == 5) {
             EXPECT_EQ(c->m_pArea, nullptr) << "bit 15: placed in no area";
         } else {

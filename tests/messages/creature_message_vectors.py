@@ -12,7 +12,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from element_vectors import NO_OBJECT, OWNER, REMOTE, item, resname_field, short_text, target_ref
+from element_vectors import NO_OBJECT, OWNER, REMOTE, item, short_text, target_ref
 
 TARGET = target_ref(OWNER, REMOTE)
 
@@ -45,7 +45,7 @@ VECTORS = [
      + struct.pack('<i', 12) + struct.pack('<BBxxIBxxx', 1, 3, 0xB87333, 1)),
     ('color_overrides_empty', 11, TARGET + struct.pack('<ii', 0, 0)),
     # The area as an 8-byte name field, then the point.
-    ('move_to_area', 72, TARGET + resname_field(b'SMPLYARD') + struct.pack('<ii', 608, 96)),
+    ('move_to_area', 72, TARGET + short_text(b'SMPLYARD') + struct.pack('<ii', 608, 96)),
     # The facing shares the animation's form: the reference and a 16-bit value.
     ('set_facing', 4, TARGET + struct.pack('<h', 11)),
     ('refresh_colors', 10, TARGET),
@@ -63,7 +63,7 @@ assert len(dict((n, p) for n, _, p in VECTORS)['color_overrides_empty']) == 16
 assert len(dict((n, p) for n, _, p in VECTORS)['refresh_colors']) == 8
 assert len(dict((n, p) for n, _, p in VECTORS)['set_facing']) == 10
 assert len(dict((n, p) for n, _, p in VECTORS)['play_visual_effect']) == 28 + 8 + 6
-assert len(dict((n, p) for n, _, p in VECTORS)['move_to_area']) == 24
+assert len(dict((n, p) for n, _, p in VECTORS)['move_to_area']) == 17 + 8
 
 assert len(dict((n, p) for n, _, p in VECTORS)['remove_slot_item']) == 10
 assert struct.calcsize('<BBxxIBxxx') == 12

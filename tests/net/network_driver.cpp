@@ -9,7 +9,7 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA
+//   regiontravel REGION AREA | reform
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -45,6 +45,8 @@
 // the area's entrance ("mQ"); "regiontravel" asks the host for the first party member's travel
 // through the visible area's region of that name to the area, as the region does, until the answer
 // comes ("@ REGIONTRAVEL answers": each new answer in turn, 2 while waiting).
+// "reform" clicks the record's Reform button with a party of two, which on this client asks the
+// host ("@ REFORM clickable"); the pick-party panel is reported as "@ PICKPARTY open".
 //
 //   network_driver host [--password TEXT] [--commands FILE]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
@@ -97,6 +99,7 @@ extern "C" {
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/panels/screen_store.h"
+#include "screens/panels/screen_character.h"
 #include "resources/text/string_table.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
@@ -160,6 +163,11 @@ private:
     // Frames until quit, SIGTERM or the deadline.
     void Idle(long deadline);
     bool Create(const std::vector<std::string>& names);
+    // The record's Reform button clicked for a party of two ("@ REFORM clickable"); the pick-party
+    // panel's state is reported as "@ PICKPARTY open" whenever it changes.
+    bool ClickReform();
+    void ReportPickParty();
+    int m_nLastPickParty = 0;
 
     CVastelHollin& m_app;
     CMultiplayerNetwork& m_network;
@@ -310,6 +318,32 @@ void CDriver::ReportScreen() {
     Say("SCREEN " + text);
 }
 
+bool CDriver::ClickReform() {
+    CVelGame& game = *m_app.GetGame();
+    if (FirstMember() == nullptr) return false;
+    if (game.GetPartyCount() < 2) {
+        auto* second = new CGameSprite();
+        int32_t id = -1;
+        if (GetObjectIdTable().Add(id, second) != CObjectIdTable::kDone || game.AddCharacterToParty(id, 1) != 1) return false;
+        second->AddToArea(game.m_apAreas[0], CPosition{340, 204}, 0, 0);
+    }
+    // This player may re-form the party, as the host's settings would say; the host checks its own.
+    game.m_multiplayerSettings.m_slotPermissions[m_network.m_nOwnSlot].m_permissions[6] = 1;
+    CScreenCharacter& record = *m_app.GetEngineCharacter();
+    record.OnPortraitLClick(0);
+    const bool clickable = record.IsReformPartyButtonClickable();
+    record.OnReformPartyButtonClick();
+    Say(std::string("REFORM ") + (clickable ? "1" : "0"));
+    return true;
+}
+
+void CDriver::ReportPickParty() {
+    const CScreenWorld* world = m_app.GetEngineWorld();
+    if (world == nullptr || world->m_bPickPartyOpen == m_nLastPickParty) return;
+    m_nLastPickParty = world->m_bPickPartyOpen;
+    Say("PICKPARTY " + std::to_string(m_nLastPickParty));
+}
+
 CGameSprite* CDriver::FirstMember() {
     CVelGame& game = *m_app.GetGame();
     if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
@@ -338,6 +372,7 @@ void CDriver::Report() {
         ReportHall();
         ReportNotes();
         ReportScreen();
+        ReportPickParty();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -589,6 +624,8 @@ bool CDriver::RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         m_bQuit = true;
         return true;
+    } else if (verb == "reform" && m_app.GetGame() != nullptr && m_app.GetEngineCharacter() != nullptr) {
+        return ClickReform();
     } else {
         return false;
     }
@@ -733,6 +770,7 @@ int main(int argc, char** argv) {
             app->m_pGame->m_apAreas[0] = hall;
             app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
             app->m_pEngineChapter = std::make_unique<CScreenChapter>();
+            app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
             app->SelectEngine(app->m_pEngineWorld.get());
         }
         CDriver driver(*app, L, options);

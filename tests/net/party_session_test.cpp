@@ -1,4 +1,5 @@
-// The host's character slots follow a creature that joins and leaves the party, in a session between
+// The host's character slots follow a creature that joins and leaves the party and a saved game's
+// party that the lobby takes in, in a session between
 // real ENet peers on 127.0.0.1: this process hosts with the application's own network object and
 // its game, a network driver joins and reports the settings blocks the host sends it.
 #include <gtest/gtest.h>
@@ -12,13 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "core/app/vastel_hollin.h"
 #include "core/process_runner.h"
+#include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/multiplayer_settings.h"
+#include "game/previous_game_import.h"
+#include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "screens/front_end/screen_multi_player.h"
 #include "support/test_paths.h"
+#include "writers/game_file_writer.h"
 
 namespace {
 
@@ -110,6 +117,24 @@ TEST_F(FixedPortPartySession, TheHostsCharacterSlotFollowsAJoinAndALeaveAndEvery
     const std::string left = SettingsLine();
     ASSERT_NE(left, joined);
     EXPECT_TRUE(FramesUntil(left)) << left << m_client->Output();
+
+    // A saved game's whole party taken into the lobby (character generation's import for a lobby
+    // slot): the member's slot is taken although the other player owns it, and its gold goes to
+    // every player as the router's add-party-gold message.
+    gamefile::CGameFileLayout saved = MakeFixtureGameFile(7, 1, 0);
+    saved.m_header.m_nPartyGold = 240;
+    const std::vector<uint8_t> image = WriteGameFile(saved);
+    CPreviousGameImport previous;
+    ASSERT_TRUE(previous.LoadFromData(image, "Vastel.gam"));
+    if (m_app->m_pEngineMultiPlayer == nullptr) m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+    settings.m_characterOwners[0] = 2;
+    m_app->GetEngineMultiPlayer()->ApplyImportedParty(previous);
+    CGameSprite* imported = FindCreatureById(Game().GetCharacterIdBySlot(0));
+    ASSERT_NE(imported, nullptr);
+    EXPECT_EQ(imported->m_bPlayerCharacter, 1);
+    EXPECT_EQ(settings.GetCharacterStatus(0), 1);
+    // The message's payload begins with the amount, 240 (the driver prints it up to its first 0).
+    EXPECT_TRUE(FramesUntil(" C31 \xF0\n")) << m_client->Output();
 }
 
 }  // namespace

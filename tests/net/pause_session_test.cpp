@@ -17,10 +17,12 @@
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/multiplayer_settings.h"
+#include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
+#include "screens/panels/screen_character.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -209,6 +211,85 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     act(CScriptAction(CGameScriptedObject::kActionFadeScreenOut, CPosition{40, 0}, 0, 0));
     act(CScriptAction(CGameScriptedObject::kActionShakeAllViews, CPosition{6, 4}, 30, 0));
     ASSERT_TRUE(Sees("@ SCENE " + std::to_string(CScreenWorld::kStateCutscene) + " 40 1 1")) << m_other->Output();
+
+    // Wren's record's Reform button asks the host ("qr"): refused while Wren lacks permission 6
+    // here, whatever Wren's own settings say; with it the host opens the pick-party panel and its
+    // "qs" opens Wren's.
+    ASSERT_EQ(World().m_bPickPartyOpen, 0);
+    Settings().m_slotPermissions[1].m_permissions[6] = 0;
+    {
+        test::LogCapture log;
+        Tell("reform");
+        ASSERT_TRUE(Until([&] { return log.Contains("party reform \"qr\" from slot 1 refused"); })) << m_other->Output();
+    }
+    EXPECT_NE(m_other->Output().find("@ REFORM 1"), std::string::npos) << m_other->Output();
+    EXPECT_EQ(World().m_bPickPartyOpen, 0);
+    EXPECT_EQ(m_other->Output().find("@ PICKPARTY 1"), std::string::npos) << m_other->Output();
+    // With it, during the host's conversation the request waits for the host's pending
+    // operations, which open the panel once the conversation is over.
+    Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    const int32_t interfaceState = Game().m_nInterfaceState;
+    Game().m_nInterfaceState = CScreenWorld::kStateDialog;
+    Tell("reform");
+    ASSERT_TRUE(Until([this] { return World().m_bPendingPickParty != 0; })) << m_other->Output();
+    for (int frame = 0; frame < 5; ++frame) Frame(true);
+    EXPECT_EQ(World().m_bPickPartyOpen, 0) << "not during the conversation";
+    Game().m_nInterfaceState = interfaceState;
+    ASSERT_TRUE(Until([this] { return World().m_bPickPartyOpen != 0; }, true)) << m_other->Output();
+    EXPECT_EQ(World().m_bPendingPickParty, 0);
+    EXPECT_EQ(Game().m_nInterfaceState, 2050);
+    ASSERT_TRUE(Sees("@ PICKPARTY 1")) << m_other->Output();
+
+    // The host's record shows the member Wren controls as Wren has it: the portrait's click asks
+    // Wren ("PU") and builds the member anew from Wren's copy ("Pu") under its own id, in its
+    // place, with its remote pair. Wren's member has abilities of 10 where the host's copy has 3.
+    CGameArea* atrium = NewArea(1, "ATRIUM");
+    CGameSprite* copy = NewCreature();
+    copy->m_storedStats.m_nSTR = 3;
+    ASSERT_TRUE(copy->AddToArea(atrium, CPosition{500, 300}, 0, 0));
+    const CPosition place = copy->m_pos;
+    copy->m_ownerPlayerId = Network().m_playerIds[1];
+    copy->m_ownerObjectId = 4242;
+    const int32_t copyId = copy->m_id;
+    ASSERT_EQ(Game().AddCharacterToParty(copyId, 0), 1);
+    Settings().m_characterOwners[0] = Network().m_playerIds[1];
+    m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+    m_app->GetEngineCharacter()->OnPortraitLClick(0);
+    CGameSprite* refreshed = FindCreatureById(copyId);
+    ASSERT_NE(refreshed, nullptr);
+    EXPECT_EQ(refreshed->m_storedStats.m_nSTR, 10) << "Wren's copy";
+    EXPECT_EQ(Game().m_aPartyIds[0], copyId);
+    EXPECT_EQ(refreshed->m_pArea, atrium);
+    EXPECT_EQ(refreshed->m_pos.x, place.x);
+    EXPECT_EQ(refreshed->m_pos.y, place.y);
+    EXPECT_EQ(refreshed->m_ownerPlayerId, Network().m_playerIds[1]);
+    EXPECT_EQ(refreshed->m_ownerObjectId, 4242);
+
+    // Refreshes this machine does not take: one of a member Wren does not control, a cut one and
+    // one of a slot past the party's six; the member stays as it is.
+    refreshed->m_storedStats.m_nSTR = 3;
+    const std::vector<uint8_t> whole = CMultiplayerMessages::WriteCharacterUpdate(0, refreshed);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + 20);
+    std::vector<uint8_t> beyond = whole;
+    beyond[0] = 7;
+    struct SRefused {
+        std::vector<uint8_t> m_bytes;
+        int32_t m_nOwner;
+        const char* m_szLog;
+    };
+    const SRefused refused[] = {
+        {whole, Network().m_nOwnPlayerId, "character refresh \"Pu\" of party slot 0 from slot 1 dropped: not its player"},
+        {cut, Network().m_playerIds[1], "character refresh \"Pu\": read of 760 bytes past the end (size 23) at byte offset 6"},
+        {beyond, Network().m_playerIds[1], "character refresh \"Pu\": party slot out of range"},
+    };
+    for (const SRefused& r : refused) {
+        Settings().m_characterOwners[0] = r.m_nOwner;
+        test::LogCapture log;
+        Tell("packet Host Pu " + test::HexBytes(r.m_bytes));
+        ASSERT_TRUE(Until([&] { return log.Contains(r.m_szLog); })) << r.m_szLog;
+        EXPECT_EQ(FindCreatureById(copyId), refreshed) << r.m_szLog;
+        EXPECT_EQ(refreshed->m_storedStats.m_nSTR, 3) << r.m_szLog;
+    }
 }
 
 // A rest on the host stops every machine until each has reported kind 49 ('S' '1'): Wren rests the

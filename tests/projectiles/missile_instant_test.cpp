@@ -12,7 +12,9 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/display/message_display.h"
 #include "messages/message_router.h"
+#include "messages/world/message_launch_projectile.h"
 #include "messages/world/message_play_sound.h"
+#include "net/multiplayer_network.h"
 #include "projectiles/missile_bam.h"
 #include "projectiles/missile_instant.h"
 #include "projectiles/missile_strength.h"
@@ -452,4 +454,29 @@ TEST(SampleProjectiles, TheListedResourcesAndTheirCells) {
 }
 
 }  // namespace
+// The launch message copies the projectile only on a machine of a session that does not own the
+// launcher (its owner launched the real one); alone, or on the owner, it makes nothing.
+TEST_F(InstantMissileTest, ALaunchMessageCopiesTheProjectileOnlyWhereTheLauncherIsNotOwned) {
+    RecordingCreature& caster = Made(100, 100);
+    RecordingCreature& target = Made(200, 100);
+    const auto copies = [&] {
+        size_t n = 0;
+        for (uint8_t layer = 0; layer < 4; ++layer) n += Pending<CMissileBam>(layer).size();
+        return n;
+    };
+    const size_t before = copies();
+    const auto launch = [&] { CMessageLaunchProjectile(78, target.m_id, 200, 100, 0, caster.m_id, caster.m_id).Run(); };
+    launch();
+    EXPECT_EQ(copies(), before) << "alone";
+    OpenSession(true, 1, 2);
+    caster.m_ownerPlayerId = 1;
+    launch();
+    EXPECT_EQ(copies(), before) << "owned here";
+    caster.m_ownerPlayerId = 2;
+    launch();
+    EXPECT_EQ(copies(), before + 1) << "the other player's launcher";
+    caster.m_ownerPlayerId = 1;
+    Network().m_bSessionActive = 0;
+}
+
 }  // namespace test

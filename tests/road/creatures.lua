@@ -1,14 +1,17 @@
 -- A creature as a person meets it, with a real pointer: the pointer on the lamplighter in the hall
 -- shows the talk cursor and a click on her gives the talk order, the member walks up and her
--- conversation opens; out on the meadow the pointer on
--- the gnawer shows the attack cursor and a click on it orders the attack. This script only watches and asks
--- (see player_steps.lua).
+-- conversation opens; out on the meadow the pointer on the gnawer shows the attack cursor, a click
+-- on it orders the attack and the member fights it until it falls. This script only watches and
+-- asks (see player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
 local stages = player.stages
--- The member is a mage, so that its book memorises at the end of the road.
-for _, press in ipairs(player.presses) do
-    if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice1' end
+-- The member is a fighter and mage: it fights the gnawer to its death with the greatsword its
+-- calling sets out with, and its book memorises at the end of the road. The calling has no kits.
+for i = #player.presses, 1, -1 do
+    local press = player.presses[i]
+    if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice7' end
+    if press[1] == 'CHARGEN_KIT' then table.remove(player.presses, i) end
 end
 local wait = 0
 local lamp = 'Lamplighter'
@@ -27,15 +30,31 @@ function stages.world()
     return 'lampRest'
 end
 
--- The pointer rests on a creature's feet (its ground circle is what the area tests) until the area
--- holds it as the hovered object; then the cursor it shows is printed and the next stage follows.
-local function restOn(name, label, nextStage)
+-- The point of a creature's ground circle on its side away from the member, whose own circle may
+-- touch it; should something else there hold the hover (a pile it stands on), after each few rests
+-- the pointer tries another point of its circle and body, as a player's hand moves over it.
+local kBodyPoints = {{-6, -2}, {6, -2}, {0, -10}, {-6, -10}, {6, -10}, {0, -16}}
+local function awayPoint(x, y, rests)
+    local other = kBodyPoints[math.floor((rests or 0) / 4)]
+    if other ~= nil then return x + other[1], y + other[2] end
+    local mx, my = cucumber_member(0)
+    local dx, dy = x - mx, y - my
+    local d = math.max(1, math.sqrt(dx * dx + dy * dy))
+    return math.floor(x + 5 * dx / d + 0.5), math.floor(y - 3 + 4 * dy / d + 0.5)
+end
+
+-- The pointer rests on a creature's feet (its ground circle is what the area tests), on the side
+-- away from the member when the two may stand close, until the area holds it as the hovered
+-- object; then the cursor it shows is printed and the next stage follows.
+local function restOn(name, label, nextStage, away)
     if not done() then return end
     wait = wait + 1
     local x, y = cucumber_creature(name)
     local id = select(11, cucumber_creature(name))
     if x == nil then return finish('gave up: no ' .. name) end
-    local sx, sy = cucumber_screen_point(x, y - 4)
+    local px, py = x, y - 4
+    if away then px, py = awayPoint(x, y, wait) end
+    local sx, sy = cucumber_screen_point(px, py)
     if sx == nil then return finish('gave up: ' .. name .. ' outside the view') end
     if wait > 1 and cucumber_hover() == id then
         local kind, grey = cucumber_cursor()
@@ -44,7 +63,7 @@ local function restOn(name, label, nextStage)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if wait > 20 then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring(cucumber_hover()) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
+    if wait > (away and 32 or 20) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
     ask('rest %d %d %s', sx, sy, label)
 end
 
@@ -169,6 +188,9 @@ end
 -- The pointer rests on the gnawer, on the side of its ground circle away from the member, whose
 -- own circle may touch it.
 local gnawer = 'MarshGnawer'
+-- The clicks on it until it falls, where it stood last, and the frame, clock and message box line
+-- the fight began at.
+local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines, attackShot = 1, nil, nil, nil, nil, nil, false
 function stages.gnawerRest()
     if not done() then return end
     wait = wait + 1
@@ -176,18 +198,17 @@ function stages.gnawerRest()
     local id = select(11, cucumber_creature(gnawer))
     local mx, my = cucumber_member(0)
     if x == nil or mx == nil then return finish('gave up: no gnawer or member') end
-    local dx, dy = x - mx, y - my
-    local d = math.max(1, math.sqrt(dx * dx + dy * dy))
-    local px, py = math.floor(x + 5 * dx / d + 0.5), math.floor(y - 3 + 4 * dy / d + 0.5)
-    local sx, sy = cucumber_screen_point(px, py)
+    local sx, sy = cucumber_screen_point(awayPoint(x, y, wait))
     local hovered = cucumber_hover()
     print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my, tostring(hovered), tostring(id)))
     if sx == nil then return finish('gave up: the gnawer outside the view') end
+    gnawerX, gnawerY = x, y
     if wait > 1 and hovered == id then
         local kind, grey = cucumber_cursor()
         print(string.format('PLAYER: over the gnawer cursor %d grey %s', kind, tostring(grey)))
         print('PLAYER: attacking before the click ' .. tostring(select(4, cucumber_member_stats(0)) == 3))
         wait = 0
+        if fallFrom == nil then fallFrom, fallMs, fightLines = player.frames(), Velmora_GetClockTicks(), #dialogMessages end
         ask('click %d %d gnawer', sx, sy)
         return 'attacked'
     end
@@ -202,39 +223,96 @@ function stages.attacked()
     local action = select(4, cucumber_member_stats(0))
     if action == 3 then
         print('PLAYER: the click ordered the attack on the gnawer')
-        ask('shot attack')
-        wait = 0
+        if not attackShot then ask('shot attack') end
+        attackShot, wait = true, 0
         return 'gnawerFalls'
     end
-    if wait > 60 then return finish('gave up: no attack after the click') end
+    -- The gnawer moved off the point between the rest and the press: the player clicks again.
+    if wait > 60 then
+        clicks = clicks + 1
+        if clicks > 8 then return finish('gave up: no attack after the clicks') end
+        wait = 0
+        return 'gnawerRest'
+    end
 end
 
--- The action bar's bolt at the fen witch: the bar shows the member's spells, the bolt button waits
--- for a target, and a click on her gives the cast (31), not an attack.
-local witch, barPresses, gnawerX, gnawerY = 'FenWitch', 0, nil, nil
--- The gnawer's bites would break the cast off: the member's blow ends the fight with it (the fight
--- itself is the headless fight run's), and the bar waits until it has fallen and the member stands.
+-- The gnawer ran and the member chased it out of the view: a double click on the member's
+-- portrait centres the view on it, and the arrow keys bring the gnawer clear of the portrait
+-- column and the action bar.
+local finds = 0
+function stages.gnawerFind()
+    if not done() then return end
+    local x, y = cucumber_creature(gnawer)
+    local _, left, top, right, bottom = cucumber_view()
+    if x == nil or left == nil then return finish('gave up: no gnawer or view') end
+    local sx, sy = cucumber_screen_point(x, y - 4)
+    local key
+    if sx == nil then
+        local w, _, ox, oy = select(6, cucumber_view())
+        key = x < ox and 'Left' or x >= ox + w and 'Right' or y < oy and 'Up' or 'Down'
+    elseif sx < left + 20 then key = 'Left'
+    elseif sx > right - 100 then key = 'Right'
+    elseif sy < top + 20 then key = 'Up'
+    elseif sy > bottom - 80 then key = 'Down' end
+    finds = finds + 1
+    if key == nil then
+        finds, wait = 0, 0
+        return 'gnawerRest'
+    end
+    if finds > 30 then return finish('gave up: the gnawer stayed out of the view') end
+    if finds == 1 then
+        ask('dblclick %d %d the portrait', player.itemPoint('worldPortrait0'))
+        return
+    end
+    ask('key %s', key)
+end
+
+-- The action bar's bolt at the fen witch, once the party's AI is off and the member no longer goes
+-- for her on its own: the bar shows the member's spells, the bolt button waits for a target, and a
+-- click on her gives the cast (31), not an attack.
+local witch, barPresses = 'FenWitch', 0
+-- The fight is the player's: the member fights the gnawer until it falls. Should the member stop
+-- short of it (the gnawer broke off and ran), the pointer goes back to it and clicks again, as a
+-- player would. The bar waits until it has fallen and the member stands.
 local function gnawerDead() return math.floor((select(4, cucumber_creature(gnawer)) or 0) / 0x800) % 2 == 1 end
-local fallenAt, fallFrom, fallMs
+local fallenAt, deadFor = nil, 0
+local function fightText()
+    local lines = {}
+    for i = fightLines + 1, #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
+    return table.concat(lines, ' / ')
+end
 function stages.gnawerFalls()
     if not done() then return end
     wait = wait + 1
-    if wait == 1 then
-        fallFrom, fallMs = player.frames(), Velmora_GetClockTicks()
+    if not gnawerDead() then
+        -- It drops its things where it falls.
         gnawerX, gnawerY = cucumber_creature(gnawer)
-        cucumber_strike_creature(gnawer, 99)
+        if cucumber_member_stats(0) <= 0 then return finish('gave up: the gnawer killed the member: ' .. fightText()) end
+        if player.frames() - fallFrom > 3000 then return finish('gave up: the gnawer never fell') end
+        if wait > 30 and select(4, cucumber_member_stats(0)) ~= 3 then
+            clicks = clicks + 1
+            if clicks > 8 then return finish('gave up: the member kept breaking off the fight') end
+            wait = 0
+            return 'gnawerFind'
+        end
         return
     end
     -- Fallen, its things dropped in a pile where it stood, and the fall's aftermath over.
-    if fallenAt == nil and gnawerDead() and cucumber_pile(gnawerX, gnawerY) ~= nil and
-        select(4, cucumber_member_stats(0)) ~= 3 then
+    if fallenAt == nil then
+        if cucumber_pile(gnawerX, gnawerY) == nil then
+            deadFor = deadFor + 1
+            if deadFor > 300 then return finish(string.format('gave up: the fallen gnawer left no pile at %d,%d', gnawerX, gnawerY)) end
+            return
+        end
         fallenAt = wait
+        print(string.format('PLAYER: the gnawer fell after %d clicks and %d frames, %d ms, the member at %d hit points',
+                            clicks, player.frames() - fallFrom, Velmora_GetClockTicks() - fallMs, cucumber_member_stats(0)))
+        print('PLAYER: the fight in the message box: ' .. fightText())
     end
-    if fallenAt ~= nil and wait > fallenAt + 40 then
+    if wait > fallenAt + 40 then
         wait = 0
-        return 'boltBar'
+        return 'barShown'
     end
-    if wait > 200 then return finish('gave up: the gnawer never fell') end
 end
 
 function stages.boltBar()
@@ -267,7 +345,7 @@ function stages.boltTargets()
     if wait > 60 then return finish('gave up: the bolt never targeted') end
 end
 
-function stages.witchRest() return restOn(witch, 'witch', 'witchCast') end
+function stages.witchRest() return restOn(witch, 'witch', 'witchCast', true) end
 
 -- The cast is looked for from the frame the click arrives: a short cast may be over before the
 -- settling frames end. Then the bolt's projectile flies to her and its damage lands, the message
@@ -307,11 +385,11 @@ function stages.boltStruck()
                             witchBefore, hitPoints, line))
         local pile = { cucumber_pile(gnawerX, gnawerY) }
         print(string.format('PLAYER: the gnawer fell, dead %s, its pile %s', tostring(gnawerDead()), table.concat(pile, ' ')))
-        print(string.format('PLAYER: the fall and the bolt took %d frames, %d ms', player.frames() - fallFrom,
+        print(string.format('PLAYER: the fight, the AI toggle and the bolt took %d frames, %d ms', player.frames() - fallFrom,
                             Velmora_GetClockTicks() - fallMs))
         ask('shot bolt')
         wait = 0
-        return 'barShown'
+        return 'optionsOpen'
     end
     if wait > 400 then
         local lines = {}
@@ -362,7 +440,7 @@ function stages.aiFlipped()
                             tostring(aiButtonToggle), tostring(game:GetPartyAI())))
         ask('shot bar')
         wait = 0
-        return 'optionsOpen'
+        return 'boltBar'
     end
     if wait > 30 then return finish('gave up: the AI toggle did not flip') end
 end

@@ -5,7 +5,8 @@
 -- now sees by name and again once its cooldown has run out, her call to talk answered, game time
 -- with Space pausing and resuming it, the action bar's pause and rest, the gate warden's
 -- conversation handed over to the ledger clerk, the chest and the hall's pile looted, a quick save
--- and a quick load that keeps what the road changed, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- and a quick load that keeps what the road changed, the clerk's farewell to the tale's end and the
+-- start menu, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted, cooldown, greetedAt
@@ -185,13 +186,17 @@ function stages.keeper()
 end
 
 -- The keeper greets again only once its cooldown has run out: the cooldown variable is set anew
--- with the second greeting.
+-- with the second greeting. Meanwhile she wanders round her post (608, 800), never far from it.
+local strayed = 0
 function stages.again()
     wait = wait + 1
+    local kx, ky = cucumber_creature('SampleKeeper')
+    if kx ~= nil then strayed = math.max(strayed, math.floor(math.sqrt((kx - 608) ^ 2 + (ky - 800) ^ 2))) end
     local now = cucumber_global('KEEPER_COOLDOWN')
     local words = cucumber_overhead()
     if cooldown ~= nil and now ~= nil and now ~= cooldown and words == 'Welcome to the glade, Merel.' then
-        print(string.format('ROAD: keeper greeted again after %d frames', frames - greetedAt))
+        print(string.format('ROAD: keeper greeted again after %d frames, at most %d from her post', frames - greetedAt,
+                            strayed))
         wait = 0
         return 'call'
     end
@@ -611,21 +616,37 @@ end
 
 -- Saved with the quick-save key and loaded back with the quick-load key: the loaded game keeps what
 -- the road changed (the opened door, the things taken from the chest, the pile and the strongbox,
--- the sprung trap, the journal's entries) and its clock is back at the save.
+-- the sprung trap, the journal's entries, the dead gnawer) and its clock is back at the save.
 local kept, keptClock
+local gnawer = 'MarshGnawer'
+local gnawerX, gnawerY
+local function gnawerDead() return math.floor((select(4, cucumber_creature(gnawer)) or 0) / 0x800) % 2 == 1 end
 local function keeping()
     local names = {}
     for _, res in ipairs({'TONIC01', 'MANTLE01', 'SHAFT01', 'BOXKEY01'}) do
         names[#names + 1] = res .. ' ' .. tostring((cucumber_holds(0, res)))
     end
-    return string.format('door open %s, pack %s, pile %s, sprung %s, journal %d', tostring(cucumber_door(door) % 2 == 1),
-                         table.concat(names, ', '), pileHolds(), sprung(), (cucumber_journal()))
+    return string.format('door open %s, pack %s, pile %s, sprung %s, journal %d, gnawer dead %s',
+                         tostring(cucumber_door(door) % 2 == 1), table.concat(names, ', '), pileHolds(), sprung(),
+                         (cucumber_journal()), tostring(gnawerDead()))
 end
 local keepFrom, keepMs
 function stages.keep()
     wait = wait + 1
-    if wait == 2 then
+    -- The gnawer killed first, its fall over before the save: the save keeps a dead creature.
+    if wait == 1 then
         keepFrom, keepMs = frames, Velmora_GetClockTicks()
+        gnawerX, gnawerY = cucumber_creature(gnawer)
+        if cucumber_strike_creature(gnawer, 99) == nil then return finish('gave up: no gnawer to strike') end
+    end
+    if wait == 2 and not (gnawerDead() and cucumber_pile(gnawerX, gnawerY) ~= nil) then
+        -- Its things drop where it falls.
+        if not gnawerDead() then gnawerX, gnawerY = cucumber_creature(gnawer) end
+        if frames - keepFrom > 300 then return finish('gave up: the struck gnawer never fell') end
+        wait = 1
+        return
+    end
+    if wait == 2 then
         kept = keeping()
         Velmora_PressKeyboardButton('q')
     end
@@ -655,17 +676,91 @@ function stages.kept()
                             Velmora_GetClockTicks() - keepMs))
         cucumber_screenshot()
         wait = 0
-        return 'quit'
+        return 'endWarden'
     end
     if wait > 600 then return finish('gave up: the quick load never came back') end
 end
 
--- The action bar's quit button opens the quit menu; its Yes ends the engine.
+-- The tale's end: the warden's shelter reply and the button that goes on bring the clerk, whose
+-- farewell (paged to with the panel's more button) opens the epilogue; its Done ends the game, the
+-- finale and credits movies skipped with Escape, and the credits' Done brings the start menu back.
+local endFrom, endMs
+function stages.endWarden()
+    wait = wait + 1
+    if wait == 1 then
+        endFrom, endMs = frames, Velmora_GetClockTicks()
+        if not cucumber_talk('Hessa') then return finish('gave up: no conversation with the warden for the end') end
+    end
+    if wait == 3 and not clickPanel('dialogReply1') then return finish('gave up: no shelter reply for the end') end
+    if wait > 3 and dialogContinueShown() then
+        clickPanel('dialogContinue')
+        wait = 0
+        return 'endClerk'
+    end
+    if wait > 300 then return finish('gave up: the warden never answered for the end') end
+end
+function stages.endClerk()
+    wait = wait + 1
+    local shown, dialogue = cucumber_conversation()
+    if wait % 3 == 0 and shown and dialogue == 'VMWARD2' and dialogReplyText(1) ~= '' then
+        for i = 1, 4 do
+            if string.find(dialogReplyText(i), 'Farewell', 1, true) then
+                print('ROAD: the clerk\'s reply ' .. dialogReplyText(i))
+                clickPanel('dialogReply' .. i)
+                wait = 0
+                return 'endEpilogue'
+            end
+        end
+        clickPanel('dialogMoreReplies')
+    end
+    if wait > 300 then return finish('gave up: no farewell reply of the clerk') end
+end
+local skipped, pages, leftPage, pageAt = {}, 0, true, nil
+function stages.endEpilogue()
+    wait = wait + 1
+    local onPage = active(chapterScreen) and Velmora_IsMenuOnStack('EPILOGUE') ~= nil
+    if active(projector) then
+        local movie = Velmora_GetCurrentMovie()
+        if movie ~= nil and not skipped[movie] then
+            skipped[movie] = true
+            print('ROAD: the end skipped ' .. movie)
+            Velmora_PressKeyboardButton('escape')
+        end
+    end
+    if not onPage then leftPage = true end
+    -- The epilogue's text first, the credits' after the movies, each its own page once the one
+    -- before it has gone; its picture a few frames on, when the page is drawn.
+    if onPage and leftPage then
+        pages, leftPage, pageAt = pages + 1, false, wait
+        print(string.format('ROAD: the %s "%s"', pages == 1 and 'epilogue' or 'credits',
+                            (tostring(text_CHAPTERSCROLL):gsub('\n', ' / '))))
+    end
+    if pageAt ~= nil and wait == pageAt + 5 then cucumber_screenshot() end
+    if pageAt ~= nil and wait == pageAt + 10 then
+        clickPanel('epilogueDone')
+        wait, pageAt = 0, nil
+        if pages == 2 then return 'endStart' end
+    end
+    if wait > 900 then return finish('gave up: the game never ended') end
+end
+function stages.endStart()
+    wait = wait + 1
+    if active(startEngine) and Velmora_IsMenuOnStack('START') ~= nil and wait > 10 then
+        print(string.format('ROAD: back at the start menu, area %s', tostring((cucumber_area()))))
+        print(string.format('ROAD: the end took %d frames, %d ms', frames - endFrom, Velmora_GetClockTicks() - endMs))
+        cucumber_screenshot()
+        wait = 0
+        return 'quit'
+    end
+    if wait > 300 then return finish('gave up: the start menu never came back') end
+end
+
+-- The start menu's Quit opens the quit menu; its Yes ends the engine.
 function stages.quit()
     wait = wait + 1
     if wait == 1 then
-        local quit = Velmora_GetMenuItemByName('actionbarQuit')
-        if quit == nil then return finish('gave up: no quit button on the action bar') end
+        local quit = Velmora_GetMenuItemByName('startQuit')
+        if quit == nil then return finish('gave up: no quit button on the start menu') end
         Velmora_ClickItem(quit)
     end
     -- The menu is the overlay: a click on its Yes where it is not shown would land in the world.

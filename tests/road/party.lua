@@ -1,8 +1,8 @@
 -- The road of a party, as a person plays it with a real pointer and keyboard: the start menu's
 -- Create Party button, the campaign's four preset characters on the party screen, one of them
 -- deleted, a character of the player's own made in the empty slot through character generation's
--- buttons, a character file imported into the next, the party started and every member found in
--- the start area. This script only watches:
+-- buttons (its portrait one of the player's own pictures), a character file imported into the
+-- next, the party started and every member found in the start area. This script only watches:
 -- it says what the player does next ("PLAYER: do N click X Y what") and what came of it.
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
@@ -70,10 +70,29 @@ end
 
 -- Character generation for the empty slot: the shared presses without the start menu's and the
 -- difficulty's (a party slot's character is accepted without one).
-local presses = {}
+local function waitFor(menu, item, what)
+    if Velmora_IsMenuOnStack(menu) ~= nil and Velmora_FindUIItemByName(item) ~= nil then
+        wait = 0
+        return true
+    end
+    wait = wait + 1
+    if wait > 600 then finish('gave up: no ' .. what) end
+    return false
+end
+
+-- The portrait step's Done gives way to its Own Picture button: the presses up to it, then the
+-- own-picture menu's, then the rest from its Done on.
+local presses, afterPortrait = {}, {}
 for _, press in ipairs(player.presses) do
     if press[1] ~= 'START' and press[1] ~= 'WELCOME_MENU' and press[1] ~= 'CHARGEN_DIFFICULTY' then
-        presses[#presses + 1] = press
+        if press[2] == 'chargenPortraitDone' then
+            presses[#presses + 1] = { 'CHARGEN_PORTRAIT', 'chargenPortraitCustom', step = 1 }
+            afterPortrait[1] = { 'CHARGEN_CUSTOMPORTRAIT', 'chargenCustomPortraitDone', step = 2 }
+        elseif #afterPortrait > 0 then
+            afterPortrait[#afterPortrait + 1] = press
+        else
+            presses[#presses + 1] = press
+        end
     end
 end
 
@@ -87,7 +106,32 @@ function stages.created()
     wait = 0
     print(string.format('PLAYER: character generation in state %d at step %d', createCharScreen:GetEngineState(),
         createCharScreen:GetCurrentStep()))
-    player.chargenWith(presses, 'backInParty')
+    player.chargenWith(presses, 'ownPortrait')
+    return 'chargen'
+end
+
+-- The own-picture menu lists the pictures of the player's portraits folder; a click on the first
+-- row shows it and lets Done give it to the character.
+function stages.ownPortrait()
+    if not done() or not waitFor('CHARGEN_CUSTOMPORTRAIT', 'chargenCustomPortraitList', 'own portraits') then return end
+    print('PLAYER: the own portraits offer ' .. table.concat(chargenCustomPortraits or {}, ','))
+    local x, y, w = Velmora_GetAreaScreen('chargenCustomPortraitList')
+    local px, py = cucumber_window_point(x + math.floor(w / 2), y + 16)
+    ask('click %d %d chargenCustomPortraitRow1', px, py)
+    return 'ownPortraitPicked'
+end
+
+function stages.ownPortraitPicked()
+    if not done() then return end
+    print(string.format('PLAYER: own portrait chosen %s, done clickable %s', chargenCustomPortraitShown(),
+        tostring(createCharScreen:IsDoneButtonClickable())))
+    ask('shot ownPortrait')
+    return 'ownPortraitDone'
+end
+
+function stages.ownPortraitDone()
+    if not done() then return end
+    player.chargenWith(afterPortrait, 'backInParty')
     return 'chargen'
 end
 
@@ -100,6 +144,7 @@ function stages.backInParty()
     end
     wait = 0
     print('PLAYER: back on the party screen with ' .. shownNames())
+    print("PLAYER: the made character's portrait " .. tostring((partyImport.character[4] or {}).portrait))
     print('PLAYER: set out clickable ' .. tostring(partyImport.playbuttonclickable))
     return 'import'
 end
@@ -112,16 +157,6 @@ function stages.import()
     if not done() then return end
     if not clickItem('partyCreateDelete5') then return finish('gave up: no create button for the import') end
     return 'importChargen'
-end
-
-local function waitFor(menu, item, what)
-    if Velmora_IsMenuOnStack(menu) ~= nil and Velmora_FindUIItemByName(item) ~= nil then
-        wait = 0
-        return true
-    end
-    wait = wait + 1
-    if wait > 600 then finish('gave up: no ' .. what) end
-    return false
 end
 
 function stages.importChargen()
@@ -193,6 +228,7 @@ function stages.importBack()
     end
     wait = 0
     print('PLAYER: after the import the party screen shows ' .. shownNames())
+    print('PLAYER: the imported character\'s portrait ' .. tostring(partyImport.character[5].portrait))
     return 'setOut'
 end
 

@@ -1,14 +1,15 @@
 // A creature as a person meets it in the running sample, in a window of an X server with the X
 // server's own pointer (xdotool): the pointer on the lamplighter in the hall shows the talk cursor
 // and a click on her gives the talk order (she waits for the member, who walks up to her and opens
-// her conversation); walked out to the meadow,
-// the pointer on the hostile gnawer shows the attack cursor and a click on it orders the attack; the
-// action bar's bolt clicked at the fen witch flies to her and its damage reaches the message box; the
-// action bar shows the gold and the clock, its AI toggle flips and the options panel's music slider
-// sets the mixer's music volume; the action bar's map button opens the area map with the hall's
-// stored note, and New Note, a click and typed text pin another; the journal keeps a typed note of
-// the player's own and the book memorises a known spell at a click. The harness script
-// (creatures.lua) only watches and asks; each step is checked in a picture of the X screen too.
+// her conversation); walked out to the meadow, the pointer on the hostile gnawer shows the attack
+// cursor and a click on it orders the attack, and the member fights it until it falls (clicked
+// again should it run off); the action bar shows the gold and the clock and its AI toggle flips;
+// the action bar's bolt clicked at the fen witch flies to her and its damage reaches the message
+// box; the options panel's music slider sets the mixer's music volume; the action bar's map
+// button opens the area map with the hall's stored note, and New Note, a click and typed text pin
+// another; the journal keeps a typed note of the player's own and the book memorises a known
+// spell at a click. The harness script (creatures.lua) only watches and asks; each step is checked
+// in a picture of the X screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -63,7 +64,20 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(bolt.find("message box \"Fen Witch: Merel hits Fen Witch for " + std::to_string(witchFrom - witchTo) + " "),
               std::string::npos)
         << bolt;
-    // The gnawer the member fought lies dead, its tonic in the pile where it fell.
+    // The fight is the player's clicks alone: the member's rolls to hit and its blows' damage come
+    // into the message box until the gnawer falls, the member still standing.
+    const std::string fell = test::LineAfter(out, "PLAYER: the gnawer fell after ");
+    int clicks = 0, frames = 0, ms = 0, memberHitPoints = 0;
+    ASSERT_EQ(std::sscanf(fell.c_str(), "%d clicks and %d frames, %d ms, the member at %d hit points", &clicks, &frames, &ms,
+                          &memberHitPoints),
+              4)
+        << out;
+    EXPECT_GT(memberHitPoints, 0) << fell;
+    const std::string fight = test::LineAfter(out, "PLAYER: the fight in the message box: ");
+    EXPECT_NE(fight.find("Merel: Main hand: "), std::string::npos) << fight;
+    EXPECT_NE(fight.find(" : hit"), std::string::npos) << fight;
+    EXPECT_NE(fight.find("Marsh Gnawer: Merel hits Marsh Gnawer for "), std::string::npos) << fight;
+    // It lies dead, its tonic in the pile where it fell.
     EXPECT_NE(out.find("PLAYER: the gnawer fell, dead true, its pile "), std::string::npos) << out;
     EXPECT_NE(test::LineAfter(out, "PLAYER: the gnawer fell, dead true, its pile ").find("TONIC01"), std::string::npos)
         << out;
@@ -99,7 +113,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack", "bolt", "bar", "options", "areamap", "note", "journal",
+    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "bolt", "options", "areamap", "note", "journal",
                            "memorised"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {

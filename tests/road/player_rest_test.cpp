@@ -2,16 +2,18 @@
 // the X server's own pointer (xdotool): the action bar's Pause stops the world with the pause text
 // over it, its Rest is refused with the reason over the bar while the meadow's beasts live, and
 // with them made peaceable Rest rests the party from the pause. Then the inventory opens by its key,
-// items are dragged between its slots and to the ground, coins are taken off it, and a tonic is
-// drunk with Use; the party buys a tonic at the lamplighter's store; last the action bar switches
-// weapons, lists a spell and opens the side screens. The character is a mage: it learns the dart
-// from its primer, memorises it from the spell book its key opens, and fills the ring's
-// contingency with it in the book. Last the ledger clerk's second reply marks the warden's entry
-// done, the lamplighter's store serves a drink, sells arrows and buys a cloak, the satchel takes an
-// arrow in and gives it back, and the warden's shrine mends the wounded member. Then the quick-save
-// and quick-load keys keep all that, and the clerk's farewell ends the tale: the epilogue, the
-// finale and credits movies skipped, the credits' text and the start menu again. The harness script
-// (rest.lua) only watches and asks; each step is checked in a picture of the X screen too.
+// the pointer at rest on the sword shows its name, items are dragged between its slots and to the
+// ground, coins are taken off it, and a tonic is drunk with Use; the party buys a tonic at the
+// lamplighter's store; last the action bar switches weapons, lists a spell and opens the side
+// screens. The character is a mage: it learns the dart from its primer, memorises it from the
+// spell book its key opens, and fills the ring's contingency with it in the book. Last the ledger
+// clerk's second reply marks the warden's entry done, the lamplighter's store serves a drink, sells
+// arrows and buys a cloak, the satchel takes an arrow in and gives it back, the warden's shrine
+// mends the wounded member, and Sefa joins the party by her reply, her portrait in the column.
+// Then the quick-save and quick-load keys keep all that, and the clerk's farewell ends the tale:
+// the epilogue, the finale and credits movies skipped, the credits' text and the start menu again.
+// The harness script (rest.lua) only watches and asks; each step is checked in a picture of the X
+// screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -102,6 +104,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_LE(strength, 25) << record;
     EXPECT_STREQ(attacks, "1") << record;
     EXPECT_STREQ(emptyImage, "STONGLET") << record;
+    // The pointer at rest on the sword in the hand shows its tooltip, the sword's name.
+    EXPECT_NE(out.find("PLAYER: the tooltip over the hand's EDGE01 reads Emberforged Shortsword\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: stowed, backpack EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: wielded, hand EDGE01, backpack -\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: chose TONIC01, use text \"Drink\"\n"), std::string::npos) << out;
@@ -258,10 +262,21 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     }
     EXPECT_NE(m_shots["shrine"].rgb, m_shots["satchelIn"].rgb);
 
+    // Sefa, clicked and answered with her first reply, joins: the portrait column shows her, her
+    // portrait's tip her name and hit points.
+    EXPECT_NE(out.find("PLAYER: Sefa's first reply 1. Walk with us.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("PLAYER: Sefa joined, the party 2 strong, the second portrait's tip Sefa Marrowind / 14/14\n"),
+              std::string::npos)
+        << out;
+    ASSERT_EQ(m_shots.count("joined"), 1u);
+    EXPECT_NE(m_shots["joined"].rgb, m_shots["satchelIn"].rgb);
+
     // Saved and loaded back with the keys: what the party did before the save is there after the
-    // load (the clerk's done mark, the pack, the gold) and the clock is back at the save.
+    // load (the clerk's done mark, the pack, the gold, Sefa in the party) and the clock is back at
+    // the save.
     const std::string saved = test::LineAfter(out, "PLAYER: quick saved, ");
     EXPECT_EQ(saved.rfind("entry 510 kind 2, arrows 20, ", 0), 0u) << saved;
+    EXPECT_NE(saved.find(", party 2"), std::string::npos) << saved;
     EXPECT_EQ(test::LineAfter(out, "PLAYER: quick loaded, "), saved + ", clock back true") << out;
     // The clerk's farewell ends the tale: the epilogue, the finale and credits movies skipped with
     // Escape, the credits' text, and its Done brings back the start menu with no game running.
@@ -283,8 +298,8 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(m_shots["credits"].rgb, m_shots["startAgain"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall",   "paused",    "refused",     "rested", "inventory", "wielded", "dropped", "pickedUp",
-                           "cursed", "goldTaken", "ringRefused", "drunk",  "store",     "marked",  "bought"};
+    const char* order[] = {"hall",     "paused",   "refused",   "rested",      "inventory", "tooltip", "wielded", "dropped",
+                           "pickedUp", "cursed",   "goldTaken", "ringRefused", "drunk",     "store",   "marked",  "bought"};
     const test::SScreen* previous = nullptr;
     for (const char* name : order) {
         ASSERT_EQ(m_shots.count(name), 1u) << name;

@@ -133,7 +133,24 @@ function stages.opened()
                         tostring(member.proficiencies and member.proficiencies.numAttacks and member.proficiencies.numAttacks.current),
                         tostring(member.equipment and member.equipment[8] and member.equipment[8].item.icon)))
     ask('shot inventory')
-    return 'stow'
+    return 'tip'
+end
+
+-- The pointer rests on the item in the hand until its tooltip shows: the item's name.
+local tipRests = 0
+function stages.tip()
+    if not done() then return end
+    local tip = cucumber_tooltip()
+    if tipRests > 0 and tip ~= nil and tip ~= '' then
+        print(string.format('PLAYER: the tooltip over the hand\'s %s reads %s', held(10), tip))
+        ask('shot tooltip')
+        return 'stow'
+    end
+    tipRests = tipRests + 1
+    if tipRests > 8 then return finish('gave up: no tooltip over the hand') end
+    local x, y = slotPoint(10)
+    if x == nil then return finish('gave up: no hand slot') end
+    ask('rest %d %d the hand', x, y)
 end
 
 function stages.stow()
@@ -1023,7 +1040,43 @@ do
     stages.satchelBack = when(120, 'never back in the inventory', function() return active(inventoryScreen) end,
                               function() return press('inventoryDone', 'the done button', 'satchelLeft') end)
     stages.satchelLeft = when(120, 'the inventory never closed', function() return active(worldScreen) end,
-                              function() return 'keepSave' end)
+                              function() return 'sefaTalk' end)
+
+    -- Last before the save, Sefa joins: a click on her opens her conversation, her first reply takes
+    -- her into the party, and the portrait column shows her beside the member, her name the tooltip
+    -- of her portrait.
+    local joinFrom, joinMs
+    local talkToSefa = talkTo('Sefa', 'Sefa', 'sefaReply')
+    function stages.sefaTalk()
+        joinFrom, joinMs = joinFrom or player.frames(), joinMs or Velmora_GetClockTicks()
+        return talkToSefa()
+    end
+    stages.sefaReply = when(900, 'no conversation with Sefa', function() return conversing('VMSEFA', 1) end, function()
+        print('PLAYER: Sefa\'s first reply ' .. dialogReplyText(1))
+        return press('dialogReply1', 'her first reply', 'sefaJoined')
+    end)
+    stages.sefaJoined = when(300, 'Sefa never joined', function()
+        return cucumber_party() == 2 and not cucumber_conversation() and itemPoint('worldPortrait1') ~= nil
+    end, function()
+        ask('rest %d %d her portrait', itemPoint('worldPortrait1'))
+        return 'sefaPortrait'
+    end)
+    local portraitRests = 1
+    function stages.sefaPortrait()
+        if not done() then return end
+        local tip = cucumber_tooltip()
+        if tip ~= nil and tip ~= '' then
+            print(string.format('PLAYER: Sefa joined, the party %d strong, the second portrait\'s tip %s', cucumber_party(),
+                                (tip:gsub('\n', ' / '))))
+            print(string.format('PLAYER: the join took %d frames, %d ms', player.frames() - joinFrom,
+                                Velmora_GetClockTicks() - joinMs))
+            ask('shot joined')
+            return 'keepSave'
+        end
+        portraitRests = portraitRests + 1
+        if portraitRests > 8 then return finish('gave up: the second portrait showed no tip') end
+        ask('rest %d %d her portrait', itemPoint('worldPortrait1'))
+    end
 
     function stages.shrine()
         woundedTo = cucumber_wound(0, 6)
@@ -1077,8 +1130,8 @@ do
     -- its clock is back at the save.
     local kept, savedAt, loadAt, endFrom, endClock
     local function keeping()
-        return string.format('entry 510 kind %d, arrows %d, bow %d, gold %d', journalKind(510), packCount('SHAFT01'),
-                             packCount('BOW01'), gold())
+        return string.format('entry 510 kind %d, arrows %d, bow %d, gold %d, party %d', journalKind(510), packCount('SHAFT01'),
+                             packCount('BOW01'), gold(), (cucumber_party()))
     end
     -- Back from the screens, the player clicks the member's portrait first: the world then takes
     -- the keys whatever held them before.

@@ -4,8 +4,9 @@
 // the message box and its text floating over the hall, walks the party member to a clicked point, opens
 // the hall's south door with a click on it, answers the keeper's call, pauses and resumes game
 // time, pauses and rests from the action bar, talks with the gate warden and the ledger clerk,
-// loots the chest and the hall's pile, saves and loads back with the quick keys (what the road
-// changed is still there) and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
+// loots the chest and the hall's pile, kills the gnawer, saves and loads back with the quick keys
+// (what the road changed is still there, the gnawer dead), ends the tale with the clerk's farewell
+// back to the start menu and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
 // screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
 
@@ -215,6 +216,11 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     // The cooldown is twenty seconds of the real-time counter, which counts every second frame.
     ASSERT_TRUE(ReadLine(out, "ROAD: keeper greeted again after ", line)) << out;
     EXPECT_GE(std::atoi(line.c_str()), 600) << line;
+    // Meanwhile she wandered round her post and back to it, within the cells beside its cell and a
+    // step of her radius beyond them: she stayed in the sight of the member in the doorway.
+    int strayed = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%*d frames, at most %d from her post", &strayed), 1) << line;
+    EXPECT_LE(strayed, 40) << line;
 
     // After it she calls the member to talk; her one reply ends it.
     ASSERT_TRUE(ReadLine(out, "ROAD: keeper called ", line)) << out;
@@ -340,12 +346,24 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     const std::string saved = line;
     EXPECT_EQ(saved.rfind("door open true, pack TONIC01 ", 0), 0u) << saved;
     EXPECT_EQ(saved.find("nil"), std::string::npos) << saved;
-    EXPECT_NE(saved.find(", pile BOW01x1 MISC07x75, sprung 0, journal 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(", pile BOW01x1 MISC07x75, sprung 0, journal 1, gnawer dead true"), std::string::npos) << saved;
     ASSERT_TRUE(ReadLine(out, "ROAD: quick loaded, ", line)) << out;
     EXPECT_EQ(line, saved + ", paused false");
     constexpr size_t kKeptShots = 1;
 
-    // The quit menu's Yes ends the engine the orderly way, which writes the settings.
+    // The clerk's farewell ends the tale: the epilogue's text, the end's movies, the credits' text
+    // and the start menu again.
+    EXPECT_NE(out.find("ROAD: the clerk's reply 5. Farewell, clerk"), std::string::npos) << out;
+    EXPECT_NE(out.find("ROAD: the epilogue \"The ledger is closed, the lamps are lit"), std::string::npos) << out;
+    EXPECT_NE(out.find("ROAD: the end skipped FINALE\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("ROAD: the end skipped CREDITS\n"), std::string::npos) << out;
+    ASSERT_TRUE(ReadLine(out, "ROAD: the credits ", line)) << out;
+    EXPECT_NE(line.find("Thank you for playing."), std::string::npos) << line;
+    EXPECT_NE(out.find("ROAD: back at the start menu, area nil\n"), std::string::npos) << out;
+    constexpr size_t kEndShots = 3;
+
+    // The start menu's Quit and the quit menu's Yes end the engine the orderly way, which writes
+    // the settings.
     EXPECT_NE(out.find("ROAD: quit menu"), std::string::npos) << out;
     bool settings = false;
     for (const auto& entry : fs::recursive_directory_iterator(home.path(), ec))
@@ -360,7 +378,7 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots) << folder;
+    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots + kEndShots) << folder;
     std::printf("road screenshots: %s\n", folder.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {

@@ -66,7 +66,7 @@ TEST_F(DuskmantleActionBarTest, EachCompanionGetsItsButtons) {
         {"companion 3, one spent", "BRANNOCK", 2, {{"SPIN107", 0}, {"SPIN104", kReady}}, 2, {70, 70},
          {"SPIN104B", "SPIN107B"}},
         {"companion 6", "TOMAS", 2, {{"SPIN102", kReady}}, 1, {70}, {"SPIN102B"}},
-        {"another companion", "ILSE", 2, {{"SPIN104", kReady}}, 0, {}, {}},
+        {"another companion", "SEFA", 2, {{"SPIN104", kReady}}, 0, {}, {}},
     };
     for (const SCase& c : cases) {
         RegisteredCreature creature(c.classId);

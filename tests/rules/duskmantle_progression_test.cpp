@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_F(DuskmantleProgressionTest, FeedbackTableAnswersEveryKindWithinTheEngineStrings) {
-    const char* names[CDuskmantle::kCompanions] = {"WARDEN", "SEVRIN", "ILSE", "BRANNOCK",
+    const char* names[CDuskmantle::kCompanions] = {"WARDEN", "SEVRIN", "SEFA", "BRANNOCK",
                                                    "VEYRA",  "CORVIN", "TOMAS", "ODALYS"};
     const int32_t kindZero[CDuskmantle::kCompanions] = {0xF00546, 0xF005AB, 0xF00666, 0xF0060E,
                                                         0xF0063A, 0xF00692, 0xF0057F, 0xF005E2};

@@ -86,7 +86,7 @@ TEST_F(DuskmantleTest, CompanionsAndSmallQueries) {
         int index;
         int32_t text;
         int32_t slots;
-    } cases[] = {{"warden", 0, 38787, 4}, {"Sevrin", 1, 39424, 2}, {"ILSE", 2, 39427, 2}, {"BRANNOCK", 3, 39426, 2},
+    } cases[] = {{"warden", 0, 38787, 4}, {"Sevrin", 1, 39424, 2}, {"SEFA", 2, 39427, 2}, {"BRANNOCK", 3, 39426, 2},
                  {"veyra", 4, 39428, 4},  {"CORVIN", 5, 39429, 4}, {"TOMAS", 6, 39423, 2}, {"ODALYS", 7, 39425, 1},
                  {"STRANGER", -1, -1, 3}, {"", -1, -1, 3}};
     for (const SCase& c : cases) {

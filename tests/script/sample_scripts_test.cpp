@@ -118,8 +118,8 @@ TEST_F(SampleScripts, LinesWithoutAWrittenFormAreTheOnlyOnesLost) {
         {"VMGLADE", 2,
          {"\tNearPoint()\t", "Created()", "TimerFinished(1)", "SetGlobalVariable(\"HALL_REACHED\",1,0,0)",
           "FloatTextAtPoint([608.420],700)", "OverheadTextAtPoint([608.420],704)", "PartOfDayIs(2)"}},
-        {"VMKEEPER", 1,
-         {"\tRealTimerExpired()\t", "\t\tMoveVariable()\n", "Sees(Player1)",
+        {"VMKEEPER", 2,
+         {"\tRealTimerExpired()\t", "\t!NearPoint()\t", "\t\tMoveVariable()\n", "Sees(Player1)",
           "SetTimerVariable(\"KEEPER_COOLDOWN\",\"GLOBAL\",20,0)", "OverheadTextOnObject(Myself,702)",
           "ShowTextOverObject(Myself,701)", "ShowTextAndWaitForSound(Myself,705)"}},
     };

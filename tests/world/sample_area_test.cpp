@@ -71,7 +71,7 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     constexpr size_t kFirst = size_t(SampleArea::kFirstExploredRow) * SampleArea::kSightColumns;
     EXPECT_EQ(area.m_explored.size(), (size_t(SampleArea::kSightColumns) * SampleArea::kSightRows + 7) / 8);
     EXPECT_TRUE(IsCellExplored(area.m_explored, kFirst) && !IsCellExplored(area.m_explored, kFirst - 1));
-    ASSERT_EQ(area.m_regions.size(), 5u);
+    ASSERT_EQ(area.m_regions.size(), 6u);
     EXPECT_EQ(area.m_regions[0].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
     // The meadow's west road: a travel region with the world-map flag.
     EXPECT_EQ(area.m_regions[3].m_record.GetField(CRegionRecord::kKindOffset, 2), 2u);
@@ -85,6 +85,11 @@ TEST_F(SampleInstallationTest, SampleAreaResourcesAreFoundAndParsed) {
     EXPECT_EQ(lever.GetField(CRegionRecord::kFlagsOffset, 4), 0x400u);
     EXPECT_EQ(lever.GetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize), SampleArea::kEastLeverScript);
     EXPECT_EQ(lever.GetField(CRegionRecord::kActivationXOffset, 2), uint32_t(SampleArea::kEastLeverUseX));
+    // The spark trap beside the chest: a trapped proximity region with its own script.
+    const CRegionRecord& spark = area.m_regions[5].m_record;
+    EXPECT_EQ(spark.GetField(CRegionRecord::kKindOffset, 2), 0u);
+    EXPECT_EQ(spark.GetField(CRegionRecord::kTrappedOffset, 2), 1u);
+    EXPECT_EQ(spark.GetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize), SampleArea::kSparkTrapScript);
 
     // The embedded creatures: the keeper, a creature file of a character animation, then the
     // gnawer, the hound, the fen witch, the lamplighter, the thistlecat, the brindlewing, the

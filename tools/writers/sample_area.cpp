@@ -513,6 +513,13 @@ std::vector<uint8_t> AreaFile() {
     store.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, (kStoreDoorTop + kStoreDoorBottom) / 2);
     store.m_record.SetField(CDoorRecord::kDetectionOffset, 4, kStoreDoorDetection);
 
+    // The spark trap beside the chest: armed, found and removed as any trap, and it does not reset.
+    SAreaRegion& spark = b.AddRegion(kSparkTrapName, CRegionRecord::kKindProximity,
+                                     Outline(kSparkTrapLeft, kSparkTrapTop, kSparkTrapRight, kSparkTrapBottom));
+    spark.m_record.SetField(CRegionRecord::kTrapDetectionOffset, 2, 60);
+    spark.m_record.SetField(CRegionRecord::kTrapRemovalOffset, 2, 60);
+    spark.m_record.SetField(CRegionRecord::kTrappedOffset, 2, 1);
+    spark.m_record.SetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize, kSparkTrapScript);
     return b.Write();
 }
 

@@ -222,6 +222,11 @@ struct SSampleArea {
 SSampleArea MakeSampleArea();
 
 namespace SampleArea {
+// A spark trap on the floor beside the chest, off the way the party walks to it: a trapped
+// proximity region whose script "VMSPARKT" casts the spark "VMSPARK" at whoever sets it off, once.
+inline constexpr const char* kSparkTrapName = "SampleSparkTrap";
+inline constexpr const char* kSparkTrapScript = "VMSPARKT";
+inline constexpr int kSparkTrapLeft = 320, kSparkTrapTop = 336, kSparkTrapRight = 367, kSparkTrapBottom = 375;
 // The store room behind the hall's east wall (tiles 16 and 17 of rows 3 and 4, walled round), north
 // of the east path, and its secret door (flag 0x80) in the wall's fifth row: closed it is wall;
 // a search finds it (its detection difficulty) and flashes it, and then it opens like any door.

@@ -7,6 +7,6 @@ void CMessageAttachVisualEffect::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->AttachVisualEffect(m_name);
 }
 
-void CMessageRemoveVisualEffect::Run() {
+void CMessageRemoveAttachedVisualEffect::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->RemoveAttachedVisualEffect(m_name, m_nKind);
 }

@@ -343,10 +343,15 @@ bool CGameSprite::BuildItemComparisonTable(float& change, CTextString& text, int
     cursorCopy->ConstructCopy(held);
     auto slotCopy = std::make_unique<CItemInstance>();
     slotCopy->ConstructCopy(held);
-    CGameSprite* copy = Clone(false, true, 0, 0);
-    if (copy == nullptr) return false;
+    // The cursor's copy stands in before the clone: loading the clone of the selected member puts
+    // a cursor item of its own in the screen's place, which must not free the held one.
     std::unique_ptr<CItemInstance> original = std::move(screen->m_pTempItem);
     screen->m_pTempItem = std::move(cursorCopy);
+    CGameSprite* copy = Clone(false, true, 0, 0);
+    if (copy == nullptr) {
+        screen->m_pTempItem = std::move(original);
+        return false;
+    }
     int placedSlot = -1;
     const auto cleanUp = [&] {
         if (placedSlot != -1) slotCopy.reset(copy->m_inventory[placedSlot].release());

@@ -20,6 +20,9 @@
 #include "projectiles/missile.h"
 #include "rules/spell_file.h"
 #include "screens/panels/screen_inventory.h"
+#include "screens/panels/screen_map.h"
+#include "screens/world/screen_world.h"
+#include "world/area/game_area.h"
 #include "script/object_specifier.h"
 #include "script/script_action.h"
 
@@ -154,5 +157,24 @@ int CEffectSpellWhenWalking::ApplyEffect(CGameSprite* target) {
     if (!target->HasPath()) return 1;
     m_bDone = 1;
     CastSpellFromEffect(m_body.m_resource, target, 0, m_body.m_nCasterLevel, m_nSourceId);
+    return 1;
+}
+
+// The reveal: the area map opens on the creature's area in pick mode for the effect's remaining
+// time, so a click there reveals a circle; an area without a map picture only brings the map up
+// from a screen other than the world's.
+int CEffectShowAreaMap::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr || target->m_pArea == nullptr || g_pVastelHollin == nullptr) return 1;
+    CScreenMap* map = g_pVastelHollin->GetEngineMap();
+    if (map == nullptr) return 1;
+    map->SetArea(target->m_pArea);
+    if (map->m_bHasPicture) {
+        const int32_t remaining = int32_t(uint32_t(m_body.m_nDuration) - EffectGameTime());
+        CGameArea::OpenAreaMapForReveal(*target, remaining, (m_body.m_nParam2 & 0xFF) != 0);
+        map->m_bPickIgnoreVisibility = uint8_t(m_body.m_nParam2 & 0xFF);
+    } else if (g_pVastelHollin->GetActiveEngine() != g_pVastelHollin->GetEngineWorld()) {
+        g_pVastelHollin->SelectEngine(map);
+    }
+    m_bDone = 1;
     return 1;
 }

@@ -104,6 +104,8 @@ int CEffectDeath::ApplyEffect(CGameSprite* target) {
     target->OnHostileEvent(16);
     CVelGame* game = Game();
     if (game != nullptr && game->GetPartyMemberId(0) == target->m_id) game->OnPartyDeath();
+    if (CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr)
+        world->ReactToDeath(target->m_scriptName);
 
     target->m_bVisualUpdate = 1;
     HitPointSoundSet(*target, 12);

@@ -1,4 +1,5 @@
-// Opcodes 0, 1, 6, 10, 15 and 19: armour class, attacks per round and four ability scores.
+// Opcodes 0, 1, 6, 10, 15 and 19: armour class, attacks per round and four ability scores; the
+// statistic modifiers of 21-97 that follow the common rule as it stands.
 #include <algorithm>
 #include <cmath>
 
@@ -171,3 +172,33 @@ int CEffectStatistic150Flag::ApplyEffect(CGameSprite* target) {
     if (m_body.m_nParam2 == 1) target->m_derivedStats->SetStat(188, 1);
     return 1;
 }
+
+// The rows of the statistic modifiers that follow the common rule with their own bounds. The
+// resistances' stored fields are signed bytes, so a permanent change wraps in the byte instead.
+namespace {
+
+constexpr int32_t kResistanceLow = -150;
+constexpr int32_t kResistanceHigh = 150;
+
+int ApplyResistance(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
+    if (target != nullptr) EffectApplyModifier(effect, *target, stat, kResistanceLow, kResistanceHigh, true);
+    return 1;
+}
+
+int ApplyPercentStat(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
+    if (target != nullptr) EffectApplyModifier(effect, *target, stat, 0, 100);
+    return 1;
+}
+
+}  // namespace
+
+int CEffectStatistic25::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 25); }
+int CEffectStatistic17::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 17); }
+int CEffectStatistic15::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 15); }
+int CEffectStatistic16::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 16); }
+int CEffectStatistic14::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 14); }
+int CEffectStatistic19::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 19); }
+int CEffectStatistic20::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 20); }
+int CEffectStatistic30::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 30); }
+int CEffectStatistic31::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 31); }
+int CEffectStatistic37::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 37); }

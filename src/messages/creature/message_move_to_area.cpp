@@ -8,7 +8,7 @@ void CMessageMoveToArea::Marshal(std::vector<uint8_t>& payload) const {
     payload.clear();
     CByteWriter writer;
     if (!WriteTargetReference(writer, m_targetId)) return;
-    WriteResourceNameField(writer, m_area);
+    WriteResourceNameText(writer, m_area);
     writer.I32(m_point.x);
     writer.I32(m_point.y);
     payload = writer.Take();
@@ -17,6 +17,6 @@ void CMessageMoveToArea::Marshal(std::vector<uint8_t>& payload) const {
 bool CMessageMoveToArea::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "CMessageMoveToArea");
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
-                                  ReadResourceNameField(reader, m_area) && reader.I32(m_point.x) &&
+                                  ReadPlainResourceName(reader, m_area) && reader.I32(m_point.x) &&
                                   reader.I32(m_point.y) && ReadPayloadEnd(reader));
 }

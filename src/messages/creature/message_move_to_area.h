@@ -7,8 +7,8 @@
 #include "resources/resource_name.h"
 
 // The creature goes to the point of the named area on the machine that owns it. Wire form: the
-// target reference (a reference that does not map drops the message), the area name as an
-// 8-byte field, x and y (32 bits each).
+// target reference (a reference that does not map drops the message), the area name as a short
+// text (a peer's name longer than 8 or naming a path is refused), x and y (32 bits each).
 class CMessageMoveToArea : public CEngineMessageOf<0x48, CEngineMessage::kRouteToOwner> {
 public:
     CMessageMoveToArea() = default;

@@ -18,7 +18,7 @@ bool CMessageAttachVisualEffect::Unmarshal(std::span<const uint8_t> packet) {
                                   ReadResourceNameText(reader, m_name) && ReadPayloadEnd(reader));
 }
 
-void CMessageRemoveVisualEffect::Marshal(std::vector<uint8_t>& payload) const {
+void CMessageRemoveAttachedVisualEffect::Marshal(std::vector<uint8_t>& payload) const {
     payload.clear();
     CByteWriter writer;
     if (!WriteTargetReference(writer, m_targetId)) return;
@@ -29,7 +29,7 @@ void CMessageRemoveVisualEffect::Marshal(std::vector<uint8_t>& payload) const {
     payload = writer.Take();
 }
 
-bool CMessageRemoveVisualEffect::Unmarshal(std::span<const uint8_t> packet) {
+bool CMessageRemoveAttachedVisualEffect::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, "remove-visual-effect message");
     uint8_t length = 0;
     char text[CResourceName::kLength + 1] = {};

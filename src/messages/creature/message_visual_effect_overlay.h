@@ -22,10 +22,10 @@ public:
 
 // An overlay animation that ended on the owner's machine, removed from the creature elsewhere.
 // The creature is the target; the cell that ended is the source.
-class CMessageRemoveVisualEffect : public CEngineMessageOf<0x54, CEngineMessage::kRouteOthersRun> {
+class CMessageRemoveAttachedVisualEffect : public CEngineMessageOf<0x54, CEngineMessage::kRouteOthersRun> {
 public:
-    CMessageRemoveVisualEffect() = default;
-    CMessageRemoveVisualEffect(const CResourceName& name, uint8_t kind, int32_t sourceId, int32_t targetId)
+    CMessageRemoveAttachedVisualEffect() = default;
+    CMessageRemoveAttachedVisualEffect(const CResourceName& name, uint8_t kind, int32_t sourceId, int32_t targetId)
         : CEngineMessageOf(sourceId, targetId), m_name(name), m_nKind(kind) {}
     // Target reference, name length, kind, the name's bytes.
     void Marshal(std::vector<uint8_t>& payload) const override;

@@ -200,6 +200,11 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"Ma", &CMultiplayerMessages::OnLobbyFlag},
         {"Ja", &CMultiplayerMessages::OnChapter},          {"ta", &CMultiplayerMessages::OnTextScreen},
         {"NA", &CMultiplayerMessages::OnMovie},            {"NR", &CMultiplayerMessages::OnMovieRequest},
+        {"Jr", &CMultiplayerMessages::OnChapterRequest},   {"mR", &CMultiplayerMessages::OnAreaRevealed},
+        {"qr", &CMultiplayerMessages::OnReformPartyRequest},
+        {"qs", &CMultiplayerMessages::OnReformParty},
+        {"PU", &CMultiplayerMessages::OnCharacterUpdateRequest},
+        {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

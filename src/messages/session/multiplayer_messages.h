@@ -8,6 +8,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/resource_name.h"
+#include "resources/variable_hash.h"
 
 class CGameSprite;
 class CHollin;
@@ -537,6 +538,70 @@ public:
     uint8_t m_syncValues[kSyncRecords] = {};
     uint8_t m_nSyncHead = 0;
     uint8_t m_nSyncTail = 0;
+
+    // ---- "Jr": a client's chapter (number, the text table's short name) asked of the host, which
+    // starts it for everybody when it is past the current one, or keeps it while the world is
+    // held; "mR": a world-map area revealed (1) or hidden (0) on every other machine ----
+    bool SendChapterRequest(uint8_t chapter, const CTextString& name);
+    bool OnChapterRequest(int slot, std::span<const uint8_t> packet);
+    bool SendAreaRevealed(const CResourceName& area, uint8_t flags);
+    bool OnAreaRevealed(int slot, std::span<const uint8_t> packet);
+
+    // ---- re-forming the party (multiplayer_reform.cpp) ----
+    // Client: "qr" to the host, from the record's Reform button. False when nothing was sent.
+    bool SendReformPartyRequest();
+    // Host: the request of a player holding permission 6: the panel opens for everybody at once
+    // when no conversation, dialogue lock, synchronised stop or open panel holds it, else with the
+    // host's pending operations. False, with a log line, for a refused or unknown sender.
+    bool OnReformPartyRequest(int slot, std::span<const uint8_t> packet);
+    // Host: "qs" with the byte 1 to all.
+    bool SendReformParty();
+    // Client, from the host only and with exactly its byte: the world screen shows, its pause is
+    // saved and the pick-party panel opens.
+    bool OnReformParty(int slot, std::span<const uint8_t> packet);
+
+    // ---- a party member's refresh (multiplayer_characters.cpp) ----
+    // "Pu": the party slot, whether a member follows, then its 760 statistic bytes, its variable
+    // records, animation id, the script of slot 4 ("None" for none), state icons, the saved-game
+    // character record with the creature image after it, and the biography text.
+    struct SCharacterUpdate {
+        int16_t m_nSlot = 0;
+        uint8_t m_bPresent = 0;
+        std::vector<uint8_t> m_statFields;
+        std::vector<CVariableRecord> m_variables;
+        uint16_t m_nAnimationId = 0;
+        std::string m_script;
+        std::vector<int32_t> m_stateIcons;
+        std::vector<uint8_t> m_record;
+        std::vector<uint8_t> m_image;
+        std::string m_biography;
+    };
+    static std::vector<uint8_t> WriteCharacterUpdate(int16_t slot, CGameSprite* creature);
+    // The whole packet (envelope first). False, with a log line naming the field's byte offset,
+    // for fields that do not fit, a slot outside 0..5, a script name that is no plain name, a
+    // record whose image offset is not where the image follows it, or a biography that is not
+    // the rest of the packet or holds a zero byte.
+    static bool ReadCharacterUpdate(std::span<const uint8_t> packet, SCharacterUpdate& out);
+    // "Pu" of the party slot to the named player, or with an empty name to all.
+    bool SendCharacterUpdate(const CTextString& name, int16_t slot, bool present);
+    // "PU" (party slot, leave screen) to the player of the slot.
+    bool SendCharacterUpdateRequest(int16_t slot, int playerSlot, uint8_t leaveScreen);
+    // Answers "PU" with this machine's copy; with leave screen set the inventory or the store
+    // gives way to the world screen first.
+    bool OnCharacterUpdateRequest(int slot, std::span<const uint8_t> packet);
+    // A refresh from the member's player or the host: the member is built anew from the image
+    // under its own id, takes the statistics, variables, script, state icons and biography, and
+    // keeps its remote pair, area, place, selection and (unless it stood at sequence 10) its
+    // sequence and facing. A member this machine lacks, an image that does not build or a sender
+    // that does not control the member changes nothing.
+    bool OnCharacterUpdate(int slot, std::span<const uint8_t> packet);
+    // Fetches the copies of the members other players control (every slot, or the one), waiting
+    // for each while answering the requests of others: asked again every period, the host removes
+    // a player silent for four periods; a client whose controlling player leaves asks the host.
+    void RequestPartyCharacters(bool all, int slot, bool progress, bool leaveScreen);
+    static constexpr uint32_t kCharacterRequestPeriodMs = 8000;
+    // One party slot asked of one player; true once its answer was applied.
+    bool AwaitCharacterUpdate(int16_t slot, int playerSlot, bool leaveScreen, bool mayRemove);
 };
 
 // The application's multiplayer messages; null while there is no application.

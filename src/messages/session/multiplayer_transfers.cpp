@@ -47,7 +47,7 @@ bool ReadMappedId(CByteReader& reader, int32_t& localId) {
 }  // namespace
 
 void CMultiplayerMessages::ServiceRequestsWhileWaiting() {
-    // Of the requests a wait answers, the resource request and the item request have their
+    // Of the requests a wait answers, the resource, character and item requests have their
     // receivers so far; the others stay queued for the frame's dispatch. An item request is
     // answered, refused, so that two machines waiting on each other both go on.
     m_bServicingWait = true;
@@ -55,6 +55,7 @@ void CMultiplayerMessages::ServiceRequestsWhileWaiting() {
     std::vector<uint8_t> packet;
     int slot = -1;
     if (IsHostOfSession() && TakeQueuedPacket('R', 'D', packet, slot)) OnResourceRequest(slot, packet);
+    if (TakeQueuedPacket('P', 'U', packet, slot)) OnCharacterUpdateRequest(slot, packet);
     if (TakeQueuedPacket('I', 'R', packet, slot)) OnItemRequest(slot, packet);
     m_bServicingWait = false;
 }

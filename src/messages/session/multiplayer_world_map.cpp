@@ -1,5 +1,6 @@
 // The world map in a session: the host orders every journey ("ma"), a client asks for one ("mQ"),
-// the host opens and closes everybody's map ("ms") and hears when a client closed its own ("mc").
+// the host opens and closes everybody's map ("ms") and hears when a client closed its own ("mc");
+// a script's reveal or hide of an area reaches every machine ("mR").
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "game/vel_game.h"
+#include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
@@ -231,4 +233,23 @@ bool CMultiplayerMessages::OnWorldMapClosed(int slot, std::span<const uint8_t> p
     map->StopWorldMap(true);
     SelectWorldScreen();
     return true;
+}
+
+bool CMultiplayerMessages::SendAreaRevealed(const CResourceName& area, uint8_t flags) {
+    CByteWriter writer;
+    WriteResourceNameText(writer, area);
+    writer.U8(flags);
+    return SendToAll('m', 'R', writer.Data());
+}
+
+bool CMultiplayerMessages::OnAreaRevealed(int slot, std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "mR");
+    std::string area;
+    size_t offset = kEnvelopeSize;
+    uint8_t flags = 0;
+    if (!reader.Skip(kEnvelopeSize) || !ReadName(reader, kAreaNameLimit, area, offset))
+        return DropTravel("mR", slot, offset, "no plain area name");
+    if (!reader.U8(flags) || reader.Remaining() != 0) return DropTravel("mR", slot, reader.Offset(), "not one flag byte");
+    CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr && game->m_worldMap.SetAreaRevealed(0, CResourceName(area), flags != 0);
 }

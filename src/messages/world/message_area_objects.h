@@ -25,6 +25,14 @@ public:
     int32_t m_nValue = 0;
 };
 
+// A creature's search-visible flag, set only on the machine that sends it: the bytes are the
+// object-active message's, and every other machine builds and runs that class from them.
+class CMessageSetSearchVisible : public CMessageSetObjectActive {
+public:
+    using CMessageSetObjectActive::CMessageSetObjectActive;
+    void Run() override;
+};
+
 // A spawn point's enabled field takes the byte.
 class CMessageSetSpawnPointEnabled : public CEngineMessageOf<75, CEngineMessage::kRouteOwnerAnnouncesAllRun> {
 public:

@@ -24,6 +24,7 @@
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
 #include "screens/front_end/screen_load.h"
+#include "screens/front_end/screen_multi_player.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/chargen_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
@@ -206,8 +207,15 @@ void CScreenCreateChar::ImportWholeParty() {
         party->ImportPreviousParty(*m_pPreviousGame);
         if (m_nEngineState == kStateImport) party->OnDoneButtonClick();
         break;
+    case kStateMultiplayerSlot:
+        // The lobby takes the party as it stands; its own start places it later.
+        if (CScreenMultiPlayer* lobby = g_pVastelHollin->GetEngineMultiPlayer()) {
+            lobby->UpdateChatViewed(1);
+            SelectEngine(lobby);
+            lobby->ApplyImportedParty(*m_pPreviousGame);
+        }
+        return;
     default:
-        // The lobby's own take of a party comes with the lobby's import.
         SDL_Log("import: engine state %d takes no whole party", m_nEngineState);
         return;
     }

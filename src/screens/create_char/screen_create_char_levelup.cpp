@@ -156,7 +156,13 @@ void CScreenCreateChar::ApplyDualClass(CGameSprite& creature, int newClass) {
         creature.RebuildPriestSpellLists();
         creature.AddAllowedPriestSpells();
     }
-    if (newClass == 1 || newClass == 5 || newClass == 19) creature.RebuildWizardSpellLists();
+    // The slots alone: the spells picked at the dual class's spell step are already in the book.
+    if (newClass == 1 || newClass == 5 || newClass == 19)
+        for (int level = 1; level <= CGameSprite::kWizardLevels; ++level) {
+            const int32_t slots = rules.GetMaxArcaneSpells(creature.m_objectSpecifier, creature.GetActiveStats(),
+                                                           creature.GetKit(), level);
+            if (slots > 0) creature.SetWizardSpellSlots(level - 1, uint16_t(std::min(slots, int32_t(UINT16_MAX))));
+        }
     creature.AddClassAbilities(before, 0);
     const CCreatureStats& stats = creature.GetActiveStats();
     s.m_nTHAC0 = int8_t(std::clamp(rules.GetThac0(creature.m_objectSpecifier, stats), -128, 127));

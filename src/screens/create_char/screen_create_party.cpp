@@ -17,7 +17,6 @@
 #include "resources/resource.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_start.h"
@@ -184,27 +183,7 @@ void CScreenCreateParty::ImportPreviousParty(CPreviousGameImport& previous) {
     std::unique_ptr<CTextStringList> list = previous.GetPreviousGameCharacters(true);
     previous.ImportPreviousGameVariables(*game, g_nEngineMode != 1);
     if (list != nullptr) {
-        for (int n = 0; n < int(previous.m_aPartyCharacters.size()); ++n) {
-            CGameSprite* creature = FindCreatureById(previous.ImportPreviousGameCharacter(n));
-            if (creature == nullptr) continue;
-            creature->m_bPlayerCharacter = 1;
-            game->AddCharacterToParty(creature->m_id, -1);
-            if (game->m_namedCreatures != nullptr) {
-                CVariableRecord record;
-                record.SetName(std::string_view(creature->GetName().c_str()).substr(0, CVariableRecord::kNameSize));
-                record.m_nValue = creature->m_id;
-                game->m_namedCreatures->Add(record);
-            }
-        }
-        game->AddPartyGold(int32_t(previous.m_nPartyGold));
-        game->SetReputation(int32_t(previous.m_nReputation / 10), true);
-        if (game->m_bCampaignSet != 0 && !game->m_sCampaign.IsEmpty() && game->m_globalVariables != nullptr) {
-            const std::string marker = std::string(game->m_sCampaign.c_str()) + "_fromimport";
-            CVariableRecord record;
-            record.SetName(std::string_view(marker).substr(0, CVariableRecord::kNameSize));
-            record.m_nValue = 1;
-            game->m_globalVariables->Add(record);
-        }
+        previous.ImportParty(*game, nullptr);
         game->RebuildPartySlots();
     }
     game->RebuildPartySlots();

@@ -27,6 +27,7 @@
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
 #include "messages/world/message_container.h"
+#include "media/text/font.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
@@ -157,6 +158,12 @@ CScreenCharacter::~CScreenCharacter() = default;
 // ---- lifecycle ----
 
 void CScreenCharacter::EngineActivated() {
+    // The game data's title font is "STONEBIG", as the generation screen and the store have it.
+    static constexpr const char* kFonts[kFontCount] = {"STONEBIG", "STONESML", "TOOLFONT"};
+    for (int i = 0; i < kFontCount; ++i) {
+        if (m_fonts[i] == nullptr) m_fonts[i] = std::make_unique<CFont>();
+        m_fonts[i]->Load(g_nEngineMode == 3 ? "BOOKMANI" : kFonts[i]);
+    }
     UpdateModifiable();
     CScreenWorld* world = EngineWorld();
     if (!SessionActive() && m_bReturning == 0 && world != nullptr) {
@@ -270,6 +277,14 @@ void CScreenCharacter::OnGameStarted() {
 void CScreenCharacter::OnPortraitLClick(int index) {
     const CVelGame* game = RecordGame();
     SetSelectedCharacter(game != nullptr && index >= 0 && index < game->GetPartyCount() ? index : 0);
+    // The record shows another player's member as that player has it now.
+    // The refresh builds the member anew under its id: only the id is kept across it.
+    if (const CGameSprite* member = GetSelectedMember(); member != nullptr && SessionActive()) {
+        const int32_t id = member->m_id;
+        for (int slot = 0; slot < 6; ++slot)
+            if (game->m_aPartyIds[slot] == id)
+                g_pVastelHollin->GetMultiplayerMessages().RequestPartyCharacters(false, slot, false, false);
+    }
     UpdateModifiable();
     UpdateCursor(0);
     RefreshAttributes(1);
@@ -470,9 +485,10 @@ void CScreenCharacter::OnReformPartyButtonClick() {
     CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
     if (world == nullptr || !IsReformPartyButtonClickable()) return;
     if (SessionActive()) {
-        // The client's request to the host has no message yet: only the host opens the panel.
+        // A client asks the host, which opens the panel for every player.
         if (!g_pVastelHollin->GetNetwork().IsHost()) {
-            SDL_Log("The party is formed anew by the host of the session");
+            if (!g_pVastelHollin->GetMultiplayerMessages().SendReformPartyRequest())
+                SDL_Log("The request to re-form the party could not reach the host");
             return;
         }
         const CVelGame* game = RecordGame();

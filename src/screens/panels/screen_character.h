@@ -7,6 +7,7 @@
 #include "resources/resource_name.h"
 #include "screens/base/vastel_engine.h"
 
+class CFont;
 class CGameSprite;
 class CTextStringList;
 
@@ -153,6 +154,9 @@ public:
     CTextString m_sScriptNoneText;
     CTextString m_sSmartScriptText;
     CTextString m_sBlankScriptText;
+    // The record's three fonts, loaded as it opens.
+    static constexpr int kFontCount = 3;
+    std::unique_ptr<CFont> m_fonts[kFontCount];
 
 private:
     // The record's two-button question: answer 0 and 1 come back through OnErrorButtonClick.

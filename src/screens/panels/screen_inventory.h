@@ -168,6 +168,11 @@ public:
     // script's "updateAttrTable()".
     void RefreshAttributes(int flag);
     void ClearPortraitHighlights();
+    // The held item's better wearers: members refusing it in dark red, those it raises most in
+    // light blue.
+    void HighlightUpgradeMembers();
+    // Engine mode 3: the selected member's remark on the held item it cannot take.
+    void PlayRefusedItemRemark() const;
     void UpdateMultiPlayerViewable();
     bool IsMultiPlayerViewable() const { return m_bMultiPlayerViewable != 0; }
     bool IsSpriteOrderable();

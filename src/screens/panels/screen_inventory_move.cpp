@@ -1,6 +1,9 @@
 // Moving items on the inventory screen: the one operation behind every drag and drop, handing
 // the held item to another member, and the held item's return when the screen is left.
+#include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -80,7 +83,10 @@ bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amoun
     const int fist = rules->GetItemSlotCount(kFist) > 0 ? rules->GetItemSlot(kFist, 0) : -1;
 
     // 1
-    if (!IsSlotAvailable(screenSlot)) return false;
+    if (!IsSlotAvailable(screenSlot)) {
+        if (mode3) PlayRefusedItemRemark();
+        return false;
+    }
     // 2
     if (mode3 && member != nullptr && screenSlot == ScreenSlotOf(kWeapons, 0) && !m_pTempItem &&
         member->GetItemInSlot(rules->GetItemSlot(kWeapons, 0)) == nullptr) {
@@ -89,7 +95,9 @@ bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amoun
         for (int i = 0; i < count && i < rules->GetItemSlotCount(kWeapons); ++i)
             any |= member->GetItemInSlot(rules->GetItemSlot(kWeapons, i)) != nullptr;
         if (!any) {
-            if (interactive) ShowInventoryError(kTextEmptyHand);
+            // The empty hand's remark is the companion's inventory remark.
+            if (interactive)
+                ShowInventoryErrorWithSound(kTextEmptyHand, CDuskmantle::PickInventoryRemark(companion).GetText());
             return false;
         }
     }
@@ -250,6 +258,8 @@ bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amoun
     }
     // 12
     UIRunScriptText(kResetStats);
+    // 13
+    if (!mode3) HighlightUpgradeMembers();
     // 14
     if (changed && interactive) {
         if (m_nPendingNotice != 0) {
@@ -272,7 +282,53 @@ bool CScreenInventory::MoveItem(int screenSlot, bool interactive, uint16_t amoun
     } else if (groundTouched && changed) {
         m_bRefreshPending = true;
     }
+    // 17
+    if (mode3 && m_pTempItem && !changed) {
+        const uint16_t type = m_pTempItem->GetItemType();
+        if (!((type >= 15 && type <= 30) || type == 76)) PlayRefusedItemRemark();
+    }
     return changed;
+}
+
+void CScreenInventory::PlayRefusedItemRemark() const {
+    if (g_QRM != nullptr)
+        g_QRM->PlayItemRemark(m_nSelectedCharacter, m_pTempItem ? m_pTempItem->GetResRef() : CResourceName());
+}
+
+void CScreenInventory::HighlightUpgradeMembers() {
+    CVelGame* game = Game();
+    const CRuleBook* rules = GetActiveRuleBook();
+    const CItemInstance* held = m_pTempItem.get();
+    if (game == nullptr || rules == nullptr || held == nullptr || !held->IsIdentified()) return;
+    switch (held->GetItemType()) {
+    case 8: case 33: case 34: case 36: case 37: return;
+    default: break;
+    }
+    const int32_t natural = held->GetTargetItemSlot();
+    if (natural == -1) return;
+    if (rules->FindItemSlotPosition(kPersonal, natural) >= 0 && held->GetAbilityCount() == 0) return;
+    constexpr uint32_t kRefusedColour = 0xAA000000, kBestColour = 0x5500FFFF;
+    std::vector<std::pair<CGameSprite*, float>> scored;
+    float best = 0.0f;
+    for (int p = 0; p < game->GetPartyCount(); ++p) {
+        CGameSprite* member = GetMember(p);
+        if (member == nullptr) continue;
+        float change = 0.0f;
+        CTextString text;
+        if (!member->BuildItemComparisonTable(change, text, natural)) {
+            member->m_nPortraitHighlightColour = kRefusedColour;
+            member->m_bPortraitHighlight = 1;
+            continue;
+        }
+        scored.emplace_back(member, change);
+        best = std::max(best, change);
+    }
+    if (best <= 0.0f) return;
+    for (const auto& [member, change] : scored)
+        if (change == best) {
+            member->m_nPortraitHighlightColour = kBestColour;
+            member->m_bPortraitHighlight = 1;
+        }
 }
 
 bool CScreenInventory::GiveHeldItemTo(int portrait, bool interactive) {

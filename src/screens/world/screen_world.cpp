@@ -107,6 +107,7 @@ void CScreenWorld::ResetFields(bool all) {
     m_nBanterStep = m_nBanterTarget = 0;
     m_bForcedBanter = m_bForcedRemark = 0;
     m_nLastBanterSpeakerId = m_nLastRemarkSpeakerId = -1;
+    m_reactions.clear();
     m_nPendingTimeStep = 0;
     m_pendingMovie = m_currentMovie = CResourceName();
     m_bEndGameFlagA = m_bEndGameFlagB = 0;

@@ -630,15 +630,18 @@ public:
     int32_t m_bRunToggle = 0;
     // 0: a ground or group order cancels the selected creatures' current actions first.
     int32_t m_nOrderMode = 0;
-    // ---- the reaction list: party members' pending remarks ----
+    // ---- the reaction list: party members' pending remarks, spoken one at a time ----
     struct CReaction {
-        // Ticks before the remark is made (the line's speaking time plus a delay).
+        // Frames the entry holds the list once spoken (the line's speaking time plus a delay).
         uint32_t m_nTime = 0;
         int32_t m_nCreatureId = -1;
         int16_t m_nLine = 0;
-        int32_t m_nReserved = 0;
+        // Set once the line went out.
+        int32_t m_nStarted = 0;
         // Raised on the creature when the remark is made; 0 none.
         int16_t m_nTrigger = 0;
+        // A sound spoken instead of the sound-set line; empty none.
+        CResourceName m_sound;
     };
     std::vector<CReaction> m_reactions;
 
@@ -670,4 +673,10 @@ public:
     // The death screen's alternative: the visible area sends the fallen leader back into play; true
     // when it did.
     bool RespawnFallenLeader();
+
+    // ---- party remarks (screen_world_remarks.cpp) ----
+    // The party's reactions to the death of the creature of that script name.
+    void ReactToDeath(const CTextString& name);
+    // The head of the reaction list: spoken when new, dropped once its time has run out.
+    void ProcessRemarkQueue();
 };

@@ -12,6 +12,7 @@
 #include "media/sound/sound_sample.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
+#include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
 #include "screens/panels/screen_character.h"
@@ -103,8 +104,9 @@ void CScreenWorld::StartPickParty() {
     UIPushMenu("WORLD_PICKPARTY");
 }
 
-// The host's synchronisation request goes out with the session's synchronisation ring.
+// The host opens the panel for every player ("qs"); a client runs this when that arrives.
 void CScreenWorld::StartPickPartySynchronised() {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetMultiplayerMessages().SendReformParty();
     const CVelGame* game = Game();
     m_bSavedPause = game != nullptr ? game->m_bPaused : 0;
     SelectEngine(this);

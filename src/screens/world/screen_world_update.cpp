@@ -304,10 +304,8 @@ void CScreenWorld::UpdateHostOperations(CVelGame& game) {
         StartRestSequence(m_aPendingRest[0], m_aPendingRest[1], m_aPendingRest[2], m_aPendingRest[3]);
     }
     if (m_bPendingPickParty && ready) {
-        m_bSavedPause = game.m_bPaused;
-        SelectEngine(this);
-        m_bPickPartyOpen = 1;
         m_bPendingPickParty = 0;
+        StartPickPartySynchronised();
     }
     UpdateConversationHold(game);
 }
@@ -421,10 +419,13 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (game->m_worldTimer.m_bActive) game->m_transferDelayed.Update();
     if (m_bConversationShown && m_pConversation != nullptr && game->m_nInterfaceState != kStateDeath)
         m_pConversation->Update();
-    // 20: remarks and banter come with the party's remarks; the game-over check runs first.
+    // 20: the game-over check first; outside mode 3 a remark hold or the stop after a
+    // conversation keeps the party quiet.
     if (!game->m_bWorldStop && game->m_worldTimer.m_bActive && IsActiveScreen(this) &&
-        game->m_nInterfaceState != kStateCutsceneB && g_nEngineMode == 3)
-        CDuskmantle::CheckGameOver();
+        game->m_nInterfaceState != kStateCutsceneB) {
+        if (g_nEngineMode == 3) CDuskmantle::CheckGameOver();
+        if (g_nEngineMode == 3 || (m_nRemarkHold <= 0 && m_nPostDialogStop <= 0)) ProcessRemarkQueue();
+    }
     m_nBanterSpeakerId = -1;
     m_nBanterListenerId = -1;
     // 21-23
@@ -449,6 +450,8 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     }
     // 28
     if (m_aCounters[0] > 0) --m_aCounters[0];
+    // The cutscene's countdown holds while the cutscene's own state lasts and runs out after it.
+    if (game->m_nCutsceneCountdown > 0 && game->m_nInterfaceState != kStateCutscene) --game->m_nCutsceneCountdown;
     if (m_nPostDialogStop > 0 && --m_nPostDialogStop == 0 && game->m_nInterfaceState != kStateCutscene)
         game->m_bWorldStop = 0;
     // 29: the party is lost when nobody can act any more (a world without a party has lost none).

@@ -677,6 +677,12 @@ public:
     int16_t m_nFirstObjectSerial = -1;
     uint16_t m_wFlags = 0;
     uint16_t m_wFlags2 = 0;
+    // Bit 0x80 of the flag word on (on != 0) or off; answers the mask it used.
+    uint16_t SetFlag80(int32_t on) {
+        const uint16_t mask = on != 0 ? 0x80 : 0xFF7F;
+        m_wFlags = uint16_t(on != 0 ? m_wFlags | mask : m_wFlags & mask);
+        return mask;
+    }
     // Bit 0: the area is never stored into the save set.
     uint8_t m_nFlagsByte = 0;
     // Set while the party is moving into the area, with the game time it began.

@@ -34,6 +34,13 @@ void CMessageSetObjectActive::Run() {
     }
 }
 
+void CMessageSetSearchVisible::Run() {
+    auto* creature = FindObjectOfKind<CGameSprite>(m_targetId, ObjectKind::kCreature);
+    if (creature == nullptr) return;
+    creature->UpdateScheduleFlag();
+    creature->m_bActive3 = m_nValue;
+}
+
 void CMessageSetSpawnPointEnabled::Run() {
     if (auto* point = FindObjectOfKind<CGameSpawnPoint>(m_targetId, ObjectKind::kSpawnPoint))
         point->SetEnabled(m_bEnabled != 0);

@@ -135,6 +135,7 @@ public:
     int32_t m_bRebuild = 0;
     std::string m_sName;
     // The conversation a script gave the container (not part of its record).
+    void SetDialog(const CResourceName& name) { m_dialogue = name; }
     CResourceName m_dialogue;
     // Set on a ground pile that held items when the area's piles were flagged.
     uint8_t m_bPileMarked = 0;

@@ -128,6 +128,7 @@ public:
     std::string m_sName;
     std::string m_sLinkedRegion;
     uint32_t m_nSpeakerName = 0;
+    void SetDialog(const CResourceName& name) { m_dialogue = name; }
     CResourceName m_dialogue;
     int16_t m_nValue54 = 20;
     int16_t m_nValue56 = 0;

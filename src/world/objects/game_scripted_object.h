@@ -361,6 +361,8 @@ public:
     static constexpr int16_t kActionStoreZoom = 464;
     static constexpr int16_t kActionRestoreZoom = 465;
     static constexpr int16_t kActionShowActionBarHelp = 468;
+    static constexpr int16_t kActionSetTargetSearchVisible = 467;
+    static constexpr int16_t kActionCreateCompanion = 416;
     // Creature states that slow and hasten the waits outside engine mode 3.
     static constexpr uint32_t kStateSlowed = 0x8000;
     static constexpr uint32_t kStateHasted = 0x10000;
@@ -579,6 +581,8 @@ public:
     int16_t RunProvokeActor();
     int16_t RunStoreActorPoint();
     int16_t RunSetLeaderAnimationValue();
+    // 467: the target creature's search-visible flag becomes int1 (-1 without one).
+    int16_t RunSetSearchVisible();
     // 26 and 457: text1 once at the centre of the visible view (26 in engine mode 3: at the
     // actor); -2 for a sound that loops.
     int16_t RunPlaySoundAtPoint();
@@ -612,6 +616,8 @@ public:
     int16_t RunSyncWithHost();
     int16_t RunAreaStateAction();
     int16_t RunSaveAndEndAction();
+    // 325 leaves the session and the game for the start screen, 343 moves it into the expansion.
+    int16_t RunLeaveCampaignAction();
     // The destination of 234 and 291: the object's position, or for 234 with the object in its
     // area's view the first point of the view's edges with a clear walk line to it.
     CPosition GetEntryPointNear(const CGameEntity& object, const CGameSprite& mover, bool fromScreenEdge) const;
@@ -627,6 +633,9 @@ public:
     int16_t RunSpawnCreatureAtPoint();
     int16_t RunSpawnCreatureAtViewCentre();
     int16_t RunSpawnCreatureAtObject();
+    // 416: the companion int1 (3-9) names, at the open cell nearest the point, known by its
+    // script name; -1 whatever becomes of it.
+    int16_t RunCreateCompanion();
     // The effect in the actor's area at the point, aimed at it, and the same on the other
     // machines; with announceOnlyIfPlayed only when it could be played here. True when played.
     bool PlaySpawnVisual(const CTextString& effect, const CPosition& point, bool announceOnlyIfPlayed);

@@ -301,6 +301,10 @@ int16_t CGameScriptedObject::RunCurrentAction() {
     case kActionShowActionBarHelp: return RunScreenAction();
     case kActionPlayVisualEffectAtPoint:
     case kActionPlayVisualEffectOnObject: return RunVisualEffectAction();
+    case kActionSetTargetSearchVisible: return RunSetSearchVisible();
+    case kActionQuitToStartScreen:
+    case kActionEnterExpansionCampaign: return RunLeaveCampaignAction();
+    case kActionCreateCompanion: return RunCreateCompanion();
     default:
         // A listed action whose behaviour is not built ends as an unknown one does.
         return -2;

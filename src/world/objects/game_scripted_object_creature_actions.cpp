@@ -15,10 +15,12 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/creature/message_sprite_update.h"
+#include "messages/world/message_area_objects.h"
 #include "media/sound/sound_sample.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
+#include "screens/panels/screen_character.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_scripted_object.h"
 
@@ -62,12 +64,30 @@ int CGameScriptedObject::SendEffectAction(CActiveEffect* effect, int32_t sourceI
     return SendToRouter(message, false);
 }
 
+namespace {
+
+// A party member's new class: the character record shows that member again and re-checks every
+// item slot against the class's limits.
+void RefreshRecordAfterClassChange(const CGameSprite& member) {
+    CVelGame* game = Game();
+    if (member.m_pArea == nullptr || game == nullptr || g_pVastelHollin == nullptr) return;
+    const int slot = game->GetPortraitSlotOfId(member.m_id);
+    CScreenCharacter* record = g_pVastelHollin->GetEngineCharacter();
+    if (slot < 0 || record == nullptr) return;
+    record->SetSelectedCharacter(slot);
+    record->RefreshAttributes(0);
+    record->CheckAllItemSlots();
+}
+
+}  // namespace
+
 // 153-159: one byte of the target's specifier in all three copies.
 int16_t CGameScriptedObject::RunSetSpecifierByte() {
     CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -1;
     SetCreatureSpecifierByte(*target, m_currentAction.m_actionID - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
+    if (m_currentAction.m_actionID == kActionSetTargetClass) RefreshRecordAfterClassChange(*target);
     return -1;
 }
 
@@ -78,6 +98,7 @@ int16_t CGameScriptedObject::RunSetLeaderClass() {
     if (leader == nullptr) return -2;
     SetCreatureSpecifierByte(*leader, kActionSetTargetClass - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
+    RefreshRecordAfterClassChange(*leader);
     return -1;
 }
 
@@ -234,4 +255,10 @@ int16_t CGameScriptedObject::RunChangeBaseStat() {
     CGameSprite* target = ResolveCreatureTarget();
     if (target == nullptr) return -2;
     return target->ChangeBaseStat(m_currentAction.m_parameter1, m_currentAction.m_parameter2, m_currentAction.m_parameter3);
+}
+
+int16_t CGameScriptedObject::RunSetSearchVisible() {
+    if (CGameSprite* target = ResolveCreatureTarget())
+        SendActionMessage(new CMessageSetSearchVisible(m_currentAction.m_parameter1, m_id, target->m_id));
+    return -1;
 }

@@ -125,11 +125,18 @@ int16_t CGameScriptedObject::RunAdvanceChapter() {
         if (game->m_globalVariables != nullptr)
             if (CVariableRecord* chapter = game->m_globalVariables->Find("CHAPTER")) ++chapter->m_nValue;
     }
-    // Alone the chapter text shows on the chapter screen; a session's chapter goes through the
-    // host's chapter request.
+    // Alone the chapter text shows on the chapter screen; a host starts the chapter for everybody,
+    // a client asks the host for the next one.
     const CTextString& text = m_currentAction.m_text1;
     CScreenChapter* screen = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineChapter() : nullptr;
-    if (!InSession() && !text.IsEmpty() && screen != nullptr) {
+    const CVariableRecord* chapter =
+        game->m_globalVariables != nullptr ? game->m_globalVariables->Find("CHAPTER") : nullptr;
+    const int32_t number = chapter != nullptr ? chapter->m_nValue : 0;
+    if (client) {
+        if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendChapterRequest(uint8_t(number + 1), text);
+    } else if (InSession()) {
+        if (screen != nullptr) screen->StartChapter(number, text);
+    } else if (!text.IsEmpty() && screen != nullptr) {
         screen->StartChapterText(text);
         g_pVastelHollin->SelectEngine(screen);
     }
@@ -175,6 +182,8 @@ int16_t CGameScriptedObject::RunWorldMapAction() {
         const bool reveal = a.m_actionID == kActionRevealWorldMapArea;
         game->m_worldMap.SetAreaRevealed(0, first, reveal);
         game->ShowFeedbackFlash(kRevealNotice, 0);
+        if (CMultiplayerMessages* messages = GetApplicationMessages(); messages != nullptr && InSession())
+            messages->SendAreaRevealed(first, reveal ? 1 : 0);
         break;
     }
     case kActionSetTravelDestination:
@@ -377,4 +386,19 @@ int16_t CGameScriptedObject::RunSaveAndEndAction() {
         SendGlobalValue(*this, "Game_Over", 6);
         return -1;
     }
+}
+
+int16_t CGameScriptedObject::RunLeaveCampaignAction() {
+    CVelGame* game = Game();
+    if (game == nullptr) return -1;
+    if (m_currentAction.m_actionID == kActionEnterExpansionCampaign) {
+        game->TransferToExpansion(0, 0, -1);
+        return -1;
+    }
+    if (CMultiplayerNetwork* network = GetApplicationNetwork(); network != nullptr && network->IsSessionActive())
+        network->Disconnect(true);
+    if (CScreenStart* start = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineStart() : nullptr)
+        g_pVastelHollin->SelectEngine(start);
+    game->LoadCampaignStartValues(CTextString("STARTARE"));
+    return -1;
 }

@@ -301,3 +301,22 @@ int16_t CGameScriptedObject::RunSpawnCreatureAtObject() {
     RegisterScriptName(*creature, *area);
     return -1;
 }
+
+// The companions' creature files of the sample's own, for int1 3 to 9.
+int16_t CGameScriptedObject::RunCreateCompanion() {
+    using namespace spawnactions;
+    static constexpr const char* kCompanions[] = {"SMPLCMP3", "SMPLCMP4", "SMPLCMP5", "SMPLCMP6",
+                                                  "SMPLCMP7", "SMPLCMP8", "SMPLCMP9"};
+    const int32_t which = m_currentAction.m_parameter1;
+    if (which < 3 || which > 9 || m_pArea == nullptr) return -1;
+    const CPosition& point = m_currentAction.m_point;
+    CGameSprite* creature = BuildCreature(CResourceName(kCompanions[which - 3]), point, 0);
+    if (creature == nullptr) return -1;
+    const CPosition cell = NearestOpenCell(*m_pArea, point, GetTerrainTable(), PersonalSpace(*creature));
+    if (!PlaceCreature(*creature, *m_pArea, cell)) {
+        creature->RemoveAndDelete();
+        return -1;
+    }
+    RegisterScriptName(*creature, *m_pArea);
+    return -1;
+}

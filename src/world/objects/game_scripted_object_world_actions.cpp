@@ -45,7 +45,6 @@ constexpr int16_t kTriggerRegionUsed = 214;
 // The action a creature is handed by 438: its own conversation resource becomes the text.
 constexpr int16_t kActionSetOwnDialog = 138;
 constexpr uint32_t kRegionTrapFixed = 0x900;
-constexpr uint32_t kAreaFlag80 = 0x80;
 constexpr int kTravelSoundChannel = 3;
 constexpr const char* kDefaultTravelSound = "AM_VORTX";
 constexpr int32_t kUseReachCells = 2;
@@ -326,9 +325,9 @@ int16_t CGameScriptedObject::RunDoorAndContainerAction() {
             SendActionMessage(new CMessageInsertAction(own, m_id, target->m_id));
             return -1;
         }
-        case ObjectKind::kDoor: static_cast<CGameDoor*>(target)->m_dialogue = dialog; return -1;
-        case ObjectKind::kContainer: static_cast<CGameContainer*>(target)->m_dialogue = dialog; return -1;
-        case ObjectKind::kTrigger: static_cast<CGameTrigger*>(target)->m_dialogue = dialog; return -1;
+        case ObjectKind::kDoor: static_cast<CGameDoor*>(target)->SetDialog(dialog); return -1;
+        case ObjectKind::kContainer: static_cast<CGameContainer*>(target)->SetDialog(dialog); return -1;
+        case ObjectKind::kTrigger: static_cast<CGameTrigger*>(target)->SetDialog(dialog); return -1;
         default: return -2;
         }
     }
@@ -487,7 +486,7 @@ int16_t CGameScriptedObject::RunActorAreaAction() {
     switch (id) {
     case kActionSetAreaFlag80:
         if (g_nEngineMode == 3) return -1;
-        area->m_wFlags = uint16_t(action.m_parameter1 != 0 ? area->m_wFlags | kAreaFlag80 : area->m_wFlags & ~kAreaFlag80);
+        area->SetFlag80(action.m_parameter1);
         return -1;
     case kActionSetAreaFlagBits: area->m_wFlags = uint16_t(area->m_wFlags | low); return -1;
     case kActionClearAreaFlagBits: area->m_wFlags = uint16_t(area->m_wFlags & ~low); return -1;

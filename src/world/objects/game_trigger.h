@@ -117,6 +117,7 @@ public:
     int16_t m_nFlashCountdown = 0;
     CPosition m_ptActivation;
     uint32_t m_nSpeakerName = 0;
+    void SetDialog(const CResourceName& name) { m_dialogue = name; }
     CResourceName m_dialogue;
     CResourceName m_keptName;
     uint8_t m_nPortalCounter = 0;

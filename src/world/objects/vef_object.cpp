@@ -216,7 +216,7 @@ void CVEFObject::AIUpdate() {
         if (cell == nullptr) continue;
         if (cell->m_record.m_dwSequenceFlags & CVVCRecord::kEndedByOwner) {
             if (cell->m_nKind == CVEFVidCell::kKindVVC || cell->m_nKind == CVEFVidCell::kKindAnimation)
-                SendToRouter(new CMessageRemoveVisualEffect(
+                SendToRouter(new CMessageRemoveAttachedVisualEffect(
                     cell->m_nKind == CVEFVidCell::kKindVVC ? cell->GetOwnName() : cell->m_record.m_main, cell->m_nKind, id,
                     m_nTargetId));
             m_lActiveCells.RemoveAt(here);

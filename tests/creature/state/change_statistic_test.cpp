@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,13 +19,17 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_creature_changes.h"
 #include "messages/message_router.h"
+#include "messages/world/message_area_objects.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/variable_hash.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "script/script_compiler.h"
+#include "support/test_paths.h"
 #include "world/area/game_area.h"
 #include "world/objects/overhead_text.h"
 #include "writers/creature_writer.h"
+#include "writers/sample_area.h"
 
 namespace change_statistic_test {
 
@@ -377,6 +383,75 @@ TEST_F(ChangeStatisticTest, SpecifierBytesChangeInAllThreeCopies) {
     EXPECT_EQ(target.m_storedSpecifier.m_alignment, 0x22);
     EXPECT_EQ(target.GetObjectSpecifier().m_EA, 255) << "the other bytes stay";
     EXPECT_EQ(Run(actor, nullptr, 155, 3), -1);
+}
+
+// The sample's gate warden, badly hurt, binds her wounds by a roll of 1d8 + 5 once and floats the
+// gain of her second statistic change over herself.
+TEST_F(ChangeStatisticTest, TheWardenBindsHerWoundsOnceWhenBadlyHurt) {
+    InstallSampleIdentifierLists(".ids");  // over the fixture's own short lists
+    dimmInit();
+    std::ifstream in(test::SourcePath("/sample/ai") + "/VMHESSA.baf", std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    CScriptCompiler compiler;
+    compiler.CompileScriptText(source);
+    ASSERT_TRUE(compiler.m_errors.IsEmpty()) << compiler.m_errors.c_str();
+    ASSERT_FALSE(compiler.m_script->m_blocks.empty());
+    CScriptBlock& mending = *compiler.m_script->m_blocks[0];
+    ASSERT_EQ(mending.m_condition.m_triggers.front()->m_triggerID, 0x4012);
+
+    test::CTracedSprite& warden = Traced(300, 150);
+    SCreatureFile file = SampleArea::Warden();
+    file.HitPoints(8, 20);
+    ASSERT_TRUE(warden.LoadFromCreatureData(WriteCreatureFileImage(file), 0));
+    if (warden.m_localVariables == nullptr) warden.m_localVariables = std::make_unique<CVariableHash>(16);
+    ASSERT_NE(mending.m_condition.Evaluate(CScriptTriggerList(), warden), 0);
+
+    std::vector<int16_t> hitPoints;
+    for (const auto& action : mending.m_responseSet.m_responses.front()->m_actions) {
+        warden.SetCurrentAction(*action);
+        EXPECT_EQ(warden.ExecuteAction(), -1) << action->m_actionID;
+        hitPoints.push_back(warden.GetStoredHitPoints());
+    }
+    // 307, 424 by the roll of 1d8 + 5 (6 to 13), 430 raising the maximum and the current by 5.
+    ASSERT_EQ(hitPoints.size(), 3u);
+    EXPECT_EQ(hitPoints[0], 8);
+    EXPECT_GE(hitPoints[1], 8 + 6);
+    EXPECT_LE(hitPoints[1], 8 + 13);
+    EXPECT_EQ(hitPoints[2], hitPoints[1] + 5);
+    std::vector<std::string> floated;
+    for (CPointerList::Position p = m_area->m_lOverheadTexts.GetHeadPosition(); p != nullptr;) {
+        const auto* text = static_cast<const COverheadText*>(m_area->m_lOverheadTexts.GetNext(p));
+        if (text->GetOwnerId() == warden.m_id && text->m_rgbColor == 0x00FA00) floated.push_back(text->GetText().c_str());
+    }
+    ASSERT_EQ(floated.size(), 1u);
+    EXPECT_EQ(floated[0].substr(floated[0].size() - 3), " +5");
+    // Still below ten is no second mending: the local variable holds it back.
+    warden.m_storedStats.m_nHitPoints = 8;
+    EXPECT_EQ(mending.m_condition.Evaluate(CScriptTriggerList(), warden), 0);
+}
+
+TEST_F(ChangeStatisticTest, TheSearchVisibleFlagFollowsTheActionAfterTheHoursAreRead) {
+    CGameSprite& actor = Creature(30, 40, 2, 100);
+    CGameSprite& target = Creature();
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(Run(actor, nullptr, 467, 0), -1);
+    EXPECT_TRUE(Queued<CMessageSetSearchVisible>().empty());
+    target.m_bActiveBySchedule = 0;
+    EXPECT_EQ(Run(actor, &target, 467, 0), -1);
+    auto sent = Queued<CMessageSetSearchVisible>();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->m_sourceId, actor.m_id);
+    EXPECT_EQ(sent[0]->m_targetId, target.m_id);
+    EXPECT_EQ(sent[0]->m_nValue, 0);
+    EXPECT_EQ(target.m_bActive3, 1) << "changed only when the message runs";
+    Router().ProcessMessages();
+    EXPECT_EQ(target.m_bActive3, 0);
+    EXPECT_EQ(target.m_bActiveBySchedule, 1) << "the hours were read first";
+    EXPECT_EQ(target.m_bActiveInArea, 1) << "presence is the object-active message's";
+    EXPECT_FALSE(target.HasActiveFlags());
+    EXPECT_EQ(Run(actor, &target, 467, 1), -1);
+    Router().ProcessMessages();
+    EXPECT_EQ(target.m_bActive3, 1);
 }
 
 }  // namespace change_statistic_test

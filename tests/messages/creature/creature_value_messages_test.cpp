@@ -26,6 +26,7 @@
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
+#include "world/area/game_area.h"
 #include "support/log_capture.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
@@ -383,12 +384,48 @@ TEST_F(CreatureValueMessagesTest, TheMoveToAreaGoesToTheOwnerWhoseCreatureTakesI
         test::LogCapture log;
         Receive(std::vector<uint8_t>(packet.begin(), packet.end() - 3));
         EXPECT_TRUE(log.Contains("CMessageMoveToArea")) << (log.Lines().empty() ? "" : log.Lines().back());
-        EXPECT_TRUE(log.Contains("byte offset 23")) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_TRUE(log.Contains("byte offset 24")) << (log.Lines().empty() ? "" : log.Lines().back());
         EXPECT_FALSE(ours.m_pendingAreaName.IsSet());
     }
     Receive(packet);
     EXPECT_EQ(ours.m_pendingAreaName, CResourceName("SMPLYARD"));
     EXPECT_TRUE(ours.m_pos.EqualsXY(608, 96));
+}
+
+TEST_F(CreatureValueMessagesTest, TheMovedCreatureStaysForeverAndAFamiliarFollowsItsLeaderInstead) {
+    CGameSprite& leader = Made();
+    ASSERT_EQ(Game().AddCharacterToParty(leader.m_id, -1), 1);
+    ASSERT_EQ(Game().GetLeaderId(), leader.m_id);
+    CGameArea hall;  // not among the game's areas: a move there only records the name and point
+    hall.m_resName = CResourceName("SMPLHALL");
+    leader.m_pArea = &hall;
+    leader.m_pos = CPosition{300, 200};
+    CGameSprite& familiar = Made();
+    CGameSprite& stranger = Made();
+    ASSERT_EQ(Game().AddFamiliar(familiar.m_id), 1);
+    const struct {
+        CGameSprite* who;
+        const char* area;
+        const char* expectedArea;
+        CPosition expected;
+    } cases[] = {
+        {&familiar, "SMPLYARD", "SMPLHALL", {300, 200}},
+        {&familiar, "SMPLHALL", "SMPLHALL", {608, 96}},  // the leader's own area: its point stands
+        {&stranger, "SMPLYARD", "SMPLYARD", {608, 96}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.area);
+        c.who->m_bGlobal = 1;
+        c.who->m_removalTime = 100;
+        c.who->m_bRefreshPending = 0;
+        CMessageMoveToArea(CResourceName(c.area), CPosition{608, 96}, leader.m_id, c.who->m_id).Run();
+        EXPECT_EQ(c.who->m_pendingAreaName, CResourceName(c.expectedArea));
+        EXPECT_TRUE(c.who->m_pos.EqualsXY(c.expected.x, c.expected.y));
+        EXPECT_EQ(c.who->m_removalTime, CGameSprite::kNeverRemoved);
+        EXPECT_EQ(c.who->m_bRefreshPending, 1);
+    }
+    leader.m_pArea = nullptr;
+    Game().RemoveFamiliar(familiar.m_id);
 }
 
 // What the colour lists do to the animation, call by call.

@@ -50,14 +50,14 @@ TEST_F(VisualEffectMessagesTest, PayloadsMatchTheIndependentEncoderAndBadNamesAr
     const std::map<std::string, std::shared_ptr<CEngineMessage>> built = {
         {"attach_visual_effect", std::make_shared<CMessageAttachVisualEffect>(CResourceName("VXBLESS"), id, id)},
         {"attach_visual_effect_full", std::make_shared<CMessageAttachVisualEffect>(CResourceName("VXBLESS8"), id, id)},
-        {"remove_visual_effect", std::make_shared<CMessageRemoveVisualEffect>(CResourceName("VXBLESS"), 1, -1, id)},
-        {"remove_visual_animation", std::make_shared<CMessageRemoveVisualEffect>(CResourceName("VXGLOW"), 2, -1, id)},
+        {"remove_visual_effect", std::make_shared<CMessageRemoveAttachedVisualEffect>(CResourceName("VXBLESS"), 1, -1, id)},
+        {"remove_visual_animation", std::make_shared<CMessageRemoveAttachedVisualEffect>(CResourceName("VXGLOW"), 2, -1, id)},
     };
     for (const auto& [name, vector] : m_vectors) {
         SCOPED_TRACE(name);
         test::ExpectWireForm(vector, *built.at(name));
     }
-    CMessageRemoveVisualEffect back;
+    CMessageRemoveAttachedVisualEffect back;
     ASSERT_TRUE(back.Unmarshal(test::MessagePacket(m_vectors["remove_visual_animation"])));
     EXPECT_EQ(back.m_name, CResourceName("VXGLOW"));
     EXPECT_EQ(back.m_nKind, 2);
@@ -72,12 +72,12 @@ TEST_F(VisualEffectMessagesTest, PayloadsMatchTheIndependentEncoderAndBadNamesAr
     remove[3 + 8] = 9;
     remove.push_back('X');
     remove.push_back('Y');
-    EXPECT_FALSE(CMessageRemoveVisualEffect().Unmarshal(remove));
+    EXPECT_FALSE(CMessageRemoveAttachedVisualEffect().Unmarshal(remove));
     EXPECT_TRUE(log.Contains("longer than 8 bytes"));
     // A length past the packet.
     remove = test::MessagePacket(m_vectors["remove_visual_effect"]);
     remove.resize(remove.size() - 1);
-    EXPECT_FALSE(CMessageRemoveVisualEffect().Unmarshal(remove));
+    EXPECT_FALSE(CMessageRemoveAttachedVisualEffect().Unmarshal(remove));
 }
 
 }  // namespace

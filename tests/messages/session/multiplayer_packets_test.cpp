@@ -10,11 +10,13 @@
 #include "game_fixture.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/quest_log.h"
 #include "net/player_message_queue.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -666,3 +668,125 @@ TEST_F(BiographyPacketTest, AClientsChangeWaitsForTheHostsAnnouncement) {
 }
 
 }  // namespace biography_packets
+
+namespace character_refresh_packets {
+
+// A little-endian field of the payload, read here from the layout alone.
+uint32_t Field(const Bytes& bytes, size_t at, int width) {
+    uint32_t value = 0;
+    for (int i = 0; i < width; ++i) value |= uint32_t(bytes.at(at + size_t(i))) << (8 * i);
+    return value;
+}
+
+// A party member's refresh ("Pu") decoded by its layout: slot, present, the 760 statistic bytes,
+// the variables, the animation, the script's name, the state icons, the 352-byte record whose
+// offset and size name the creature image after it, the image and the biography. The reader
+// takes it back whole and refuses every cut and the crafted fields with their byte offsets.
+TEST_F(PacketTest, ARefreshDecodesByItsLayoutAndTheReaderRefusesEveryCut) {
+    Join(true);
+    m_app->GetStringTable().GetOverrides().Load();
+    CGameSprite* member = NewCreature();
+    member->m_localVariables = std::make_unique<CVariableHash>(16);
+    member->m_localVariables->SetInt("OWNED", 5);
+    member->m_stateIconCells = {3, 9};
+    member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry] = 0xF0000D;
+    m_app->GetStringTable().GetOverrides().Set(0xF0000D, "Born by the ford.");
+    const Bytes payload = CMultiplayerMessages::WriteCharacterUpdate(2, member);
+
+    ASSERT_GT(payload.size(), 3u + 760u + 2u);
+    EXPECT_EQ(Field(payload, 0, 2), 2u);
+    EXPECT_EQ(payload[2], 1);
+    size_t at = 3 + 760;
+    const uint32_t variables = Field(payload, at, 2);
+    EXPECT_GE(variables, 1u);
+    at += 2 + 84 * variables;
+    EXPECT_EQ(Field(payload, at, 2), member->GetStoredAnimationId() & 0xFFFF);
+    at += 2;
+    ASSERT_EQ(Field(payload, at, 4), 4u);
+    EXPECT_EQ(std::string(payload.begin() + std::ptrdiff_t(at + 4), payload.begin() + std::ptrdiff_t(at + 8)), "None");
+    at += 8;
+    ASSERT_EQ(Field(payload, at, 2), 2u);
+    EXPECT_EQ(Field(payload, at + 2, 4), 3u);
+    EXPECT_EQ(Field(payload, at + 6, 4), 9u);
+    at += 10;
+    const size_t record = at;
+    const uint32_t imageAt = Field(payload, record + 4, 4), imageSize = Field(payload, record + 8, 4);
+    EXPECT_EQ(imageAt, record + 352) << "the image's offset counts from the payload's start";
+    ASSERT_GT(imageSize, 0u);
+    at = imageAt + imageSize;
+    ASSERT_EQ(Field(payload, at, 4), 17u);
+    EXPECT_EQ(std::string(payload.begin() + std::ptrdiff_t(at + 4), payload.end()), "Born by the ford.");
+
+    Bytes packet{0xFF, 'P', 'u'};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    CMultiplayerMessages::SCharacterUpdate update;
+    ASSERT_TRUE(CMultiplayerMessages::ReadCharacterUpdate(packet, update));
+    EXPECT_EQ(update.m_nSlot, 2);
+    EXPECT_EQ(update.m_script, "None");
+    EXPECT_EQ(update.m_stateIcons, (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(update.m_image.size(), imageSize);
+    EXPECT_EQ(update.m_biography, "Born by the ford.");
+
+    test::LogCapture log;
+    for (size_t size = 3; size < packet.size(); ++size)
+        EXPECT_FALSE(CMultiplayerMessages::ReadCharacterUpdate(std::span(packet).first(size), update)) << size;
+    struct SCrafted {
+        size_t m_nAt;
+        std::vector<uint8_t> m_bytes;
+        const char* m_szLog;
+    };
+    const size_t scriptAt = 3 + 3 + 760 + 2 + 84 * variables + 2;
+    const SCrafted crafted[] = {
+        {3 + record + 4, {uint8_t(imageAt + 1)}, "creature offset does not name the image after the record at byte offset"},
+        {scriptAt + 4, {'.', '.', '/', 'X'}, "\"Pu\": not a plain script name at byte offset"},
+        {packet.size() - 2, {0}, "\"Pu\": biography holds a zero byte"},
+        {3, {6}, "\"Pu\": party slot out of range at byte offset 6"},
+    };
+    for (const SCrafted& c : crafted) {
+        Bytes bad = packet;
+        std::copy(c.m_bytes.begin(), c.m_bytes.end(), bad.begin() + std::ptrdiff_t(c.m_nAt));
+        EXPECT_FALSE(CMultiplayerMessages::ReadCharacterUpdate(bad, update)) << c.m_szLog;
+        EXPECT_TRUE(log.Contains(c.m_szLog)) << c.m_szLog;
+    }
+}
+
+}  // namespace character_refresh_packets
+
+namespace reform_packets {
+
+// The re-form in a session: the host opens the pick-party panel for a request of a player with
+// permission 6 and tells everybody ("qs" 1); a client opens it for the host's "qs" alone, whole.
+TEST_F(PacketTest, TheHostReformsForAPermittedRequestAndAClientOnlyForTheHost) {
+    Join(true);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    Settings().m_slotPermissions[1].m_permissions[6] = 0;
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPickPartyOpen, 0) << "no permission 6";
+    EXPECT_TRUE(Sent().empty());
+    Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPickPartyOpen, 1);
+    EXPECT_EQ(Sent(), (std::vector<Bytes>{{0xFF, 'q', 's', 1}}));
+    // Open already: a second request waits for the host's pending operations.
+    Receive(2, {0xFF, 'q', 'r'});
+    EXPECT_EQ(world.m_bPendingPickParty, 1);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(PacketTest, AClientOpensThePickPartyPanelForTheHostsWholeNoticeOnly) {
+    Join(false);
+    CScreenWorld& world = *m_app->GetEngineWorld();
+    Network().m_playerIds[2] = 3;
+    Network().m_playerConnected[2] = 1;
+    Receive(3, {0xFF, 'q', 's', 1});
+    Receive(1, {0xFF, 'q', 's'});
+    Receive(1, {0xFF, 'q', 's', 1, 0});
+    EXPECT_EQ(world.m_bPickPartyOpen, 0);
+    Game().m_bPaused = 1;
+    Receive(1, {0xFF, 'q', 's', 1});
+    EXPECT_EQ(world.m_bPickPartyOpen, 1);
+    EXPECT_EQ(world.m_bSavedPause, 1) << "the pause it found";
+    EXPECT_TRUE(Sent().empty()) << "a client tells nobody";
+}
+
+}  // namespace reform_packets

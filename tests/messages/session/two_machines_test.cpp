@@ -13,10 +13,12 @@
 #include "messages/element_vectors.h"
 #include "core/types/random.h"
 #include "core/app/platform_services.h"
+#include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_scripted_object.h"
 #include "messages/engine_message.h"
+#include "messages/world/message_area_objects.h"
 #include "messages/world/message_door.h"
 #include "messages/creature/message_add_effect.h"
 #include "effects/active_effect.h"
@@ -52,6 +54,9 @@
 #include "writers/item_writer.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/area/game_area.h"
+#include "resources/variable_hash.h"
+#include "writers/world_map_writer.h"
+#include "screens/front_end/screen_chapter.h"
 
 namespace {
 
@@ -1045,6 +1050,169 @@ TEST_F(TwoMachinesTest, AStoringHostTellsItsProgressAtMostOnceASecondAndAClientS
     ASSERT_EQ(stored->m_nSize, int(sizeof kept));
     EXPECT_EQ(std::string(stored->m_pData, stored->m_pData + stored->m_nSize - 1), "kept bytes");
     m_host.MakeCurrent();
+}
+
+}  // namespace
+
+namespace {
+
+// The two-letter packets the machine queued with that code, taken out of its queues.
+std::vector<std::vector<uint8_t>> TakeQueued(const CMultiplayerNetwork& network, const char* code) {
+    std::vector<std::vector<uint8_t>> taken;
+    for (CPlayerMessageQueue& queue : const_cast<CMultiplayerNetwork&>(network).m_queues)
+        for (auto it = queue.m_outgoing.begin(); it != queue.m_outgoing.end();) {
+            if (it->m_data.size() >= 3 && it->m_data[1] == uint8_t(code[0]) && it->m_data[2] == uint8_t(code[1])) {
+                taken.push_back(it->m_data);
+                it = queue.m_outgoing.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    return taken;
+}
+
+// The packet one byte short, and with "../" over the start of the name at the offset.
+std::vector<std::vector<uint8_t>> CutAndClimbing(const std::vector<uint8_t>& packet, size_t name) {
+    std::vector<uint8_t> cut(packet.begin(), packet.end() - 1);
+    std::vector<uint8_t> climbing = packet;
+    climbing[name] = '.';
+    climbing[name + 1] = '.';
+    climbing[name + 2] = '/';
+    return {cut, climbing};
+}
+
+TEST_F(TwoMachinesTest, AScriptsWorldMapRevealAndChapterReachEveryMachineThroughTheHost) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    SWorldMapSketch sketch;
+    sketch.m_areas.push_back({.m_name = "SMPLHILL"});
+    const std::vector<uint8_t> image = WriteWorldMap({sketch});
+    for (CMachine* m : {&m_host, &m_client}) {
+        m->MakeCurrent();
+        std::string error;
+        ASSERT_TRUE(m->Game().m_worldMap.ReadImage(image, "TEST.WMP", error)) << error;
+        if (m->Game().m_globalVariables == nullptr) m->Game().m_globalVariables = std::make_unique<CVariableHash>(16);
+        m->Game().m_globalVariables->SetInt("CHAPTER", 1);
+    }
+    const auto flags = [](const CMachine& m) { return m.Game().m_worldMap.GetAreaEntry(0, 0)->Flags(); };
+    const auto run = [](int32_t id, int16_t action, const char* text) {
+        CScriptAction a(action);
+        a.m_text1 = CTextString(text);
+        CGameScriptedObject* actor = FindScriptedObjectById(id);
+        actor->SetCurrentAction(a);
+        return actor->ExecuteAction();
+    };
+
+    // 170 on the host reveals the area there and sends "mR" (short name, flag 1); the client's
+    // receiver reveals it too, and 251's "mR" with 0 hides it again.
+    m_host.MakeCurrent();
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionRevealWorldMapArea, "smplhill"), -1);
+    EXPECT_NE(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    auto revealed = TakeQueued(m_host.Network(), "mR");
+    ASSERT_EQ(revealed.size(), 1u);
+    EXPECT_EQ(revealed[0], (std::vector<uint8_t>{0xFF, 'm', 'R', 8, 'S', 'M', 'P', 'L', 'H', 'I', 'L', 'L', 1}));
+    m_client.MakeCurrent();
+    EXPECT_EQ(flags(m_client) & CTravelMap::kAreaVisible, 0u);
+    m_client.m_pMessages->CMultiplayerMessages::OnPacket(0, revealed[0]);
+    EXPECT_NE(flags(m_client) & CTravelMap::kAreaVisible, 0u);
+    EXPECT_EQ(run(onClient, CGameScriptedObject::kActionHideWorldMapArea, "SMPLHILL"), -1);
+    auto hidden = TakeQueued(m_client.Network(), "mR");
+    ASSERT_EQ(hidden.size(), 1u);
+    EXPECT_EQ(hidden[0].back(), 0);
+    m_host.MakeCurrent();
+    m_host.m_pMessages->CMultiplayerMessages::OnPacket(1, hidden[0]);
+    EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    // A cut packet or a name with a path piece changes nothing.
+    for (const auto& bad : CutAndClimbing(revealed[0], 4)) {
+        EXPECT_FALSE(m_host.m_pMessages->OnAreaRevealed(1, bad));
+        EXPECT_EQ(flags(m_host) & CTravelMap::kAreaVisible, 0u);
+    }
+
+    // 161 on the client leaves its counters alone and asks the host for chapter 2 with its text.
+    m_client.MakeCurrent();
+    EXPECT_EQ(run(onClient, CGameScriptedObject::kActionAdvanceChapter, "CHPTWO"), -1);
+    EXPECT_EQ(m_client.Game().m_globalVariables->Find("CHAPTER")->m_nValue, 1);
+    auto asked = TakeQueued(m_client.Network(), "Jr");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (std::vector<uint8_t>{0xFF, 'J', 'r', 2, 6, 'C', 'H', 'P', 'T', 'W', 'O'}));
+    // The host keeps a later chapter while its world is held and ignores one not past its own.
+    m_host.MakeCurrent();
+    CScreenWorld* world = m_host.m_pApp->GetEngineWorld();
+    ASSERT_NE(world, nullptr);
+    world->m_bHardPaused = 1;
+    std::vector<uint8_t> same = asked[0];
+    same[3] = 1;
+    EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, same));
+    for (const auto& bad : CutAndClimbing(asked[0], 5)) EXPECT_FALSE(m_host.m_pMessages->OnChapterRequest(1, bad));
+    EXPECT_EQ(world->m_bPendingChapter, 0);
+    EXPECT_TRUE(m_host.m_pMessages->OnChapterRequest(1, asked[0]));
+    EXPECT_EQ(world->m_bPendingChapter, 1);
+    EXPECT_EQ(world->m_nPendingChapter, 2);
+    EXPECT_STREQ(world->m_sPendingChapterText.c_str(), "CHPTWO");
+    world->m_bHardPaused = 0;
+    // 161 on the host raises its own chapter and starts it for everybody ("Ja": chapter, text).
+    if (m_host.m_pApp->GetEngineChapter() == nullptr) m_host.m_pApp->m_pEngineChapter = std::make_unique<CScreenChapter>();
+    TakeQueued(m_host.Network(), "Ja");
+    EXPECT_EQ(run(onHost, CGameScriptedObject::kActionAdvanceChapter, "CHPTWO"), -1);
+    EXPECT_EQ(m_host.Game().m_globalVariables->Find("CHAPTER")->m_nValue, 2);
+    auto started = TakeQueued(m_host.Network(), "Ja");
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<uint8_t>{0xFF, 'J', 'a', 2, 6, 'C', 'H', 'P', 'T', 'W', 'O'}));
+    m_host.Router().DeleteQueuedMessages();
+    m_client.MakeCurrent();
+    m_client.Router().DeleteQueuedMessages();
+    m_host.MakeCurrent();
+}
+
+// An experience effect the host sends to a creature the client owns lands there once: the host's
+// copy keeps its experience, and nothing comes back.
+TEST_F(TwoMachinesTest, AnEffectForTheOtherMachinesCreatureLandsThereOnce) {
+    const auto [onHost, onClient] = SharedCreature(2);
+    m_host.MakeCurrent();
+    const uint32_t hostBefore = static_cast<CGameSprite*>(FindObjectById(onHost))->GetStoredExperienceField();
+    CEffectBlock record;
+    InitEffectRecord(record, 104);
+    record.m_nParam1 = 40;
+    record.m_nParam2 = 1;
+    record.m_nTiming = 1;
+    CActiveEffect* effect = CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+    ASSERT_NE(effect, nullptr);
+    m_host.Router().SendMessage(new CMessageAddEffect(effect, onHost, onHost), false);
+    EXPECT_EQ(Carry(), 1) << "the effect goes to the creature's owner";
+    Process(m_host);
+    m_client.MakeCurrent();
+    const uint32_t clientBefore = static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField();
+    Process(m_client);
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField(), clientBefore + 40);
+    Process(m_client);
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onClient))->GetStoredExperienceField(), clientBefore + 40);
+    m_host.MakeCurrent();
+    EXPECT_EQ(static_cast<CGameSprite*>(FindObjectById(onHost))->GetStoredExperienceField(), hostBefore);
+    EXPECT_EQ(Carry(), 0);
+    m_client.MakeCurrent();
+    m_client.Router().DeleteQueuedMessages();
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
+}
+
+// 467's message sets the search-visible flag on the machine that sends it; the other machine reads
+// the same bytes as the object-active message and takes the creature out of its area's world.
+TEST_F(TwoMachinesTest, TheSearchVisibleMessageRunsElsewhereAsTheObjectActiveOne) {
+    const auto [onHost, onClient] = SharedCreature(1);
+    m_host.MakeCurrent();
+    m_host.Router().SendMessage(new CMessageSetSearchVisible(0, onHost, onHost), false);
+    Process(m_host);
+    const auto* hostCopy = static_cast<CGameSprite*>(FindObjectById(onHost));
+    EXPECT_EQ(hostCopy->m_bActive3, 0);
+    EXPECT_EQ(hostCopy->m_bActiveInArea, 1);
+    EXPECT_EQ(Carry(), 1);
+    m_client.MakeCurrent();
+    Process(m_client);
+    const auto* clientCopy = static_cast<CGameSprite*>(FindObjectById(onClient));
+    EXPECT_EQ(clientCopy->m_bActive3, 1);
+    EXPECT_EQ(clientCopy->m_bActiveInArea, 0);
+    m_client.Router().DeleteQueuedMessages();
+    m_host.MakeCurrent();
+    m_host.Router().DeleteQueuedMessages();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "game_fixture.h"
 #include "game/object_id_table.h"
+#include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
@@ -111,6 +112,20 @@ TEST_F(AreaObjectMessagesTest, UnknownTargetsAndTheSharedSubtype) {
     // Subtype 37 of the search-visible message is built as the object-active message.
     std::unique_ptr<CEngineMessage> shared(CreateEngineMessage(37));
     EXPECT_NE(dynamic_cast<CMessageSetObjectActive*>(shared.get()), nullptr);
+    // The search-visible message writes those same bytes; run here it sets the creature's flag alone.
+    CMessageSetSearchVisible search(0x10001, m_ids[4], m_ids[0]);
+    EXPECT_EQ(search.GetSubType(), 37);
+    EXPECT_EQ(search.GetRoute(), 2);
+    std::vector<uint8_t> payload;
+    search.Marshal(payload);
+    EXPECT_EQ(payload, m_vectors["set_object_active"].payload);
+    auto* creature = static_cast<CGameSprite*>(FindObjectById(m_ids[4]));
+    CMessageSetSearchVisible(0, m_ids[0], m_ids[4]).Run();
+    EXPECT_EQ(creature->m_bActive3, 0);
+    EXPECT_EQ(creature->m_bActiveInArea, 1);
+    const uint32_t shown = m_animation->GetFlags();
+    CMessageSetSearchVisible(shown & 1 ? 0 : 1, m_ids[4], m_ids[0]).Run();
+    EXPECT_EQ(m_animation->GetFlags(), shown) << "an animation is no creature";
     // A received palette name upper-cased sets the animation's own palette.
     CMessageSetStaticAnimationPalette palette;
     ASSERT_TRUE(palette.Unmarshal(test::MessagePacket(m_vectors["set_static_animation_palette"])));

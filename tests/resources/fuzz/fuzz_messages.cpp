@@ -59,6 +59,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // References (1, 1) and (2, 7) name objects here; the seeds use them.
     MapCreature(game, 1, 1);
     MapCreature(game, 2, 7);
+    // The other player's creature is the party's first member, which its refreshes rebuild.
+    int32_t member = -1;
+    game.m_remoteIds.Lookup(2, 7, member);
+    game.m_aPartyIds[0] = member;
+    game.m_multiplayerSettings.m_characterOwners[0] = 2;
     // (2, 8): a container of the other player, which the container messages' seeds name.
     auto* container = new CGameContainer();
     int32_t containerId = -1;

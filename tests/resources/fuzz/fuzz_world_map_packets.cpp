@@ -1,8 +1,8 @@
 // The world map's session packets over any bytes: a machine of a three-player session, the host or
-// a client (input bit), takes each input's "ma", "mQ", "ms" and "mc" through the router into their
-// receivers. Input: a role byte (bit 0: this machine hosts), then records of a selector byte (bits
-// 0-1: the code, "ma" "mQ" "ms" "mc"; bit 2: from the third player instead of the other side), a
-// length byte and that many payload bytes. Afterwards the map's flags are 0 or 1 and its mode one of
+// a client (input bit), takes each input's "ma", "mQ", "ms", "mc" and "mR" through the router into
+// their receivers. Input: a role byte (bit 0: this machine hosts), then records of a selector byte
+// (bits 0-1: the code, "ma" "mQ" "ms" "mc"; bit 2: from the third player instead of the other side;
+// bit 3: a script's reveal "mR" instead), a length byte and that many payload bytes. Afterwards the map's flags are 0 or 1 and its mode one of
 // the two.
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static constexpr char kCodes[4][2] = {{'m', 'a'}, {'m', 'Q'}, {'m', 's'}, {'m', 'c'}};
     size_t at = 1;
     while (at + 2 <= size && network.IsSessionActive()) {
-        const char* code = kCodes[data[at] & 3];
+        const char* code = (data[at] & 8) != 0 ? "mR" : kCodes[data[at] & 3];
         const int32_t sender = (data[at] & 4) ? 3 : host ? 2 : 1;
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;

@@ -517,6 +517,36 @@ int main(int argc, char** argv) {
         }
         for (const char* code : {"MS", "Vs", "Pd", "Tt", "zz"})
             ok = ok && Put(folder, code, {0xFF, uint8_t(code[0]), uint8_t(code[1]), 1, 0, 0, 0});
+        // A party member's refresh of party slot 0, which the fuzz target gives the other player:
+        // zero statistics, no variables, no script, a creature image from the writer.
+        {
+            SCreatureFile member;
+            member.HitPoints(8, 8).Animation(0x6100);
+            const std::vector<uint8_t> image = WriteCreatureFileImage(member);
+            CByteWriter pu;
+            pu.U8(0xFF);
+            pu.U8('P');
+            pu.U8('u');
+            pu.I16(0);
+            pu.U8(1);
+            pu.Bytes(std::vector<uint8_t>(760, 0));
+            pu.U16(0);
+            pu.U16(0x6100);
+            pu.I32(4);
+            pu.Bytes("None", 4);
+            pu.I16(0);
+            std::vector<uint8_t> record(352, 0);
+            const uint32_t offset = uint32_t(pu.Size() - 3 + record.size());
+            for (int i = 0; i < 4; ++i) {
+                record[size_t(4 + i)] = uint8_t(offset >> (8 * i));
+                record[size_t(8 + i)] = uint8_t(image.size() >> (8 * i));
+            }
+            pu.Bytes(record);
+            pu.Bytes(image);
+            pu.I32(0);
+            ok = ok && Put(folder, "Pu", pu.Take());
+            ok = ok && Put(folder, "PU", {0xFF, 'P', 'U', 0, 0, 1});
+        }
         // The journal's requests to the host: an entry, a done-mark, a note and a note's change.
         const std::vector<uint8_t> journalSeeds[] = {
             {0xFF, 'j', 'E', 0xF4, 1, 0, 0, 3, 0, 0, 0, 0x94, 0x11, 0, 0, 1, 0},
@@ -832,10 +862,14 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> order{4, 'F', 'O', 'R', 'D', 0xFF, 0xFF, 0xFF, 0xFF, 4, 'G', 'a', 't', 'e', 12, 0, 0, 0x50, 0x46, 0, 0};
         const std::vector<uint8_t> climbing{2, '.', '.', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0};
         const std::vector<uint8_t> open{1, 2, 0, 0, 0, 12, 0, 0, 0};
+        // A script's reveal of an area, and one whose name climbs out.
+        const std::vector<uint8_t> reveal{6, 'A', 'R', '0', '1', '0', '0', 1};
+        const std::vector<uint8_t> climbingReveal{3, '.', '.', '/', 0};
         const auto records = PacketRecords;
         ok = ok && Put(folder, "client", records(0, {{2, open}, {0, climbing}, {2, std::vector<uint8_t>(9, 0)}})) &&
              Put(folder, "host", records(1, {{1, climbing}, {3, {}}, {5, order}})) &&
-             Put(folder, "order", records(0, {{0, order}}));
+             Put(folder, "order", records(0, {{0, order}})) &&
+             Put(folder, "reveal", records(0, {{8, reveal}, {12, climbingReveal}}));
     } else if (target == "world_map") {
         SWorldMapLinkSketch link{.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 4,
                                  .m_encounters = {"ENC1", "", "", "", "2"}, .m_nProbability = 20};

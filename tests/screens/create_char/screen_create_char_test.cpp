@@ -29,6 +29,7 @@
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
+#include "screens/panels/screen_character.h"
 #include "screens/front_end/screen_start.h"
 #include "support/log_capture.h"
 #include "support/lua_eval.h"
@@ -2393,4 +2394,88 @@ TEST_F(CreateCharSteps, TheExportListOffersTheCharacterFilesAndASelectionNamesOn
     EXPECT_EQ(Eval("chargenExportCharacterEdit"), "ORWEN") << "an index outside the list names nothing";
     s.OnCharacterExportItemSelect(-1);
     EXPECT_EQ(s.m_nImportSelection, -1);
+}
+
+// The dual class as the player makes it: the record's button opens generation's class step, and
+// its Done buttons walk the proficiencies, the spells and the finish back to the record.
+class CreateCharDualClass : public CreateCharItems {
+protected:
+    void InstallRules() override {
+        CreateCharItems::InstallRules();
+        Install("override/CLSRCREQ.2da", "2DA V1.0\n0\n          HUMAN ELF\nMAGE      1     1\nFIGHTER   1     1\n"
+                                         "CLERIC    1     1\nTHIEF     1     1\nDUALCLASS 1     0\n");
+        Install("override/DualClas.2da", "2DA V1.0\n0\n        FIGHTER CLERIC MAGE\nFIGHTER 0       1      1\n");
+        Install("override/AbDCScRq.2da", "2DA V1.0\n0\n        MIN_STR MIN_DEX MIN_CON MIN_INT MIN_WIS MIN_CHR\n"
+                                         "FIGHTER 15      0       0       0       0       0\n");
+        Install("override/AbDCDsRq.2da", "2DA V1.0\n0\n        MIN_STR MIN_DEX MIN_CON MIN_INT MIN_WIS MIN_CHR\n"
+                                         "MAGE    0       0       0       17      0       0\n");
+        Install("override/MxSplWiz.2da", "2DA V1.0\n0\n  1 2\n1 1 0\n2 2 0\n3 2 1\n");
+    }
+};
+
+TEST_F(CreateCharDualClass, AFighterOfLevelThreeBecomesAFighterThreeMageOneWithNoExperience) {
+    CScreenCreateChar& s = Screen();
+    CGameSprite& c = Applied(2);
+    c.m_storedStats.m_nSTR = 16;
+    c.m_storedStats.m_nINT = 17;
+    c.m_storedStats.m_nLevel1 = 3;
+    c.m_storedStats.m_nXP = 4000;
+    c.m_bEffectsChanged = 1;
+    c.RefreshState();
+    ASSERT_EQ(c.GetActiveStats().GetClassLevel(2, 2), 3);
+    ASSERT_EQ(Game().AddCharacterToParty(c.m_id, 0), 1);
+    m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+    CScreenCharacter& record = *m_app->GetEngineCharacter();
+    m_app->SelectEngine(&record);
+    record.OnPortraitLClick(0);
+    ASSERT_TRUE(record.IsDualClassButtonClickable());
+
+    record.OnDualClassButtonClick();
+    EXPECT_EQ(m_app->GetActiveEngine(), &s);
+    EXPECT_EQ(s.m_nCurrentStep, CScreenCreateChar::kStepDualClass);
+    EXPECT_EQ(Stack(), "CHARGEN_DUALCLASS");
+    s.OnClassSelectButtonClick(1);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, CScreenCreateChar::kStepDualClassProficiencies);
+    EXPECT_EQ(Stack(), "CHARGEN_DUALCLASS,CHARGEN_PROFICIENCIES");
+    // The mage's first proficiency point, spent on the blade.
+    EXPECT_EQ(s.m_nProficiencyPoints, 1);
+    s.OnProficiencyPlusMinusButtonClick(89, true);
+    EXPECT_EQ(s.m_nProficiencyPoints, 0);
+    EXPECT_EQ(c.GetProficiencySecondary(89), 1);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+
+    // The mage's two first spells, picked from the level's list.
+    EXPECT_EQ(s.m_nCurrentStep, 26);
+    EXPECT_EQ(Stack(), "CHARGEN_DUALCLASS,CHARGEN_CHOOSE_SPELLS");
+    EXPECT_EQ(s.m_nSpellsToChoose, 2);
+    EXPECT_FALSE(s.IsDoneButtonClickable());
+    Run("picks = {} for i, r in ipairs(chargen.choose_spell) do if r.key == 'SPWI101' or r.key == 'SPWI103' then "
+        "picks[#picks + 1] = i end end");
+    ASSERT_EQ(Eval("#picks"), "2");
+    s.OnLearnMageSpellButtonClick(std::stoi(Eval("picks[1]")));
+    s.OnLearnMageSpellButtonClick(std::stoi(Eval("picks[2]")));
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+    EXPECT_EQ(s.m_nCurrentStep, 27);
+    ASSERT_TRUE(s.IsDoneButtonClickable());
+    s.OnDoneButtonClick();
+
+    EXPECT_EQ(m_app->GetActiveEngine(), &record);
+    EXPECT_EQ(Stack(), "");
+    EXPECT_EQ(c.m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedSpecifier.m_class, 7);
+    EXPECT_EQ(c.m_storedStats.m_nXP, 0u);
+    EXPECT_NE(c.m_storedStats.m_nFlags & 0x8, 0u) << "the fighter's class is the one put aside";
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 2), 3);
+    EXPECT_EQ(c.GetActiveStats().GetClassLevel(7, 1), 1);
+    // The spells picked at the spell step stay in the book, with the mage's first slots.
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI101"), 1);
+    EXPECT_EQ(Known(c.m_knownWizardSpells[0], "SPWI103"), 1);
+    const auto& slots = c.m_memorizationInfo[CGameSprite::kPriestLevels];
+    ASSERT_NE(slots, nullptr);
+    EXPECT_GT(slots->m_maxSlots, 0);
+    EXPECT_FALSE(record.IsDualClassButtonClickable()) << "dual-classed once";
 }

@@ -5,21 +5,30 @@
 
 #include <lua.hpp>
 
+#include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/records/creature_file_header.h"
 #include "game/object_id_table.h"
+#include "game/previous_game_import.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
+#include "net/multiplayer_network.h"
 #include "resources/catalog_fixture.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/resource.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/create_char/screen_create_party.h"
+#include "screens/front_end/screen_multi_player.h"
+#include "support/temp_dir.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/world/screen_world.h"
 #include "ui/bindings/script_package.h"
@@ -292,6 +301,169 @@ TEST_F(SampleCreateParty, APreviousGamesPartyJoinsWithItsGoldReputationAndImport
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineWorld());
     EXPECT_EQ(Member(1)->m_storedStats.m_nGold, 0u);
     EXPECT_EQ(Game().m_nPartyGold, before + 42);
+}
+
+// The presets as the writer stored them: party creation gives each the campaign's starting
+// experience, so each must stand at the level that experience buys its class, with that level's
+// hit points, THAC0 and saves from the sample's tables (level 1 with THAC0 0 made the first
+// Level Up jump six levels at once).
+TEST_F(SampleCreateParty, EachPresetStandsAtTheLevelOfTheStartingExperience) {
+    const CRuleBook& rules = Game().GetRuleBook();
+    ASSERT_EQ(Game().m_nStartXP, 89000);
+    const char* saveRows[5] = {"DEATH", "WANDS", "POLY", "BREATH", "SPELL"};
+    for (const char* name : {"SMPLPRT1", "SMPLPRT2", "SMPLPRT3", "SMPLPRT4"}) {
+        CCreatureFileRef resource;
+        resource.SetName(CResourceName(name));
+        ASSERT_GT(resource.GetDataSize(), 0) << name;
+        CCreatureFileTables file;
+        std::string error;
+        ASSERT_TRUE(file.Read(std::span<const uint8_t>(resource.GetData(), size_t(resource.GetDataSize())), name, error))
+            << error;
+        resource.Release();
+        const CCreatureBaseStats& s = file.m_header.m_storedStats;
+        const int classId = file.m_header.m_class;
+        const CTextString row = rules.GetClassRowName(classId, 0x4000);
+        EXPECT_EQ(int64_t(s.m_nXP), Game().m_nStartXP) << name;
+        // The level: the highest whose experience the start value reaches.
+        int level = 1;
+        while (level < 20 && rules.GetExperienceForLevel(classId, uint8_t(level + 1)) <= Game().m_nStartXP) ++level;
+        EXPECT_EQ(s.m_nLevel1, level) << name;
+        const CTextString column(std::to_string(level).c_str());
+        EXPECT_EQ(s.m_nTHAC0, std::atoi(rules.m_tabTHAC0.GetAt(column, row).c_str())) << name;
+        const CTextTable* saves = classId == 1 ? &rules.m_tabSaveWiz
+                                  : classId == 3 ? &rules.m_tabSavePrs
+                                  : classId == 4 ? &rules.m_tabSaveRog
+                                                 : &rules.m_tabSaveWar;
+        const uint8_t stored[5] = {s.m_nSaveVsDeath, s.m_nSaveVsWands, s.m_nSaveVsPolymorph, s.m_nSaveVsBreath,
+                                   s.m_nSaveVsSpell};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(stored[i], std::atoi(saves->GetAt(column, CTextString(saveRows[i])).c_str())) << name << " " << saveRows[i];
+        // Hit points within the dice of every level up to this one.
+        CTextTable dice;
+        dice.Load(rules.m_tabHPCLASS.GetAt(CTextString("TABLE"), row).c_str());
+        int least = 0, most = 0;
+        for (int l = 1; l <= level; ++l) {
+            const CTextString r(std::to_string(l).c_str());
+            const int sides = std::atoi(dice.GetAt("SIDES", r).c_str()), rolls = std::atoi(dice.GetAt("ROLLS", r).c_str());
+            const int modifier = std::atoi(dice.GetAt("MODIFIER", r).c_str());
+            least += rolls + modifier, most += rolls * sides + modifier;
+        }
+        EXPECT_GE(s.m_nMaxHitPoints, least) << name;
+        EXPECT_LE(s.m_nMaxHitPoints, most) << name;
+        EXPECT_EQ(s.m_nHitPoints, s.m_nMaxHitPoints) << name;
+    }
+    // In the party they keep their level, and the next one is not yet theirs.
+    CreatePartyFromTheStartMenu();
+    CGameSprite* tamsin = Member(0);
+    ASSERT_NE(tamsin, nullptr);
+    EXPECT_EQ(tamsin->m_storedStats.m_nLevel1, 7);
+    EXPECT_LT(int32_t(tamsin->m_storedStats.m_nXP), rules.GetExperienceForLevel(2, 8));
+}
+
+// Character generation for a lobby slot (engine state 3) importing a saved game's whole party:
+// the lobby becomes active with its chat marked viewed and takes the party as it stands, each
+// member's slot taken even where another player owns it; nothing is placed or started yet.
+TEST_F(SampleCreateParty, TheLobbyTakesAWholeImportedPartyIntoItsSlots) {
+    m_app->m_pEngineMultiPlayer = std::make_unique<CScreenMultiPlayer>();
+    CScreenMultiPlayer& lobby = *m_app->GetEngineMultiPlayer();
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    CMultiplayerNetwork& network = m_app->GetNetwork();
+    network.m_bSessionActive = 1, network.m_bHosting = 1, network.m_nOwnPlayerId = 1;
+    // The session is only marked: it ends with the test, whatever fails on the way.
+    struct SSessionEnd {
+        CMultiplayerNetwork& m_network;
+        ~SSessionEnd() { m_network.m_bSessionActive = 0, m_network.m_bHosting = 0; }
+    } sessionEnd{network};
+    CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+    settings.m_characterOwners[0] = 1;
+    settings.m_characterOwners[1] = 2;
+    Game().m_bCampaignSet = 1;
+    Game().m_sCampaign = CTextString("ASHCREST");
+    const int32_t gold = Game().m_nPartyGold;
+
+    chargen.StartNewCharacter(0, CScreenCreateChar::kStateMultiplayerSlot);
+    const int32_t made = chargen.m_nCharacterId;
+    chargen.m_pPreviousGame = std::make_unique<CPreviousGameImport>();
+    ASSERT_TRUE(chargen.m_pPreviousGame->Load("install:/previous"));
+    lobby.m_nChatViewed = 0;
+    chargen.ImportWholeParty();
+
+    EXPECT_EQ(m_app->GetActiveEngine(), &lobby);
+    EXPECT_EQ(lobby.m_nChatViewed, 1);
+    EXPECT_EQ(FindCreatureById(made), nullptr) << "the character being made is gone";
+    ASSERT_EQ(Game().m_nCharacterCount, 2);
+    EXPECT_EQ(Member(0)->GetName(), CTextString("Maren Ashby"));
+    EXPECT_EQ(Member(1)->GetName(), CTextString("Corvin Hale"));
+    for (int slot = 0; slot < 6; ++slot) EXPECT_EQ(settings.GetCharacterStatus(slot), slot < 2 ? 1 : 0) << slot;
+    EXPECT_EQ(Member(1)->m_bPlayerCharacter, 1);
+    EXPECT_EQ(Member(0)->m_pArea, nullptr) << "the lobby's start places the party";
+    // In a session the gold travels as the router's message, which the host applies too.
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(Game().m_nPartyGold, gold + 240);
+    EXPECT_EQ(Game().m_nReputation, 120);
+    ASSERT_NE(Game().m_namedCreatures, nullptr);
+    EXPECT_EQ(Game().m_namedCreatures->GetInt("Corvin Hale", -1), Game().GetCharacterIdBySlot(1));
+    ASSERT_NE(Game().m_globalVariables, nullptr);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("ASHCREST_fromimport", 0), 1);
+    EXPECT_EQ(Game().m_globalVariables->GetInt("LEDGER_DEBT", 0), 40);
+}
+
+// Character generation's own-portrait step over the sample's menu scripts: the pictures of the
+// user's portraits folder that the carousel offers (the 1025-pixel one is not), a pick, and Done
+// giving the picture to the character.
+TEST_F(SampleCreateParty, TheOwnPortraitStepGivesAPictureOfThePortraitsFolderToTheCharacter) {
+    for (const char* portrait : {"SMPLCUSL", "SMPLWIDL"}) {
+        const std::string bytes = test::ReadFile(std::string("custom-portraits/") + portrait + ".bmp");
+        ASSERT_FALSE(bytes.empty()) << portrait;
+        ASSERT_TRUE(dimmWriteResourceFile("home:/portraits", portrait, 1, bytes.data(), int(bytes.size())));
+    }
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    chargen.StartNewCharacter(0, CScreenCreateChar::kStateNewGame);
+    CGameSprite* creature = FindCreatureById(chargen.m_nCharacterId);
+    ASSERT_NE(creature, nullptr);
+    creature->m_objectSpecifier.m_gender = 2;
+    chargen.m_nCurrentStep = CScreenCreateChar::kStepPortrait;
+    EXPECT_EQ(Eval("chargenCustomPortraitsOffered()"), "true");
+    const std::string first = Eval("createCharScreen:GetCurrentPortrait()");
+    Press("chargenCustomPortraitsOpen() createCharScreen:SetCurrentStep(2)");
+    EXPECT_EQ(Eval("table.concat(chargenCustomPortraits, ',')"), "SMPLCUSL");
+    EXPECT_EQ(Eval("createCharScreen:GetCurrentPortrait()"), first) << "the walk leaves the carousel where it was";
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false") << "nothing chosen yet";
+    Press("chargenCustomPortraitPick(2)");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false") << "no second picture";
+    Press("chargenCustomPortraitPick(1)");
+    EXPECT_EQ(Eval("chargenCustomPortraitShown()"), "SMPLCUSL");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "true");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_EQ(creature->m_storedStats.m_resLargePortrait, CResourceName("SMPLCUSL"));
+    EXPECT_EQ(creature->m_storedStats.m_resSmallPortrait, CResourceName("SMPLCUSL"));
+    EXPECT_EQ(chargen.m_nCurrentStep, 3) << "on to the race";
+    // The wide picture, were a script to name it, is refused by Done.
+    chargen.m_nCurrentStep = 2;
+    Press("list_GUICG_18_2, list_GUICG_18_4 = { 'SMPLWIDL' }, { 'SMPLWIDL' }");
+    EXPECT_EQ(Eval("createCharScreen:IsDoneButtonClickable()"), "false");
+    // Cancel goes back to the carousel.
+    Press("Velmora_PushMenu('CHARGEN_CUSTOMPORTRAIT') createCharScreen:OnCancelButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CUSTOMPORTRAIT"));
+    EXPECT_EQ(chargen.m_nCurrentStep, CScreenCreateChar::kStepPortrait);
+}
+
+// A character file whose portrait is the leader's (Idris and Tamsin share the ferry portrait)
+// takes the sample's replacement picture instead of losing both its portraits to the table's
+// default.
+TEST_F(SampleCreateParty, AnImportedCharacterWithTheLeadersPortraitTakesItsReplacement) {
+    CScreenCreateChar& chargen = *m_app->GetEngineCreateChar();
+    CreatePartyFromTheStartMenu();
+    ASSERT_EQ(Member(0)->m_storedStats.m_resLargePortrait, CResourceName("SMPLFRNL"));
+    Party().OnCreateDeleteButtonClick(4);
+    Press("createCharScreen:OnImportCharacterFileButtonClick()");
+    ASSERT_EQ(Eval("character_select[2].portrait"), "SMPLDWNL");
+    Press("createCharScreen:OnPrerollCharacterPick(character_select[2].id)");
+    CGameSprite* idris = FindCreatureById(chargen.m_nCharacterId);
+    ASSERT_NE(idris, nullptr);
+    EXPECT_EQ(idris->GetName(), CTextString("Idris Fenwood"));
+    EXPECT_EQ(idris->m_storedStats.m_resLargePortrait, CResourceName("SMPLDWNL"));
+    EXPECT_EQ(idris->m_storedStats.m_resSmallPortrait, CResourceName("SMPLDWNL"));
 }
 
 }  // namespace

@@ -339,6 +339,7 @@ TEST_F(RecordTest, TheRecordPausesAsksAboutPendingPicksAndHandsThemToGeneration)
     }
     ASSERT_FALSE(World().CheckIfPaused());
     Record().EngineActivated();
+    for (const auto& font : Record().m_fonts) EXPECT_NE(font, nullptr) << "the record's fonts load as it opens";
     EXPECT_NE(Stack().find("CHARACTER"), std::string::npos);
     EXPECT_TRUE(World().CheckIfPaused());
     EXPECT_EQ(Calls(), "") << "no picks pending";

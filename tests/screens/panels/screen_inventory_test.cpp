@@ -40,6 +40,11 @@
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 #include "screens/world_fixture.h"
+#include "core/types/random.h"
+#include "writers/sound_writer.h"
+#include "support/wave_capture.h"
+#include "support/temp_dir.h"
+#include "media/sound/sound_mixer.h"
 
 namespace test {
 
@@ -1258,6 +1263,101 @@ TEST_F(InventoryTest, TheRecordsItemCheckMovesWhatTheMemberMayNoLongerHold) {
     ASSERT_NE(pile, nullptr);
     ASSERT_NE(pile->GetItem(0), nullptr) << "the full backpack sends the second to the ground";
     EXPECT_TRUE(pile->GetItem(0)->GetResRef().EqualsText("EDGE01"));
+}
+
+// An arrow taken up asks every member what it would give: the two members with a bow tie on the
+// best score and both light up, the one without stays dark; with no bow anywhere nobody does, and
+// engine mode 3 asks nobody.
+TEST_F(InventoryTest, AHeldItemLightsUpTheMembersItSuitsBest) {
+    Game().GetRuleBook().m_tabITEMTYPE.ParseText("2DA V1.0\n-1\n     DROPSOUND TAKESOUND SLOT\n5    0         0         10\n");
+    Inv().SelectEngine(&Inv());
+    CGameSprite* second = Member(1, m_area, {520, 500});
+    CGameSprite* third = Member(2, m_area, {540, 500});
+    const auto highlights = [&] {
+        std::string text;
+        for (CGameSprite* member : {m_member, second, third}) {
+            char entry[24];
+            snprintf(entry, sizeof entry, "%d:%08X ", int(member->m_bPortraitHighlight),
+                     member->m_bPortraitHighlight ? unsigned(member->m_nPortraitHighlightColour) : 0u);
+            text += entry;
+        }
+        return text;
+    };
+    struct SCase {
+        int mode;
+        bool bows;
+        const char* expected;
+    };
+    for (const SCase& c : {SCase{0, true, "1:5500FFFF 1:5500FFFF 0:00000000 "}, SCase{0, false, "0:00000000 0:00000000 0:00000000 "},
+                           SCase{3, true, "0:00000000 0:00000000 0:00000000 "}}) {
+        g_nEngineMode = c.mode;
+        for (CGameSprite* member : {m_member, second}) {
+            if (c.bows) Put(kFirstWeapon + 1, "IBOW01", 1, CItemInstance::kIdentified, member);
+            else member->m_inventory[kFirstWeapon + 1].reset();
+        }
+        Inv().m_pTempItem.reset();
+        Put(kPack, "ARROW", 20);
+        ASSERT_TRUE(Inv().MoveItem(kPack, false, 0xFFFF, false));
+        ASSERT_NE(Inv().m_pTempItem, nullptr);
+        EXPECT_EQ(highlights(), c.expected) << "mode " << c.mode << " bows " << c.bows;
+    }
+}
+
+// The remarks of engine mode 3 as the mixer starts them: the empty hand's remark of the member's
+// companion, the remark of companion 6 on an item a slot refuses and on one that does not fit, and
+// none for a weapon that does not fit.
+class InventoryRemarkTest : public InventoryTest {
+protected:
+    void InstallFiles() override {
+        InventoryTest::InstallFiles();
+        const std::vector<uint8_t> wave = WriteRiffWave(std::vector<int16_t>(2205, 4000), 1, 22050);
+        for (const char* name : {"SMRI2", "SMRT1", "SMRT2", "SMRT3", "SMRT4"})
+            Install(std::string("override/") + name + ".wav", std::string(wave.begin(), wave.end()));
+        WriteItem("SMTRINK1", 1);
+    }
+    void SetUp() override {
+        m_wave = std::make_unique<WaveCapture>(m_output);
+        InventoryTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(OpenFullVolumeMixer()) << "the wave device did not open";
+        g_nEngineMode = 3;
+        m_app->m_pGameRules = std::make_unique<CDuskmantle>(&Game().GetRuleBook());
+    }
+    // The voices started since the last call.
+    std::string Started() {
+        const std::vector<CSoundMixer::SVoiceRecord> voices = m_app->GetSoundMixer()->GetVoiceRecords();
+        std::string names;
+        for (size_t i = m_nSeen; i < voices.size(); ++i) names += voices[i].m_name + ",";
+        m_nSeen = voices.size();
+        return names;
+    }
+    size_t m_nSeen = 0;
+    TempDir m_output;
+    std::unique_ptr<WaveCapture> m_wave;
+};
+
+TEST_F(InventoryRemarkTest, CompanionsRemarkOnAnEmptyHandAndOnItemsTheyCannotTake) {
+    Inv().SelectEngine(&Inv());
+    Started();
+    SetCompanion(2);
+    EXPECT_FALSE(Inv().MoveItem(kFirstWeapon, true, 0xFFFF, false));
+    EXPECT_EQ(Started(), "SMRI2,") << "the empty hand";
+    EXPECT_FALSE(Inv().MoveItem(kFirstWeapon, false, 0xFFFF, false));
+    EXPECT_EQ(Started(), "") << "not asked by the player";
+
+    SetCompanion(6);
+    EngineSeed(1);
+    Hold("SMTRINK1");
+    EXPECT_FALSE(Inv().MoveItem(3, true, 0xFFFF, false)) << "companion 6 has no ring slots";
+    EXPECT_EQ(Started(), "SMRT2,") << "41 & 3";
+    EXPECT_FALSE(Inv().MoveItem(1, true, 0xFFFF, false)) << "no armour";
+    const std::string refused = Started();
+    EXPECT_EQ(refused.size(), 6u) << refused;
+    EXPECT_EQ(refused.substr(0, 4), "SMRT") << "one of the four remarks on the trinket";
+    ASSERT_NE(Inv().m_pTempItem, nullptr);
+    Hold("EDGE01");
+    EXPECT_FALSE(Inv().MoveItem(1, true, 0xFFFF, false));
+    EXPECT_EQ(Started(), "") << "a weapon that does not fit draws no remark";
 }
 
 }  // namespace test

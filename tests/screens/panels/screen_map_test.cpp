@@ -16,17 +16,30 @@
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "screens/panels/screen_map.h"
+#include "screens/panels/screen_inventory.h"
 #include "messages/session/multiplayer_messages.h"
 #include "screens/world_fixture.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/menus/menu_table.h"
 #include "world/area/game_area.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "writers/image_writers.h"
 
 namespace test {
 
 class AreaMapTest : public WorldTest {
 protected:
+    // An area with a map picture of its own: a 64 x 64 mosaic of one colour.
+    void InstallFiles() override {
+        CMosaicSource picture;
+        picture.m_nWidth = picture.m_nHeight = 64;
+        picture.m_pixels.assign(64 * 64, 1);
+        picture.m_palettes.push_back(std::vector<uint8_t>(1024, 0x40));
+        const std::vector<uint8_t> bytes = WriteMosaic(picture);
+        Install("override/PICTURED.mos", std::string(bytes.begin(), bytes.end()));
+    }
     void SetUp() override {
         WorldTest::SetUp();
         g_nEngineMode = 0;
@@ -315,6 +328,54 @@ TEST_F(AreaMapTest, InASessionTheHostGivesTheReferenceAndAClientChangesNothingUn
     messages.OnPacket(1, packet('A', '1', SNote{CResourceName("ELSEWHERE"), 1, 1, "lost", -1, 1}));
     messages.OnPacket(1, packet('A', '2', SNote{m_area->m_resName, 2, 2, "host only", 5, 1}));
     EXPECT_EQ(Notes().GetCount(), 1);
+}
+
+// The reveal spell's effect (opcode 239): it waits while its creature is in no area; over an area
+// with a map picture the map opens in pick mode for the effect's remaining time (the second
+// parameter's low byte lets unexplored points count); over one without a picture the map comes up
+// only from a screen other than the world's.
+TEST_F(AreaMapTest, TheRevealEffectOpensTheMapInPickModeForItsRemainingTime) {
+    CGameArea* pictured = LoadedArea(1, "PICTURED");
+    CGameSprite* caster = Member(0, nullptr);
+    CEffectBlock block;
+    block.m_nOpcode = 239;
+    block.m_nTargetType = 1;
+    block.m_nParam2 = 0x101;
+    const auto apply = [&] {
+        std::unique_ptr<CActiveEffect> effect(CActiveEffect::Create(block, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1));
+        EXPECT_NE(effect, nullptr);
+        effect->m_body.m_nDuration = int32_t(Game().m_worldTimer.m_gameTime + 450);
+        EXPECT_EQ(effect->ApplyEffect(caster), 1);
+        return effect->m_bDone != 0;
+    };
+    Game().m_worldTimer.m_gameTime = 1000;
+    EXPECT_FALSE(apply()) << "no area yet: it tries again";
+    EXPECT_EQ(Map().m_nPickCaster, -1);
+
+    caster->AddToArea(m_area, CPosition{500, 500}, 0, 1);
+    m_app->SelectEngine(&World());
+    EXPECT_TRUE(apply());
+    EXPECT_EQ(Map().GetArea(), m_area);
+    EXPECT_EQ(Map().m_nPickCaster, -1) << "no picture: no pick mode";
+    EXPECT_EQ(m_app->GetActiveEngine(), &World());
+    m_app->m_pEngineInventory = std::make_unique<CScreenInventory>();
+    m_app->SelectEngine(m_app->GetEngineInventory());
+    EXPECT_TRUE(apply());
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineMap()) << "from another screen the map comes up";
+
+    caster->RemoveFromArea();
+    caster->AddToArea(pictured, CPosition{500, 500}, 0, 1);
+    Game().m_nVisibleArea = 1;
+    m_app->SelectEngine(&World());
+    EXPECT_TRUE(apply());
+    EXPECT_EQ(Map().GetArea(), pictured);
+    EXPECT_EQ(Map().m_nPickCaster, caster->m_id);
+    EXPECT_EQ(Map().m_nPickDuration, 450);
+    EXPECT_EQ(Map().m_bPickIgnoreVisibility, 1);
+    EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineMap());
+    Map().OnLButtonUp(20, 20);
+    EXPECT_EQ(pictured->m_lTimedViewers.GetCount(), 1) << "the click reveals";
+    m_app->SelectEngine(&World());
 }
 
 }  // namespace test

@@ -24,6 +24,7 @@
 #include "world/area/area_transfer_queue.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/session/multiplayer_messages.h"
+#include "messages/world/message_game_state.h"
 #include "game/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
@@ -859,6 +860,38 @@ TEST_F(SavePicturesTest, TheFrameEndsFadeAndQuitTheScreenshotRectangleTheOptions
         EXPECT_EQ(FileBytes(folder + "/PORTRT0.bmp"), FileBytes(m_install.path() + "/override/PORT2M.bmp"));
         EXPECT_FALSE(Save().IsQuitAfterSaveRequested());
     }
+}
+
+// A script's save (190's message) names its folder by the "SAVENAME" table's first row; the load
+// screen lists that folder under the row's name and loads it back.
+class ScriptSaveTest : public SaveLoadTest {
+protected:
+    void InstallFiles() override {
+        SaveLoadTest::InstallFiles();
+        std::vector<CStringTableSource> sources(523);
+        sources[5].m_text = "Old \"Mill\": <Gate>?";
+        sources[522].m_text = "Auto-Save";
+        Install("lang/en_US/dialog.tlk", Text(WriteStringTable(sources)));
+        Install("override/SAVENAME.2da", "2DA V1.0\n-1\n         STRREF FIRST COUNT\nAUTO     522\n");
+    }
+};
+
+TEST_F(ScriptSaveTest, TheSaveOfTheTablesFirstRowIsListedAndLoadsBack) {
+    Game().GetRuleBook().m_tabSAVENAME.Load("SAVENAME");
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().m_pStringTable = &m_app->GetStringTable();  // what the rule book fetches the row's name from
+    CMessageSaveGame(0, m_leader->m_id, m_leader->m_id).Run();
+    const std::string folder = Game().m_sSaveName.c_str();
+    EXPECT_NE(folder.find("Auto-Save"), std::string::npos) << folder;
+    ASSERT_TRUE(fs::exists(HomePath("save/" + folder + "/VASTEL.gam"))) << folder;
+    Load().StartLoad(0);
+    ASSERT_EQ(Load().GetSaveCount(), 1);
+    EXPECT_EQ(Eval("gameSaves.files[1].fileName"), folder);
+    EXPECT_EQ(Eval("gameSaves.files[1].slotName"), "Auto-Save");
+    m_app->SelectEngine(&Load());
+    EXPECT_TRUE(Load().LoadGame(folder.c_str()));
+    ASSERT_NE(Game().GetVisibleArea(), nullptr);
+    EXPECT_EQ(Game().GetVisibleArea()->m_resName, CResourceName("AR0100"));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // action bar back. The engine's screenshots show the panel open. Then the member, given a bow with
 // two arrow kinds and a dart memorized twice, has the buttons the action bar asks for. Given a
 // thief's skills she picks the east door's lock and, searching, finds the strongbox's trap and the
-// store room's secret door, both flashing, and she disarms the trap.
+// store room's secret door, both flashing, and she disarms the trap. Before that she walks onto the
+// spark trap beside the chest, whose spark strikes her.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ function stages.buttons()
         print('CHEST: innate buttons ' .. cucumber_buttons(0, 4))
         print('CHEST: other buttons ' .. cucumber_buttons(0, 1) .. '.')
         wait = 0
-        return 'pick'
+        return 'spark'
     end
 end
 -- The member, given a thief's skills, is ordered to pick the east door's lock until the pick
@@ -145,6 +146,23 @@ function stages.search()
 end
 stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
 function stages.thiefEnd() return finish('end') end
+-- The spark trap beside the chest: the member walks onto it and its script's spark strikes her.
+-- Then the thief's work.
+local hpBefore = nil
+function stages.spark()
+    wait = wait + 1
+    local hp = cucumber_member_stats(0)
+    if wait == 1 then
+        hpBefore = hp
+        if cucumber_click_world(SPARK_X, SPARK_Y) == nil then return finish('gave up: the spark trap is outside the view') end
+    end
+    if hp < hpBefore then
+        print('CHEST: spark hurt ' .. (hpBefore - hp))
+        wait = 0
+        return 'pick'
+    end
+    if wait > 600 then return finish('gave up: the spark trap never struck') end
+end
 )lua";
 
 std::string Line(const std::string& out, const std::string& prefix) {
@@ -164,6 +182,10 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     harness.replace(harness.find("BOX_Y"), 5, std::to_string(SampleArea::kStrongboxRow * 64 + 38));
     harness.replace(harness.find("STORE_X"), 7, std::to_string((SampleArea::kStoreDoorLeft + SampleArea::kStoreDoorRight) / 2));
     harness.replace(harness.find("STORE_Y"), 7, std::to_string((SampleArea::kStoreDoorTop + SampleArea::kStoreDoorBottom) / 2));
+    const int sparkX = (SampleArea::kSparkTrapLeft + SampleArea::kSparkTrapRight) / 2;
+    const int sparkY = (SampleArea::kSparkTrapTop + SampleArea::kSparkTrapBottom) / 2;
+    while (harness.find("SPARK_X") != std::string::npos) harness.replace(harness.find("SPARK_X"), 7, std::to_string(sparkX));
+    while (harness.find("SPARK_Y") != std::string::npos) harness.replace(harness.find("SPARK_Y"), 7, std::to_string(sparkY));
     test::SampleRun run;
     ASSERT_TRUE(run.Start(harness));
     const int status = run.Wait();
@@ -224,6 +246,10 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
             magenta += p[0] > p[1] + 60 && p[2] > p[1] + 60;
         }
     EXPECT_GT(magenta, 20) << out;
+    // The spark trap's 1d4 strikes the member who walks onto it.
+    const int spark = std::atoi(Line(out, "spark hurt ").c_str());
+    EXPECT_GE(spark, 1) << out;
+    EXPECT_LE(spark, 4) << out;
 }
 
 }  // namespace

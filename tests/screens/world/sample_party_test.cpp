@@ -14,6 +14,8 @@
 #include <string>
 
 #include "screens/sample_run.h"
+#include "support/temp_dir.h"
+#include "support/wave_capture.h"
 #include "writers/sample_area.h"
 
 namespace {
@@ -124,9 +126,32 @@ function stages.joined()
         print(string.format('PARTY: joined count %d gold grew %d portraits %s dialog %s place %d', count,
                             gold - goldBefore, portraits(), dialog, place))
         wait = 0
-        return 'again'
+        return 'remark'
     end
     if wait > 600 then return finish('gave up: she does not join') end
+end
+-- Her inventory from her portrait: her sword put into the pack, a click on her empty first weapon
+-- slot says so with her remark as the engine's companion 2; the sword goes back and the leader's
+-- portrait brings the world back.
+function stages.remark()
+    wait = wait + 1
+    if wait == 2 then Velmora_OnPortraitRClick(1) end
+    if wait == 6 then
+        if e:GetActiveEngine() ~= inventoryScreen then return finish('gave up: no inventory for Sefa') end
+        local took, put = Velmora_SwapSlot(10), Velmora_SwapSlot(21)
+        local before = cucumber_voices() or ''
+        local empty = Velmora_SwapSlot(10)
+        print(string.format('REMARK: took %d put %d empty %d notice [%s]', took, put, empty, tostring(TEXT_inventoryError)))
+        local after = cucumber_voices() or ''
+        print('REMARK: started [' .. string.gsub(string.sub(after, #before + 1), '^,', '') .. ']')
+        print(string.format('REMARK: back %d %d', Velmora_SwapSlot(21), Velmora_SwapSlot(10)))
+        Velmora_OnPortraitRClick(0)
+    end
+    if wait > 6 and e:GetActiveEngine() == worldScreen then
+        wait = 0
+        return 'again'
+    end
+    if wait > 300 then return finish('gave up: the inventory never closed') end
 end
 -- Her join dialogue as soon as the first conversation has closed.
 function stages.again()
@@ -248,6 +273,9 @@ int NumberAfter(const std::string& out, const std::string& prefix, const std::st
 }
 
 TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
+    // The run's sound goes to OpenAL Soft's wave driver, so the mixer has voices to read back.
+    test::TempDir output;
+    test::WaveCapture wave(output);
     test::SampleRun run;
     ASSERT_TRUE(run.Start(kPartyHarness));
     const int status = run.Wait();
@@ -276,6 +304,10 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
                                    " portraits ");
     ASSERT_NE(joined, std::string::npos) << out;
     EXPECT_NE(out.find(",SMPLFRNL dialog VMSEFAJ place 1\n", joined), std::string::npos) << out;
+    // Her empty hand: the notice and her remark as the engine's companion 2, heard from the mixer.
+    EXPECT_NE(out.find("REMARK: took 1 put 2 empty 0 notice [That hand is empty already.]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("REMARK: started [SMRI2]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("REMARK: back 1 2\n"), std::string::npos) << out;
     const size_t left = out.find("PARTY: left count 1 portraits ");
     ASSERT_NE(left, std::string::npos) << out;
     EXPECT_NE(out.find(" dialog VMSEFAP place -1 at ", left), std::string::npos) << out;

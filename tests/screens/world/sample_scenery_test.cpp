@@ -162,7 +162,7 @@ function stages.night()
         return
     end
     -- The arrival marks keep the wisp undrawn and still while the flash plays; once they are gone
-    -- it shows, a few frames on.
+    -- it shows.
     local hidden = cucumber_stat('SampleWisp', 150)
     if hiddenSeen == nil and hidden == 1 then hiddenSeen = wait end
     if shownAt == nil and hiddenSeen ~= nil and hidden == 0 then shownAt = wait end
@@ -170,7 +170,10 @@ function stages.night()
         if wait > 600 then return finish('gave up: the wisp never showed after its flash') end
         return
     end
-    if wait == shownAt + 3 then
+    -- Shown, it is drawn once the party has seen it: its first sight check after the marks let it
+    -- go comes on its own turn of every eight ticks (sixteen for a creature updated every other
+    -- tick), which its object id sets.
+    if wait == shownAt + 17 then
         print(string.format('SCENERY: wisp hidden at %s shown at %d', tostring(hiddenSeen), shownAt))
         if report('night', 'SampleWisp') == nil then return finish('gave up: no wisp by its script name') end
         -- The glade answers the wisp with the battle song; nothing but its own words floats over it.
@@ -216,18 +219,29 @@ function stages.bird()
         print('SCENERY: shot flown')
         cucumber_screenshot()
     elseif firstX ~= nil and wait == 43 then
-        -- The keeper heard the wisp's shout and called up her likeness.
-        local kx, ky = cucumber_creature('SampleKeeper')
-        local ex, ey = cucumber_creature('KeeperEcho')
-        local body = select(9, cucumber_creature('KeeperEcho'))
-        local keeperBody = select(9, cucumber_creature('SampleKeeper'))
-        print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s', ex or -1,
-                            ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
-                            tostring((cucumber_global('WISP_SHOUTED')))))
         wait = 0
-        return 'bagStore'
+        return 'echo'
     end
     if firstX == nil and wait > 3000 then return finish('gave up: the brindlewing never crossed the view') end
+end
+-- The keeper heard the wisp's shout and called up her likeness. Out of the view she runs her script
+-- every third update and then on her own turn of sixteen passes, which her object id sets: the
+-- likeness comes when that turn does.
+function stages.echo()
+    wait = wait + 1
+    if cucumber_creature('KeeperEcho') == nil then
+        if wait > 900 then return finish('gave up: the keeper never called up her likeness') end
+        return
+    end
+    local kx, ky = cucumber_creature('SampleKeeper')
+    local ex, ey = cucumber_creature('KeeperEcho')
+    local body = select(9, cucumber_creature('KeeperEcho'))
+    local keeperBody = select(9, cucumber_creature('SampleKeeper'))
+    print(string.format('SCENERY: echo at %d,%d keeper at %d,%d body %s keeper body %s shouted %s after %d frames', ex or -1,
+                        ey or -1, kx or -1, ky or -1, tostring(body), tostring(keeperBody),
+                        tostring((cucumber_global('WISP_SHOUTED'))), wait))
+    wait = 0
+    return 'bagStore'
 end
 -- The lamplighter's store and the member's satchel: her fourth reply opens the store, the chooser's
 -- buy and sell button its panel; the satchel marked among the goods, its button opens the bag in

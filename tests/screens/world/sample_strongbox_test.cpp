@@ -5,7 +5,7 @@
 // the container panel, and its trap springs once (the variable set, the needle text floating over
 // the member, its dart hurting her); opened again it does not spring. The road's trap stings
 // twice and is gone, a quick save and load between its stings keeping it armed with the one
-// trigger it has left. Then the store's satchel, given to the member, holds the scroll its own
+// trigger it has left; the loaded member walks off it to a clicked point. Then the store's satchel, given to the member, holds the scroll its own
 // store keeps.
 #include <gtest/gtest.h>
 
@@ -201,8 +201,20 @@ function stages.trap()
         print(string.format('BOX: trap after the load stung %d times, then %s, member %d from it', stings, left,
                             math.floor(math.sqrt((x - TRAP_X) ^ 2 + (y - TRAP_Y) ^ 2))))
         wait = 0
+        return 'walkAfterLoad'
+    end
+end
+-- The loaded member takes a click on the floor west of the trap and walks there.
+function stages.walkAfterLoad()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(TRAP_X - 90, TRAP_Y) == nil then return finish('gave up: the floor is outside the view') end
+    local x, y, sequence = cucumber_member(0)
+    if wait > 1 and sequence ~= 10 and math.abs(x - (TRAP_X - 90)) + math.abs(y - TRAP_Y) < 24 then
+        print(string.format('BOX: walked after the load to %d,%d', x, y))
+        wait = 0
         return 'satchel'
     end
+    if wait > 300 then return finish(string.format('gave up: after the load the member stands at %d,%d sequence %d', x, y, sequence)) end
 end
 local loadAt, pressedAt = nil, nil
 function stages.saveTrap()
@@ -324,6 +336,8 @@ TEST(SampleStrongbox, TheKeyFromThePileOpensItAndItsTrapSpringsOnce) {
         << out;
     EXPECT_EQ(stings, 1) << out;
     EXPECT_LT(away, 30) << out;
+    // Loaded, she still walks where a click sends her.
+    EXPECT_NE(BoxLine(out, "walked after the load to "), "") << out;
     EXPECT_EQ(BoxLine(out, "satchel "), "true holds 1 found true, bows 0") << out;
     const std::vector<std::filesystem::path> shots = run.Screenshots();
     ASSERT_EQ(shots.size(), 4u) << out;

@@ -53,4 +53,19 @@ TEST_F(RealTimeTest, TheCounterRunsEverySecondFrameAlsoWhileTheClockStands) {
     EXPECT_TRUE(asker.EvaluateStatusTrigger(clockExpired));
 }
 
+// The countdown a cutscene's start sets (45) stands while the cutscene state holds and counts down
+// one a frame once the state has gone, never below 0.
+TEST_F(RealTimeTest, TheCutsceneCountdownRunsOnlyOutsideTheCutsceneState) {
+    Member(0, LoadedArea(0, "AR0100"));
+    Game().m_nCutsceneCountdown = 45;
+    Game().m_nInterfaceState = CScreenWorld::kStateCutscene;
+    TimedFrames(3);
+    EXPECT_EQ(Game().m_nCutsceneCountdown, 45);
+    Game().m_nInterfaceState = -1;
+    TimedFrames(3);
+    EXPECT_EQ(Game().m_nCutsceneCountdown, 42);
+    TimedFrames(50);
+    EXPECT_EQ(Game().m_nCutsceneCountdown, 0);
+}
+
 }  // namespace test

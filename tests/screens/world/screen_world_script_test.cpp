@@ -13,6 +13,7 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
+#include "screens/panels/screen_character.h"
 #include "screens/panels/screen_inventory.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
@@ -255,6 +256,35 @@ TEST_F(ScreenWorldScriptTest, ThePointerReachesThePortraitsThroughTheMenus) {
     click(20, SDL_BUTTON_RIGHT);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineInventory());
     UIClearMenus();
+}
+
+// A script's new class for a party member (156) or the leader (419) shows that member on the
+// character record, whose attributes are built again; other specifier bytes leave the record alone.
+TEST_F(ScreenWorldScriptTest, AMembersNewClassIsShownOnTheRecordAndOtherBytesLeaveItAlone) {
+    m_app->m_pEngineCharacter = std::make_unique<CScreenCharacter>();
+    CScreenCharacter& record = *m_app->GetEngineCharacter();
+    CGameSprite* first = Member(0, m_area, {400, 400});
+    CGameSprite* second = Member(1, m_area, {450, 400});
+    const auto run = [&](int16_t id, const CGameSprite* target, int32_t value) {
+        CScriptAction action(id, CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, -1), value, 0, 0);
+        action.m_targetSpecifier.m_instanceID = target != nullptr ? target->m_id : -1;
+        first->SetCurrentAction(action);
+        return first->ExecuteAction();
+    };
+    EXPECT_EQ(run(156, second, 5), -1);
+    EXPECT_EQ(second->GetObjectSpecifier().m_class, 5);
+    EXPECT_EQ(record.GetSelectedCharacter(), 1);
+    EXPECT_EQ(Eval("currentID"), std::to_string(second->m_id));
+    EXPECT_EQ(Eval("updates"), "1");
+    EXPECT_EQ(run(419, nullptr, 7), -1);
+    EXPECT_EQ(first->GetObjectSpecifier().m_class, 7);
+    EXPECT_EQ(record.GetSelectedCharacter(), 0);
+    EXPECT_EQ(Eval("currentID"), std::to_string(first->m_id));
+    EXPECT_EQ(Eval("updates"), "2");
+    EXPECT_EQ(run(153, second, 255), -1);
+    EXPECT_EQ(second->GetObjectSpecifier().m_EA, 255);
+    EXPECT_EQ(Eval("updates"), "2");
+    EXPECT_EQ(record.GetSelectedCharacter(), 0);
 }
 
 }  // namespace

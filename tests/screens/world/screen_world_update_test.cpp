@@ -7,6 +7,10 @@
 #include "core/types/random.h"
 #include "game/object_id_table.h"
 #include "media/video/display_mode.h"
+#include "messages/world/message_play_sound.h"
+#include "rules/duskmantle.h"
+#include "rules/rule_book.h"
+#include "game/vel_game.h"
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
@@ -344,6 +348,86 @@ TEST_F(UpdateTest, ThePartyLostStartsTheDeathCountdownAndThenTheDeathScreen) {
     EXPECT_EQ(World().m_bDeathScreenOpen, 1);
     EXPECT_EQ(Game().m_globalVariables->GetInt("Death", 0), 1);
     EXPECT_EQ(Game().m_nInterfaceState, CScreenWorld::kStateDeath);
+}
+
+// The party's reactions to a death (the DEATH table: "1" a line of kind 29, "0" none, else sound
+// names) and the reaction list that speaks them in turn after a lead of 36 frames.
+TEST_F(UpdateTest, DeathReactionsQueueTheirSpeakersAndAreSpokenInTurn) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* hero = Member(0, area);
+    CGameSprite* sevrin = Member(1, area, {520, 500});
+    CGameSprite* ilse = Member(2, area, {540, 500});
+    hero->m_scriptName = CDuskmantle::GetCompanionScriptName(0);
+    sevrin->m_scriptName = CDuskmantle::GetCompanionScriptName(1);
+    ilse->m_scriptName = CDuskmantle::GetCompanionScriptName(2);
+    const std::string column = CDuskmantle::GetCompanionScriptName(0);
+    Game().GetRuleBook().m_tabDeath.ParseText("2DA V1.0\n0\n       " + column + "     HOUND\n" +
+                                              sevrin->m_scriptName.c_str() + "  SNDA,SNDB  1\n" +
+                                              ilse->m_scriptName.c_str() + "    0           0\n");
+    std::vector<CScreenWorld::CReaction>& list = World().m_reactions;
+    const auto entries = [&] {
+        std::string text;
+        for (const CScreenWorld::CReaction& entry : list)
+            text += std::to_string(entry.m_nCreatureId) + ":" + std::to_string(entry.m_nStarted) + ":" +
+                    entry.m_sound.GetText().c_str() + " ";
+        return text;
+    };
+    const std::string lead = "-1:1: ";
+    const std::string s = std::to_string(sevrin->m_id);
+
+    // Mode 3, the protagonist (in any case): the listed sounds play at once and the companion's
+    // own reaction is queued for its speaker: banter 9 x 41 >> 15 = 0 of companion 1.
+    g_nEngineMode = 3;
+    EngineSeed(1);
+    World().ReactToDeath(CTextString(("  " + column).c_str() + 2));
+    EXPECT_EQ(entries(), lead + s + ":0:SMBT1A ");
+    EXPECT_EQ(list.front().m_nTime, 36u);
+    // The lead holds the list for its 36 frames and a last one; then the reaction goes out, on
+    // channel 7 at its speaker.
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    for (int frame = 0; frame < 37; ++frame) World().ProcessRemarkQueue();
+    EXPECT_EQ(entries(), s + ":0:SMBT1A ");
+    World().ProcessRemarkQueue();
+    const std::vector<const CMessagePlaySound*> said = Queued<CMessagePlaySound>();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0]->m_sound.EqualsText("SMBT1A"));
+    EXPECT_EQ(said[0]->m_targetId, sevrin->m_id);
+    EXPECT_EQ(int(said[0]->m_nChannel), 7);
+    // The world update speaks the list too: the spoken entry goes when its time has run out.
+    g_nEngineMode = 0;
+    list.front().m_nTime = 0;
+    m_app->SelectEngine(&World());
+    Game().m_worldTimer.m_bActive = 1;
+    Frame();
+    EXPECT_EQ(entries(), "");
+
+    // Other modes: a "1" queues the member's line, and the listed sounds are not the dead one's.
+    World().ReactToDeath(CTextString("HOUND"));
+    EXPECT_EQ(entries(), lead + s + ":0: ");
+    list.clear();
+    EngineSeed(1);
+    World().ReactToDeath(CTextString(column.c_str()));
+    EXPECT_EQ(entries(), lead + s + ":0:SNDA ") << "2 x 41 >> 15";
+    list.clear();
+    // Nobody reacts: a member other than the dead one says a line of kind 28.
+    World().ReactToDeath(CTextString("NOBODY"));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_NE(list[1].m_nCreatureId, -1);
+    EXPECT_EQ(list[1].m_sound.IsSet(), false);
+    // A speaker who left the party says nothing and still holds the list for its time.
+    list.clear();
+    CScreenWorld::CReaction gone;
+    gone.m_nCreatureId = 0x7FFF0000;
+    gone.m_nTime = 2;
+    gone.m_sound = CResourceName("SNDA");
+    list.push_back(gone);
+    m_app->GetMessageRouter().DeleteQueuedMessages();
+    World().ProcessRemarkQueue();
+    World().ProcessRemarkQueue();
+    EXPECT_TRUE(Queued<CMessagePlaySound>().empty());
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.front().m_nTime, 1u);
+    list.clear();
 }
 
 }  // namespace test

@@ -19,6 +19,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/world/message_game_state.h"
+#include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book.h"
@@ -416,6 +417,78 @@ TEST_F(ProgressActionTest, ThePartysLocationsAreStoredAndACreatureEntersFromTheV
     const CPosition edge = m_runner->GetEntryPointNear(*m_door, first, true);
     EXPECT_TRUE(edge.y == 0 || edge.y == 150 || edge.x == 0 || edge.x == 200) << edge.x << "," << edge.y;
     EXPECT_EQ(At(m_runner->GetEntryPointNear(*m_door, first, false)), "100,60");
+}
+
+TEST_F(ProgressActionTest, ThePartyMovesAsOneRestsThroughTheHostAndTheGameLeavesOrEntersItsExpansion) {
+    CGameSprite& first = Member(120, 100, 1);
+    CGameSprite& second = Member(140, 110, 1);
+    // 407: action 110 at the front of every member's queue, the cutscene's zoom and its end only
+    // while the cutscene flag is set.
+    for (int32_t cutscene : {0, 1}) {
+        SCOPED_TRACE(cutscene);
+        Router().DeleteQueuedMessages();
+        Game().m_nCutsceneState = cutscene;
+        m_area->m_cViewport.m_bUserZoom = 0;
+        EXPECT_EQ(Run(*m_runner, "MovePartyToPoint([300.200])"), 1);
+        std::vector<std::string> moves;
+        for (const CMessageInsertAction* m : Queued<CMessageInsertAction>())
+            moves.push_back(std::to_string(m->m_action.m_actionID) + ">" + std::to_string(m->m_targetId) + " " +
+                            At(m->m_action.m_point));
+        EXPECT_EQ(moves, (std::vector<std::string>{"110>" + Id(first) + " 300,200", "110>" + Id(second) + " 300,200"}));
+        const auto ends = Queued<CMessageCutsceneMode>();
+        ASSERT_EQ(ends.size(), size_t(cutscene));
+        if (cutscene != 0) EXPECT_EQ(ends[0]->m_bEnter, 0);
+        EXPECT_EQ(m_area->m_cViewport.m_bUserZoom, cutscene);
+    }
+    Game().m_nCutsceneState = 0;
+
+    // 230 on a session's client: the rest is asked of the host with int2 + 1 outside engine mode
+    // 3 (int2 in it), at an inn for int1 != 0 at the price int1, shown while int3 is 0.
+    CMultiplayerNetwork& n = Network();
+    n.m_bSessionActive = 1;
+    n.m_bHosting = 0;
+    n.m_nOwnPlayerId = 2;
+    n.m_nHostSlot = 0;
+    n.m_playerIds[0] = 1;
+    n.m_playerNames[0] = "Ashen";
+    n.m_playerConnected[0] = 1;
+    const struct {
+        int mode;
+        const char* statement;
+        std::vector<uint8_t> payload;
+    } rests[] = {
+        {1, "RestPartyNow(5,2,0)", {3, 0, 0, 0, 1, 1, 5, 0, 0, 0}},
+        {3, "RestPartyNow(0,2,1)", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& r : rests) {
+        SCOPED_TRACE(r.statement);
+        for (CPlayerMessageQueue& queue : n.m_queues) queue.m_outgoing.clear();
+        const int mode = g_nEngineMode;
+        g_nEngineMode = r.mode;
+        EXPECT_EQ(Run(*m_runner, r.statement), -1);
+        g_nEngineMode = mode;
+        EXPECT_EQ(Game().m_bScriptRest, 0);
+        std::vector<uint8_t> asked;
+        for (CPlayerMessageQueue& queue : n.m_queues)
+            for (const CMessageRecord& record : queue.m_outgoing)
+                if (record.m_data.size() > 3 && record.m_data[1] == 'R' && record.m_data[2] == 'r')
+                    asked.assign(record.m_data.begin() + 3, record.m_data.end());
+        EXPECT_EQ(asked, r.payload);
+    }
+    for (CPlayerMessageQueue& queue : n.m_queues) queue.m_outgoing.clear();
+
+    // 325 leaves the session; 343 puts the game into the expansion, where a save row 1 is row 4.
+    EXPECT_EQ(Run(*m_runner, "QuitToStartScreen()"), -1);
+    EXPECT_FALSE(n.IsSessionActive());
+    Game().m_bExpansionActive = 0;
+    EXPECT_EQ(Run(*m_runner, "EnterExpansionCampaign()"), -1);
+    EXPECT_EQ(Game().m_bExpansionActive, 1);
+    Router().DeleteQueuedMessages();
+    EXPECT_EQ(Run(*m_runner, "SaveGameFromTable(1)"), -1);
+    const auto saves = Queued<CMessageSaveGame>();
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]->m_nRow, 4);
+    Game().m_bExpansionActive = 0;
 }
 
 TEST_F(ProgressActionTest, CharactersWithTheExportFlagAreExportedNumberedWithoutGaps) {

@@ -68,6 +68,9 @@ protected:
         fallen.m_header.SetScriptName("   ");
         Install("override/SPFALLEN.cre", Bytes(WriteCreatureFileImage(fallen)));
         Install("override/SPBROKEN.cre", "CRE V1.0 not a creature");
+        SCreatureFile companion = wisp;
+        companion.m_header.SetScriptName("Companion5");
+        Install("override/SMPLCMP5.cre", Bytes(WriteCreatureFileImage(companion)));
         Install("override/TESTFX.bam", Bytes(OneFrameCells()));
         m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
             auto* animation = new PlainAnimation(id);
@@ -364,6 +367,24 @@ TEST_F(SpawnActionsTest, FailuresLeaveNothingBehind) {
     EXPECT_EQ(Run(*m_actor, Act(7, nullptr, "SPBROKEN")), -2);
     EXPECT_TRUE(Spawned().empty());
     EXPECT_EQ(m_area->m_cObjectNames.GetInt("SpawnedOne", -1), -1);
+}
+
+// 416: value 5 names the fifth of the seven companions, placed at the open cell nearest the point
+// and known by its script name; values outside 3-9 and a companion without its file make nothing.
+TEST_F(SpawnActionsTest, ACompanionByItsNumberAtTheNearestOpenCell) {
+    for (int32_t value : {2, 10, 4}) {
+        CScriptAction action(416, CPosition{kHallX, kHallY}, value, 0);
+        EXPECT_EQ(Run(*m_actor, action), -1) << value;
+    }
+    EXPECT_TRUE(Spawned().empty());
+    CScriptAction action(416, CPosition{kHallX + 20, kHallY}, 5, 0);
+    EXPECT_EQ(Run(*m_actor, action), -1);
+    const auto made = Spawned();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].first->m_resRef, CResourceName("SMPLCMP5"));
+    const CPosition at = NearestOpen(CPosition{kHallX + 20, kHallY}, *m_actor);
+    EXPECT_TRUE(made[0].first->m_pos.EqualsXY(at.x, at.y)) << made[0].first->m_pos.x << "," << made[0].first->m_pos.y;
+    EXPECT_EQ(m_area->m_cObjectNames.GetInt("Companion5", -1), made[0].first->m_id);
 }
 
 // 233 and 238 search the edge of the view; 238 waits for a spot no one sees and tries on every

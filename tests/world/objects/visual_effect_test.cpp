@@ -355,7 +355,7 @@ TEST_F(VisualEffectTest, CreatureOverlayContainer) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->m_nKind, CVEFVidCell::kKindAnimation);
     // The removal message's run takes the cell away by its name and kind.
-    CMessageRemoveVisualEffect removal(CResourceName("VXGLOW"), CVEFVidCell::kKindAnimation, -1, creature.m_id);
+    CMessageRemoveAttachedVisualEffect removal(CResourceName("VXGLOW"), CVEFVidCell::kKindAnimation, -1, creature.m_id);
     removal.Run();
     EXPECT_EQ(overlays.m_lActiveCells.GetCount(), 0);
     overlays.RemoveAndDelete();

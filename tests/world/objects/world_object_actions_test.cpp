@@ -238,6 +238,12 @@ TEST_F(WorldObjectActionTest, EachActionLeavesItsStateAndQueuesItsMessages) {
          [] { return true; }},
         {"438 upper-cases a region's dialogue", nullptr, [&] { return Act(438, &trap, 0, 0, 0, "smplkeep"); }, kRunner,
          -1, "", [&] { return trap.m_dialogue.View() == "SMPLKEEP"; }},
+        {"438 gives a door its dialogue", nullptr, [&] { return Act(438, &door, 0, 0, 0, "vmward1"); }, kRunner, -1, "",
+         [&] { return door.m_dialogue.View() == "VMWARD1"; }},
+        {"438 gives a container its dialogue", nullptr, [&] { return Act(438, &box, 0, 0, 0, "vmward2"); }, kRunner,
+         -1, "", [&] { return box.m_dialogue.View() == "VMWARD2"; }},
+        {"321 in engine mode 3 leaves the flag word", [&] { m_area->m_wFlags = 0x8001; },
+         [&] { return Act(321, nullptr, 1); }, kPlain, -1, "", [&] { return m_area->m_wFlags == 0x8001; }},
     };
     ASSERT_EQ(Game().AddCharacterToParty(m_creature->m_id, -1), 1);
     for (const SCase& c : cases) {
@@ -256,6 +262,17 @@ TEST_F(WorldObjectActionTest, EachActionLeavesItsStateAndQueuesItsMessages) {
 }
 
 TEST_F(WorldObjectActionTest, SetAreaFlagsAndTheObjectSettersRunOnTheirTargets) {
+    // 321 outside engine mode 3: bit 0x80 of the 16-bit word, answered by its mask.
+    const int mode = g_nEngineMode;
+    g_nEngineMode = 0;
+    m_area->m_wFlags = 0x8001;
+    EXPECT_EQ(Run(*m_creature, Act(321, nullptr, 2)), -1);
+    EXPECT_EQ(m_area->m_wFlags, 0x8081);
+    EXPECT_EQ(m_area->SetFlag80(0), 0xFF7F);
+    EXPECT_EQ(m_area->m_wFlags, 0x8001);
+    EXPECT_EQ(m_area->SetFlag80(-1), 0x80);
+    EXPECT_EQ(m_area->m_wFlags, 0x8081);
+    g_nEngineMode = mode;
     m_area->m_nAreaFlags = 0x0F;
     for (uint8_t set : {1, 2, 0}) {
         CMessageSetAreaFlags(0x30, set, m_runner->m_id, m_door->m_id).Run();
