@@ -83,14 +83,10 @@ public:
 };
 
 // The creature is put on (1) or taken off (0) its area's map: prisons, mazes and their releases.
-class CMessageSetActiveOnMap : public CEngineMessage {
+class CMessageSetActiveOnMap final : public CEngineMessageOf<0x6C, CEngineMessage::kRouteOwnerAnnouncesAllRun> {
 public:
-    static constexpr uint8_t kSubType = 0x6C;
     CMessageSetActiveOnMap(uint8_t value, int32_t sourceId, int32_t targetId)
-        : CEngineMessage(sourceId, targetId), m_nValue(value) {}
-    int16_t GetRoute() const override { return kRouteOwnerAnnouncesAllRun; }
-    uint8_t GetType() const override { return kTypeEngine; }
-    uint8_t GetSubType() const override { return kSubType; }
+        : CEngineMessageOf(sourceId, targetId), m_nValue(value) {}
     void Run() override;
 
     uint8_t m_nValue;
