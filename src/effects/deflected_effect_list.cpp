@@ -7,11 +7,25 @@
 #include "game/object_id_table.h"
 #include "messages/world/message_launch_projectile.h"
 #include "projectiles/missile.h"
+#include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 
 namespace {
 
 constexpr uint32_t kDeflectedTextColour = 0xBED7D7;
 constexpr uint16_t kOpcodeRestoreSpell = 261;
+
+// The turning visual at the creature, facing the caster it sent the effects back to.
+void ShowTurning(CGameSprite& creature, const CPosition& caster) {
+    if (creature.m_pArea == nullptr) return;
+    auto* object = new CVEFObject();
+    object->m_nTargetId = creature.m_id;
+    object->m_ptTarget = creature.m_pos;
+    if (!object->Place(creature.m_pArea, creature.m_pos, 0, 0)) return;
+    const int32_t cellId = object->StartCell(CResourceName("SPSTURNI"), false, false);
+    if (CVEFVidCell* cell = CVEFObject::FindCell(cellId))
+        cell->SetDirection(GetDirectionBetween(creature.m_pos, caster, 0));
+}
 
 }  // namespace
 
@@ -63,6 +77,8 @@ void CDeflectedEffectList::Add(CActiveEffect* effect, int32_t power, int32_t pro
 }
 
 void CDeflectedEffectList::Process(CGameSprite& creature) {
+    bool turned = false;
+    CPosition turnedTo;
     while (!IsEmpty()) {
         SRecord* record = static_cast<SRecord*>(RemoveHead());
         CGameEntity* caster = FindObjectById(record->m_nCasterId);
@@ -90,6 +106,8 @@ void CDeflectedEffectList::Process(CGameSprite& creature) {
                                                                creature.m_id));
                 projectile->Launch(creature.m_pArea, creature.m_id, record->m_nCasterId, caster->m_pos.x,
                                    caster->m_pos.y, radius, 0);
+                turned = true;
+                turnedTo = caster->m_pos;
             }
         }
         if (record->m_bTrap != 0) {
@@ -103,4 +121,5 @@ void CDeflectedEffectList::Process(CGameSprite& creature) {
         delete record->m_pProjectile;
         delete record;
     }
+    if (turned) ShowTurning(creature, turnedTo);
 }

@@ -2,6 +2,8 @@
 // effects that cast whole spells.
 #include <strings.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,8 +15,12 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "effects/effect_classes.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
+#include "script/script_action.h"
+#include "projectiles/missile_travel.h"
+#include "effects/effect_timer.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_trigger.h"
@@ -22,6 +28,7 @@
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_play_visual_effect.h"
 #include "projectiles/missile.h"
+#include "projectiles/missile_instant.h"
 #include "resources/resource.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
@@ -328,4 +335,99 @@ void CActiveEffect::CastSpellFromEffect(const CResourceName& spellName, CGameSpr
                                                    target->m_pos.y, projectileOption, origin->m_id, origin->m_id));
     missile->Launch(origin->m_pArea != nullptr ? origin->m_pArea : area, origin->m_id, target->m_id,
                     target->m_pos.x, target->m_pos.y, 0, projectileOption);
+}
+
+// ---- the decoy double of opcode 355 ----
+
+namespace {
+constexpr uint32_t kCloneRefusingAnimation = 0xF041;
+}  // namespace
+
+void CEffectTimerClone::CreateDecoyDouble(CGameSprite& target) {
+    // 1
+    CGameSprite* caster = FindCreatureById(m_nSourceId);
+    const int level = caster != nullptr ? caster->GetActiveStats().GetAverageLevel(caster->GetObjectSpecifier().m_class) : 0;
+    m_nCountdown = 45 + 75 * level;
+    m_nType = 45;
+    m_nPhase = kPhaseMoving;
+    // 2: the strike it hands the bearer.
+    CEffectBlock hit;
+    InitEffectRecord(hit, 12);
+    hit.m_nPower = 10;
+    hit.m_nParam1 = 6;
+    hit.m_nParam2 = 0x100000;
+    hit.m_nTiming = 4;
+    hit.m_nDuration = 1;
+    hit.m_nDiceCount = 4;
+    hit.m_nDiceSides = 6;
+    m_making.reset(CActiveEffect::Create(hit, target.m_pos, m_nSourceId, CActiveEffect::kNoPoint, -1));
+    // 3
+    m_bFinished = 1;
+    CGameArea* area = target.m_pArea;
+    const CResourceName base("CHARBASE");
+    CCreatureFileRef file;
+    file.SetName(base);
+    const uint8_t* bytes = file.GetData();
+    if (area == nullptr || bytes == nullptr) return;
+    CGameSprite* twin = CGameSprite::Create(std::span<const uint8_t>(bytes, size_t(file.GetDataSize())), 0,
+                                            CGameSprite::kNeverRemoved, 0, 0, 0xFFFFFF, target.m_pos.x,
+                                            target.m_pos.y, 0, 1, base.GetText().c_str());
+    if (twin == nullptr) {
+        EngineLog("The double of creature %d could not be made from \"CHARBASE\"", target.m_id);
+        return;
+    }
+    twin->SetStoredAnimationId(target.m_storedStats.m_nAnimationId);
+    std::copy(std::begin(target.m_colors), std::end(target.m_colors), twin->m_colors);
+    // 4
+    if (!twin->AddToArea(area, target.m_pos, target.m_posZ, 0)) {
+        twin->RemoveAndDelete();
+        return;
+    }
+    const int16_t away = int16_t((target.m_nFacing + 8) % 16);
+    twin->m_animation.m_pAnimation.reset(
+        CCreatureAnimation::Create(uint16_t(target.m_storedStats.m_nAnimationId), twin->m_colors, away, nullptr, 0));
+    twin->TurnToward(away);
+    auto* smoke = new CMissileTravel(CResourceName("S113SMOK"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
+    smoke->AddToArea(area, twin->m_pos, twin->m_posZ, 2, CResourceName("MOP902"), false, 15);
+    // 5
+    twin->m_objectSpecifier.m_EA = twin->m_storedSpecifier.m_EA = twin->m_secondSpecifier.m_EA = 255;
+    auto give = [](CGameSprite& to, uint16_t opcode, int32_t param1, int32_t param2, uint16_t timing, int32_t duration) {
+        CEffectBlock record;
+        InitEffectRecord(record, opcode);
+        record.m_nParam1 = param1;
+        record.m_nParam2 = param2;
+        record.m_nTiming = timing;
+        record.m_nDuration = duration;
+        to.AddEffect(CActiveEffect::Create(record, to.m_pos, to.m_id, CActiveEffect::kNoPoint, -1),
+                     CGameSprite::kTimedEffects, 1, 1);
+    };
+    give(target, 8, int32_t(0x0AFF0A00u), 0, 0, 3);
+    give(*twin, 9, 0, 0x300018, 1, 0);
+    give(*twin, 65, 0, 0x300018, 1, 0);
+    twin->SetStoredMaxHitPoints(target.GetStoredMaxHitPoints());
+    twin->SetStoredHitPoints(target.GetStoredMaxHitPoints());
+    const CScriptAction strike(kActionStrike, target.GetObjectSpecifier(), 0, 0, 0);
+    twin->InsertAction(strike);
+    target.InsertAction(CScriptAction(kActionStrike));
+    CCreatureAnimation* animation = twin->m_animation.m_pAnimation.get();
+    m_nStepLength = int16_t(std::max(1, (animation != nullptr ? animation->GetMoveScale() : 1) * 8));
+    m_nCloneId = twin->m_id;
+    m_bFinished = 0;
+}
+
+int CEffectCloneTimer::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr || target->GetStoredHitPoints() <= -10 || target->IsDead() || m_body.m_nFirstApply == 0)
+        return 1;
+    m_body.m_nFirstApply = 0;
+    // A creature of the double's own look cannot be doubled.
+    if (target->GetStoredAnimationId() == kCloneRefusingAnimation) {
+        CMissileInstant::PlayFizzleAt(*target);
+        return 1;
+    }
+    auto timer = std::make_unique<CEffectTimerClone>();
+    timer->m_nSourceId = m_nSourceId;
+    timer->CreateDecoyDouble(*target);
+    target->m_timers.AddTimer(timer.release());
+    return 1;
 }

@@ -1,6 +1,7 @@
 #include "effects/effect_timer.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
@@ -12,6 +13,11 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
+#include "projectiles/missile_travel.h"
+#include "script/object_specifier.h"
+#include "script/script_action.h"
+#include "world/area/game_area.h"
+#include "world/objects/vef_vid_cell.h"
 
 CEffectTimer::CEffectTimer() = default;
 CEffectTimer::~CEffectTimer() = default;
@@ -295,5 +301,184 @@ void CEffectTimerFade::Update(CGameSprite* creature, int32_t) {
         m_nType = 0;
     } else {
         m_nType = int16_t(next);
+    }
+}
+
+// ---- the aura cone ----
+
+namespace {
+
+constexpr uint32_t kAuraStateBit = 1u << 24;
+constexpr int32_t kConeSideOffset = 60;
+constexpr int32_t kConeRaise = 45;
+
+// The creature's facings as offsets in thousandths: 0 south, 4 west, 8 north, 12 east.
+int32_t FacingX(int facing) { return -kVisualSin[facing & 15]; }
+int32_t FacingY(int facing) { return kVisualCos[facing & 15]; }
+
+bool IsEvil(uint8_t alignment) { return alignment == 0x13 || alignment == 0x23 || alignment == 0x33; }
+
+}  // namespace
+
+CEffectTimerAuraCone::CEffectTimerAuraCone() {
+    m_nKind = 9;
+    m_nPeriod = kAuraPeriod;
+}
+CEffectTimerAuraCone::~CEffectTimerAuraCone() = default;
+
+void CEffectTimerAuraCone::CreatePulseEffect(CGameSprite& target) {
+    CEffectBlock record;
+    InitEffectRecord(record, 9);
+    record.m_nPower = 1;
+    record.m_nParam1 = int32_t(0xAA14AA00u);
+    record.m_nParam2 = 0x140014;
+    record.m_nTiming = 0x100;  // seconds, dispellable
+    record.m_nDuration = m_nPeriod / 15 + 6;
+    m_making.reset(CActiveEffect::Create(record, target.m_pos, m_nSourceId, CActiveEffect::kNoPoint, -1));
+}
+
+void CEffectTimerAuraCone::GetConeCorners(const CGameSprite& creature, CPosition (&corners)[4]) const {
+    const int f = creature.m_nFacing & 15;
+    const int32_t raise = kConeRaise - creature.m_posZ;
+    for (int side = 0; side < 2; ++side) {
+        const int d = (f + (side == 0 ? 12 : 4)) & 15;
+        CPosition& near = corners[side];
+        near.x = creature.m_pos.x + FacingX(d) * kConeSideOffset / 1000;
+        near.y = creature.m_pos.y + FacingY(d) * kConeSideOffset / 1000 + raise;
+        corners[3 - side] = {near.x + FacingX(f) * m_nReach / 1000, near.y + FacingY(f) * m_nReach / 1000};
+    }
+}
+
+void CEffectTimerAuraCone::Update(CGameSprite* creature, int32_t ticks) {
+    if (creature == nullptr) return;
+    creature->m_derivedStats->m_dwStateFlags |= kAuraStateBit;
+    m_nRemainingTicks -= ticks;
+    if (m_nRemainingTicks < 1) m_bFinished = 1;
+    if (m_nCountdown != 0) {
+        --m_nCountdown;
+        return;
+    }
+    m_nCountdown = m_nPeriod;
+    CGameArea* area = creature->m_pArea;
+    if (area == nullptr || m_making == nullptr) return;
+    CPosition corners[4];
+    GetConeCorners(*creature, corners);
+    CRectangle box{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const CPosition& p : corners) {
+        box.left = std::min(box.left, p.x);
+        box.top = std::min(box.top, p.y);
+        box.right = std::max(box.right, p.x);
+        box.bottom = std::max(box.bottom, p.y);
+    }
+    const CPosition outline[4] = {{box.left, box.top}, {box.right, box.top}, {box.right, box.bottom},
+                                  {box.left, box.bottom}};
+    std::vector<int32_t> found;
+    area->GetObjectsInRect(box, outline, CObjectSpecifier(), found);
+    const CEffectBody& made = m_making->m_body;
+    for (int32_t id : found) {
+        CGameSprite* other = FindCreatureById(id);
+        if (other == nullptr || !IsEvil(other->GetObjectSpecifier().m_alignment)) continue;
+        bool held = false;
+        for (const CActiveEffect* e : other->m_timedEffects.GetEffects())
+            held = held || (e->m_body.m_nOpcode == made.m_nOpcode && e->m_body.m_nParam2 == made.m_nParam2 &&
+                            e->m_body.m_nParam1 == made.m_nParam1 && e->m_body.m_nPower == made.m_nPower);
+        other->AddEffect(m_making->Copy(), CGameSprite::kTimedEffects, 0, 1);
+        if (held) continue;
+        auto* shine = new CMissileTravel(CResourceName("SP16DEVL"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
+        shine->Launch(other->m_pArea, m_nSourceId, other->m_id, other->m_pos.x, other->m_pos.y, other->m_posZ, 0);
+    }
+}
+
+// ---- the clone ----
+
+namespace {
+
+constexpr int32_t kHopOutSteps = 46;
+
+// The squared distance in search-map cells (16 x 12 pixels).
+int32_t CellDistanceSquared(const CPosition& a, const CPosition& b) {
+    const int32_t dx = a.x / 16 - b.x / 16;
+    const int32_t dy = a.y / 12 - b.y / 12;
+    return dx * dx + dy * dy;
+}
+
+bool DeadInStore(const CGameSprite& c) { return (c.GetStoredStateFlags() & CGameSprite::kStateDead) != 0; }
+
+}  // namespace
+
+CEffectTimerClone::CEffectTimerClone() {
+    m_nKind = 12;
+    m_nCount = kReload;
+}
+
+CEffectTimerClone::~CEffectTimerClone() {
+    if (CGameSprite* twin = FindCreatureById(m_nCloneId)) twin->m_bRemoveRequest = 1;
+}
+
+void CEffectTimerClone::Update(CGameSprite* bearer, int32_t ticks) {
+    // 1
+    CGameSprite* twin = FindCreatureById(m_nCloneId);
+    if (bearer == nullptr || twin == nullptr) return;
+    // 2
+    if (bearer->m_pArea == nullptr || twin->m_pArea != bearer->m_pArea) {
+        twin->RemoveFromArea();
+        twin->AddToArea(bearer->m_pArea, bearer->m_pos, bearer->m_posZ, 0);
+    }
+    int16_t& steps = m_nType;
+    const CPosition& at = bearer->m_pos;
+    const auto turnOn = [twin] { twin->TurnToward(int16_t((twin->m_nFacing + 2) % 16)); };
+    if (m_nPhase == kPhaseMoving) {
+        if (m_nCountdown > 0) {
+            // 3: hopping out in an arc beside the bearer.
+            const int32_t n = steps;
+            twin->JumpToPosition({at.x + 2 * n - 92, n < 22 ? at.y - 4 * n : at.y - 4 * (kHopOutSteps - n)});
+            turnOn();
+            if (--steps == 0) {
+                twin->MoveToMainLayer();
+                steps = m_nCount;
+                CCreatureAnimation* animation = bearer->m_animation.m_pAnimation.get();
+                const int32_t space = animation != nullptr ? animation->GetPersonalSpace() : 3;
+                m_nPhase = uint8_t(space * space);
+            }
+        } else {
+            // 4: merging back.
+            const int32_t n = std::max<int32_t>(1, steps);
+            twin->JumpToPosition({at.x + (at.x - twin->m_pos.x) / n, at.y + (at.y - twin->m_pos.y) / n});
+            turnOn();
+            steps = int16_t(steps - m_nStepLength);
+            if (steps <= m_nStepLength) m_bFinished = 1;
+        }
+        return;
+    }
+    // 5: fighting, the phase byte being the reach.
+    m_nCountdown -= ticks;
+    if (m_nCountdown <= 0) {
+        m_nPhase = kPhaseMoving;
+        const int32_t d = std::max<int32_t>(1, uint16_t(CellDistanceSquared(at, twin->m_pos)));
+        steps = int16_t(d);
+        m_nStepLength = int16_t(std::max(1, d / 45));
+        twin->MoveToMainLayer();
+        auto* smoke = new CMissileTravel(CResourceName("S113SMOK"), 0, 0, 0, 0, CMissileTravel::kPlayOnce);
+        smoke->AddToArea(twin->m_pArea, twin->m_pos, twin->m_posZ, 2, CResourceName("MOP902"), false, 15);
+    } else if (DeadInStore(*bearer) || DeadInStore(*twin)) {
+        m_bFinished = 1;
+    }
+    if (steps == 0) {
+        if (bearer->m_pArea == nullptr) return;
+        steps = m_nCount;
+        if (CellDistanceSquared(at, twin->m_pos) <= m_nPhase && m_making != nullptr) {
+            twin->SetCurrentAction(CScriptAction(kActionStrike, bearer->GetObjectSpecifier(), 0, 0, 0));
+            twin->m_interruptPending = 0;
+            twin->TurnToward(twin->GetDirectionTo(at));
+            bearer->AddEffect(m_making->Copy(), CGameSprite::kTimedEffects, 0, 1);
+        }
+        return;
+    }
+    --steps;
+    if (twin->m_sequence != 0 && twin->m_currentAction.m_actionID != kActionApproach) {
+        twin->SetCurrentAction(CScriptAction(kActionApproach, bearer->GetObjectSpecifier(), 0, 0, 0));
+        twin->m_interruptPending = 0;
+        if (CCreatureAnimation* animation = twin->m_animation.m_pAnimation.get())
+            animation->SetCurrentMoveScale(uint8_t(m_nStepLength));
     }
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/types/pointer_list.h"
+#include "core/types/rectangle.h"
 #include "resources/resource_name.h"
 
 class CActiveEffect;
@@ -141,6 +142,51 @@ public:
     void Update(CGameSprite* creature, int32_t ticks) override;
 
     int16_t m_nStep = 1;
+};
+
+// Kind 9: a cone before the creature that hands its pulse to the evil creatures standing in it,
+// once a period.
+class CEffectTimerAuraCone final : public CEffectTimer {
+public:
+    static constexpr int16_t kAuraPeriod = 75;
+    static constexpr uint32_t kAuraColor = 0x10E00000;
+
+    CEffectTimerAuraCone();
+    ~CEffectTimerAuraCone() override;
+    void Update(CGameSprite* creature, int32_t ticks) override;
+    // The making effect: an opcode-9 pulse from the timer's source at the creature, lasting six
+    // seconds beyond a period.
+    void CreatePulseEffect(CGameSprite& target);
+    // The cone's four corners before the creature by its facing.
+    void GetConeCorners(const CGameSprite& creature, CPosition (&corners)[4]) const;
+
+    uint32_t m_nColor = kAuraColor;
+    int16_t m_nCountdown = 0;
+    int16_t m_nReach = 0;
+    std::unique_ptr<CActiveEffect> m_making;
+};
+
+// Kind 12: a double of its bearer that hops out of it, strikes it while near enough and merges back
+// when its time is up. The base's type is the step counter, its count the counter's reload value.
+class CEffectTimerClone final : public CEffectTimer {
+public:
+    static constexpr uint8_t kPhaseMoving = 255;
+    static constexpr int16_t kActionApproach = 397;
+    static constexpr int16_t kActionStrike = 454;
+    static constexpr int16_t kReload = 75;
+
+    CEffectTimerClone();
+    // A double still there leaves the game.
+    ~CEffectTimerClone() override;
+    void Update(CGameSprite* creature, int32_t ticks) override;
+    // The double of the target from "CHARBASE" beside it, turned away and hostile, with the strike
+    // the timer hands on; the timer finishes at once when no double could be made.
+    void CreateDecoyDouble(CGameSprite& target);
+
+    int32_t m_nCloneId = -1;
+    std::unique_ptr<CActiveEffect> m_making;
+    int32_t m_nCountdown = 0;
+    uint8_t m_nPhase = kPhaseMoving;
 };
 
 // A creature's timers (or those of its derived block); the list owns them.

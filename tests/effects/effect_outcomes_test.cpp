@@ -13,6 +13,7 @@
 #include "effects/effect_block.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_services.h"
+#include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"
@@ -30,7 +31,13 @@
 #include "support/test_paths.h"
 #include "world/area/game_area.h"
 #include "messages/creature/message_add_effect.h"
+#include "messages/creature/message_sprite_state.h"
+#include "media/image/cell_image.h"
+#include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 #include "writers/creature_writer.h"
+#include "writers/image_writers.h"
+#include "writers/visual_effect_writer.h"
 #include "writers/item_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -60,6 +67,15 @@ protected:
         strings[kNoDamageLine] = {"<DAMAGEE> shrugs it off", "", 0, 0, true};
         strings[kFireName] = {"fire", "", 0, 0, false};
         Install("dialog.tlk", Text(WriteStringTable(strings)));
+        // The turning visual: one sequence of one frame for each of 16 directions.
+        Install("override/VMTURN.bam",
+                Text(WritePlainCellAnimation(1, std::vector<std::vector<uint16_t>>(16, std::vector<uint16_t>{0}))));
+        CVVCRecord turning;
+        turning.m_main = CResourceName("VMTURN");
+        turning.m_dwSequenceFlags = CVVCRecord::kVisible;
+        turning.m_nDirectionCount = 16;
+        turning.m_nFirstSequence = 1;
+        Install("override/SPSTURNI.vvc", Text(WriteVVCFile(turning)));
     }
     void SetUp() override {
         EffectsTest::SetUp();
@@ -343,6 +359,22 @@ TEST_F(EffectOutcomes, TheDeflectedListSendsAReflectionBackToItsCaster) {
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0]->m_nProjectileTargetId, m_source->m_id);
     EXPECT_EQ(launches[0]->m_nTargetX, 300);
+    // The turning visual stands at the creature, turned east toward the caster.
+    const CVEFVidCell* turning = nullptr;
+    auto idOf = [](void* item) { return int32_t(reinterpret_cast<intptr_t>(item)); };
+    for (CPointerList& layer : area->m_lPendingAdd)  // placed this tick: joins its layer on the next
+        for (CPointerList::Position p = layer.GetHeadPosition(); p;)
+            if (const auto* object = dynamic_cast<const CVEFObject*>(FindObjectById(idOf(layer.GetNext(p)))))
+                for (CPointerList::Position c = object->m_lActiveCells.GetHeadPosition(); c;)
+                    if (const CVEFVidCell* cell = CVEFObject::FindCell(idOf(object->m_lActiveCells.GetNext(c))))
+                        if (cell->m_record.m_main == CResourceName("VMTURN")) {
+                            EXPECT_EQ(object->m_nTargetId, m_target->m_id);
+                            turning = cell;
+                        }
+    ASSERT_NE(turning, nullptr);
+    EXPECT_EQ(turning->m_pos.x, 100);
+    ASSERT_NE(turning->m_pMain, nullptr);
+    EXPECT_EQ(turning->m_pMain->GetSequence(), 12);
     Clear();
     for (CGameSprite* c : {m_target, m_source}) c->m_pArea = nullptr;
 }
@@ -513,6 +545,121 @@ TEST_F(EffectOutcomes, ADeathTellsTheKillerTheWitnessesAndTheCounters) {
     m_target->m_pArea = m_source->m_pArea = nullptr;
 }
 
+// Stone, its end, the prison and the release take the creature out of play or bring it back, and
+// each tells the script world of it as a death or a return.
+TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
+    CGameArea* area = NewArea(0, "VMAREA");
+    m_target->m_pArea = area;
+    area->m_lLayer[0].AddTail(LayerEntry(m_target->m_id));
+    m_target->m_storedStats.m_nGoodIncrement = 2;
+    m_target->m_secondSpecifier.m_general = 1;
+    m_target->m_objectSpecifier.m_general = m_target->m_storedSpecifier.m_general = 1;
+    m_target->SetStoredHitPoints(12);
+    auto goodChange = [&] {
+        for (const CMessageSetVariable* m : Queued<CMessageSetVariable>())
+            if (m->m_sName == CTextString("GOOD")) return m->m_nValue;
+        return -999;
+    };
+    Game().m_globalVariables->SetInt("GOOD", 10);
+    auto from = [&](uint16_t opcode) {
+        auto effect = Effect(opcode);
+        effect->m_nSourceId = m_source->m_id;
+        return effect;
+    };
+
+    // 134: a death from its source before the stone keeps it from counting; the rest of the list waits.
+    Clear();
+    auto stone = from(134);
+    EXPECT_EQ(stone->ApplyEffect(m_target), 0);
+    EXPECT_TRUE(stone->m_bDone);
+    EXPECT_TRUE(HasTrigger(37));
+    EXPECT_TRUE(HasTrigger(75));
+    EXPECT_EQ(goodChange(), 12);
+    EXPECT_NE(m_target->GetStoredStateFlags() & 0x80u, 0u);
+    EXPECT_NE(m_target->m_derivedStats->m_dwStateFlags & 0x80u, 0u);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 0);
+    EXPECT_EQ(m_target->m_objectSpecifier.m_general, 6);
+    EXPECT_EQ(m_target->m_storedSpecifier.m_general, 6);
+    EXPECT_EQ(m_target->m_bActive, 0);
+
+    // 43: the stone ends, one hit point, the General back, the counts given back without a trigger.
+    Clear();
+    Game().m_globalVariables->SetInt("GOOD", 12);
+    auto unstone = from(43);
+    EXPECT_EQ(unstone->ApplyEffect(m_target), 1);
+    EXPECT_TRUE(unstone->m_bDone);
+    EXPECT_EQ(m_target->GetStoredStateFlags() & 0x80u, 0u);
+    EXPECT_EQ(m_target->m_derivedStats->m_dwStateFlags & 0x80u, 0u);
+    EXPECT_EQ(m_target->GetStoredHitPoints(), 1);
+    EXPECT_EQ(m_target->m_objectSpecifier.m_general, 1);
+    EXPECT_TRUE(Triggers().empty());
+    EXPECT_EQ(goodChange(), 10);
+    // Without stone it changes nothing.
+    Clear();
+    from(43)->ApplyEffect(m_target);
+    EXPECT_TRUE(m_app->GetMessageRouter().GetQueuedCount() == 0);
+
+    // 211: a death, the creature off the map, the effect kept in the list.
+    Clear();
+    m_target->m_bActive = 1;
+    CActiveEffect* prison = from(211).release();
+    m_target->m_timedEffects.AddTail(prison);
+    EXPECT_EQ(prison->ApplyEffect(m_target), 1);
+    EXPECT_FALSE(prison->m_bDone);
+    EXPECT_TRUE(HasTrigger(37));
+    EXPECT_EQ(Queued<CMessageSetActiveOnMap>().size(), 1u);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_target->m_bActive, 0);
+
+    // 212: the return counted, the prison gone from the list, the creature back on the map.
+    Clear();
+    Game().m_globalVariables->SetInt("GOOD", 12);
+    auto release = from(212);
+    EXPECT_EQ(release->ApplyEffect(m_target), 1);
+    EXPECT_TRUE(release->m_bDone);
+    EXPECT_FALSE(m_target->m_timedEffects.ContainsOpcode(211));
+    EXPECT_TRUE(Triggers().empty());
+    EXPECT_EQ(goodChange(), 10);
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(m_target->m_bActive, 1);
+    // A release of a creature that is not imprisoned counts nothing.
+    Clear();
+    from(212)->ApplyEffect(m_target);
+    EXPECT_EQ(goodChange(), -999);
+
+    // A member who is not the leader is kicked out and leaves the party.
+    Clear();
+    CGameSprite* leader = Named(NewCreature(), "Leader");
+    Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = leader->m_id;
+    Game().m_aPartyIds[1] = Game().m_aPortraitIds[1] = m_target->m_id;
+    Game().m_nCharacterCount = 2;
+    m_target->SetStoredStateFlags(0);
+    m_target->m_derivedStats->m_dwStateFlags = 0;
+    from(134)->ApplyEffect(m_target);
+    bool kicked = false;
+    for (const CMessageSetVariable* m : Queued<CMessageSetVariable>())
+        kicked = kicked || (m->m_sName == CTextString("KickedOut") && m->m_nValue == 1);
+    EXPECT_TRUE(kicked);
+    EXPECT_EQ(Game().GetPortraitSlotOfId(m_target->m_id), -1);
+    EXPECT_EQ(Game().GetPortraitSlotOfId(leader->m_id), 0);
+    for (int slot = 0; slot < 2; ++slot) Game().m_aPartyIds[slot] = Game().m_aPortraitIds[slot] = -1;
+    Game().m_nCharacterCount = 0;
+    m_target->SetStoredStateFlags(0);
+    m_target->m_derivedStats->m_dwStateFlags = 0;
+
+    // A lost party that does not end the game: 211 hands on a death of kind 4 instead.
+    Clear();
+    Game().m_bDeathSuppressed = 1;
+    auto suppressed = from(211);
+    suppressed->ApplyEffect(m_target);
+    EXPECT_TRUE(suppressed->m_bDone);
+    EXPECT_EQ(m_target->m_bDying, 1);
+    Game().m_bDeathSuppressed = 0;
+    Clear();
+    m_target->m_timedEffects.DeleteAll();
+    m_target->m_pArea = nullptr;
+}
+
 TEST_F(EffectOutcomes, SmallSharedOperations) {
     auto heal = Effect(17, 3, 0);
     heal->m_body.m_nDiceCount = 2;
@@ -565,6 +712,7 @@ protected:
         cheap.HitPoints(10, 10);
         cheap.m_header.m_storedStats.m_nXP = 2;  // the summoning cost
         Install("override/VMSUMA.cre", Text(WriteCreatureFileImage(cheap)));
+        Install("override/CHARBASE.cre", Text(WriteCreatureFileImage(cheap)));
         Install("override/VMSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  VMSUMA SPSUMGTE *\n");
         Install("override/VMSUMX.2da", "2DA V1.0\n*\n   CREATURE\n0  VMNONE\n");
         SSpellFile spell;
@@ -782,8 +930,91 @@ TEST_F(EffectSummoning, ACastSpellUsesTheAbilityOfTheLevelAndSendsEachEffectByIt
     EXPECT_EQ(next->m_body.m_nParam1, 2);
     EXPECT_EQ(next->m_body.m_nTiming, 4);
     EXPECT_EQ(next->m_body.m_nDuration, 6);
+
+    // 366 waits with the walk watch set until its creature walks, then casts once.
+    target->m_timedEffects.DeleteAll();
+    CEffectBlock walking = Record(366, 1);
+    walking.m_resource = CResourceName("VMSPELL");
+    auto watch = std::unique_ptr<CActiveEffect>(Make(walking));
+    watch->m_body.m_nCasterLevel = 1;
+    watch->m_nSourceId = m_summoner->m_id;
+    target->m_bNewPath = 0;
+    EXPECT_EQ(watch->ApplyEffect(target), 1);
+    EXPECT_FALSE(watch->m_bDone);
+    EXPECT_EQ(target->m_bNewPath, 1);
+    EXPECT_EQ(target->m_timedEffects.FindByOpcode(0), nullptr);
+    target->StartStraightWalk({360, 240});
+    ASSERT_TRUE(target->HasPath());
+    EXPECT_EQ(watch->ApplyEffect(target), 1);
+    EXPECT_TRUE(watch->m_bDone);
+    ASSERT_NE(target->m_timedEffects.FindByOpcode(0), nullptr);
+    target->ClearPath();
     Game().m_aPartyIds[0] = Game().m_aPortraitIds[0] = -1;
     Game().m_nCharacterCount = 0;
+}
+
+}  // namespace
+}  // namespace test
+
+namespace test {
+namespace {
+
+// Opcode 355: a hostile double of its bearer hops out beside it, strikes it when near enough, and
+// merges back when its time is up; a creature of the double's own look only fizzles.
+TEST_F(EffectSummoning, ADecoyDoubleHopsOutStrikesItsBearerAndMergesBack) {
+    CGameSprite* bearer = NewCreature();
+    Place(*bearer, {400, 300});
+    bearer->SetStoredMaxHitPoints(30);
+    bearer->SetStoredHitPoints(30);
+    bearer->m_nFacing = 2;
+    auto clone = [&] {
+        auto effect = std::unique_ptr<CActiveEffect>(Make(Record(355, 1)));
+        EXPECT_EQ(effect->ApplyEffect(bearer), 1);
+        EXPECT_TRUE(effect->m_bDone);
+    };
+    auto timer = [&]() -> CEffectTimerClone* {
+        for (CPointerList::Position p = bearer->m_timers.GetHeadPosition(); p;)
+            if (auto* t = dynamic_cast<CEffectTimerClone*>(static_cast<CEffectTimer*>(bearer->m_timers.GetNext(p))))
+                return t;
+        return nullptr;
+    };
+    bearer->SetStoredAnimationId(0xF041);
+    clone();
+    EXPECT_EQ(timer(), nullptr) << "the double's own look fizzles";
+
+    bearer->SetStoredAnimationId(0x6000);
+    clone();
+    CEffectTimerClone* t = timer();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Copy(), nullptr);
+    EXPECT_EQ(t->m_nCountdown, 45) << "45 ticks and 75 for each level of a caster that is gone";
+    CGameSprite* twin = FindCreatureById(t->m_nCloneId);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->GetObjectSpecifier().m_EA, 255);
+    EXPECT_EQ(twin->GetStoredHitPoints(), 30);
+    EXPECT_EQ(twin->GetStoredAnimationId(), 0x6000u);
+    EXPECT_NE(bearer->m_timedEffects.FindByOpcode(8), nullptr) << "the bearer's glow";
+
+    // Hopping out: 45 steps along the arc, the first 2 left and 4 up.
+    bearer->UpdateTimedObjects(1);
+    EXPECT_EQ(twin->m_pos.x, 398);
+    EXPECT_EQ(twin->m_pos.y, 296);
+    for (int i = 1; i < 45; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_NE(t->m_nPhase, CEffectTimerClone::kPhaseMoving) << "fighting, the phase the reach";
+    EXPECT_EQ(t->m_nType, 75);
+
+    // Near the bearer when its step counter runs out: the strike goes to the bearer.
+    t->m_nCountdown = 1000;
+    twin->JumpToPosition(bearer->m_pos);
+    for (int i = 0; i < 76; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_NE(bearer->m_timedEffects.FindByOpcode(12), nullptr);
+    EXPECT_EQ(twin->m_currentAction.m_actionID, CEffectTimerClone::kActionStrike);
+
+    // Its time up, it merges back and the timer ends; the double leaves the game.
+    t->m_nCountdown = 1;
+    for (int i = 0; i < 200 && timer() != nullptr; ++i) bearer->UpdateTimedObjects(1);
+    EXPECT_EQ(timer(), nullptr);
+    EXPECT_EQ(twin->m_bRemoveRequest, 1);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/tool_run.h"
+#include "game/object_id_table.h"
+#include "messages/creature/message_sprite_state.h"
+#include "messages/message_router.h"
+#include "resources/catalog/resource_catalog.h"
+#include "world/area/game_area.h"
+#include "world/objects/vef_object.h"
+#include "writers/image_writers.h"
 #include "writers/creature_writer.h"
 
 namespace test {
@@ -197,6 +204,131 @@ TEST_F(FirstBlock, AFadeWritesTheTranslucencyAndStopsAtItsEnd) {
     c.UpdateTimedObjects(1);
     EXPECT_EQ(c.m_storedStats.m_nTranslucency, 240);
     EXPECT_EQ(c.m_timers.GetCount(), 0);
+}
+
+TEST_F(FirstBlock, AnAuraConeHandsItsPulseToTheEvilBeforeItsCreatureOncePerPeriod) {
+    CGameArea* area = NewArea(0, "VMAREA");
+    auto place = [&](CGameSprite& c, CPosition at, uint8_t alignment) -> CGameSprite& {
+        c.m_pArea = area;
+        c.m_pos = at;
+        c.m_objectSpecifier.m_alignment = c.m_storedSpecifier.m_alignment = alignment;
+        area->m_lLayer[0].AddTail(LayerEntry(c.m_id));
+        return c;
+    };
+    CGameSprite& bearer = place(Made(), {400, 300}, 0x11);
+    bearer.m_nFacing = 0;  // south: the cone runs down the screen from 45 pixels below it
+    CGameSprite& evilAhead = place(Made(), {400, 360}, 0x13);
+    CGameSprite& goodAhead = place(Made(), {410, 360}, 0x11);
+    CGameSprite& evilBehind = place(Made(), {400, 220}, 0x33);
+    CGameSprite& evilBeyond = place(Made(), {400, 460}, 0x23);
+    auto pulses = [](const CGameSprite& c) {
+        int n = 0;
+        for (const CActiveEffect* e : c.m_timedEffects.GetEffects()) n += e->m_body.m_nOpcode == 9;
+        return n;
+    };
+    auto cones = [&] {
+        int n = 0;
+        for (CPointerList::Position p = bearer.m_timers.GetHeadPosition(); p;)
+            n += static_cast<const CEffectTimer*>(bearer.m_timers.GetNext(p))->m_nKind == 9;
+        return n;
+    };
+
+    Give(bearer, 376, 100, 0);  // reach 100, first pulse at once
+    Recompute(bearer);          // processed again: the first-apply flag keeps it to one timer
+    ASSERT_EQ(cones(), 1);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_NE(bearer.m_derivedStats->m_dwStateFlags & (1u << 24), 0u);
+    EXPECT_EQ(pulses(evilAhead), 1);
+    EXPECT_EQ(pulses(goodAhead), 0);
+    EXPECT_EQ(pulses(evilBehind), 0);
+    EXPECT_EQ(pulses(evilBeyond), 0);
+    const CActiveEffect* pulse = evilAhead.m_timedEffects.FindByOpcode(9);
+    ASSERT_NE(pulse, nullptr);
+    EXPECT_EQ(uint32_t(pulse->m_body.m_nParam1), 0xAA14AA00u);
+    EXPECT_EQ(pulse->m_body.m_nParam2, 0x140014);
+    EXPECT_EQ(pulse->m_nSourceId, -1);
+    // The countdown runs down from the period before the next pulse.
+    for (int i = 0; i < 75; ++i) bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(pulses(evilAhead), 1);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(pulses(evilAhead), 2);
+    // The cone is not copied, and ends with the effect's time.
+    for (CPointerList::Position p = bearer.m_timers.GetHeadPosition(); p;)
+        EXPECT_EQ(static_cast<const CEffectTimer*>(bearer.m_timers.GetNext(p))->Copy(), nullptr);
+    bearer.UpdateTimedObjects(600 * 15);
+    bearer.UpdateTimedObjects(1);
+    EXPECT_EQ(cones(), 0);
+    for (CGameSprite* c : {&bearer, &evilAhead, &goodAhead, &evilBehind, &evilBeyond}) c->m_pArea = nullptr;
+}
+
+TEST_F(FirstBlock, TheOverlaysAssertTheirStatisticAndShowTheirOwnLookOrTheEffectsResource) {
+    // The bare animation an effect names for its own look.
+    Install("override/VMOVER.bam", Text(WritePlainCellAnimation(1, {{0}})));
+    dimmInit();
+    CGameArea* area = NewArea(0, "VMAREA");
+    CMessageRouter& router = m_app->GetMessageRouter();
+    auto overlayMessages = [&](uint8_t kind, uint8_t value) {
+        int n = 0;
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageSpriteStateChange*>(router.GetQueued(i)))
+                n += m->m_nKind == kind && m->m_nValue == value;
+        return n;
+    };
+    struct Case {
+        uint16_t opcode;
+        int32_t stat;
+        uint8_t kind;
+        int32_t clearedStat;  // -1: none
+        uint8_t clearedKind;
+    };
+    const Case cases[] = {
+        {154, 62, 1, 66, 8}, {155, 64, 5, -1, 0}, {156, 65, 6, -1, 0}, {157, 67, 7, -1, 0}, {158, 66, 8, 62, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        CGameSprite& creature = Made();
+        creature.m_pArea = area;
+        area->m_lLayer[0].AddTail(LayerEntry(creature.m_id));
+        auto make = [&](int32_t param2, const char* resource) {
+            CEffectBlock r = Record(c.opcode, 1);
+            r.m_nParam2 = param2;
+            r.m_resource = CResourceName(resource);
+            return std::unique_ptr<CActiveEffect>(Make(r));
+        };
+        router.DeleteQueuedMessages();
+        if (c.clearedStat != -1) creature.m_derivedStats->SetStat(c.clearedStat, 1);
+        auto own = make(0, "");
+        EXPECT_EQ(own->ApplyEffect(&creature), 1);
+        EXPECT_FALSE(own->m_bDone);
+        EXPECT_EQ(creature.m_derivedStats->GetStat(c.stat), 1);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 1);
+        if (c.clearedStat != -1) {
+            EXPECT_EQ(creature.m_derivedStats->GetStat(c.clearedStat), 0);
+            EXPECT_EQ(overlayMessages(c.clearedKind, 0), 1);
+        }
+        // An overlay already on is not asked again.
+        creature.m_aStateMarkers[c.kind] = 1;
+        router.DeleteQueuedMessages();
+        own->ApplyEffect(&creature);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 0);
+        // Parameter 2 not 0: the resource follows the creature; the overlay is left alone.
+        creature.m_aStateMarkers[c.kind] = 0;
+        router.DeleteQueuedMessages();
+        make(1, "VMOVER")->ApplyEffect(&creature);
+        EXPECT_EQ(overlayMessages(c.kind, 1), 0);
+        const auto* container = dynamic_cast<const CVEFObject*>(FindObjectById(creature.m_overlayObjectId));
+        ASSERT_NE(container, nullptr);
+        EXPECT_EQ(container->m_lActiveCells.GetCount(), 1);
+        creature.m_pArea = nullptr;
+    }
+    // A shield on the dead is consumed.
+    CGameSprite& dead = Made();
+    dead.SetStoredStateFlags(CGameSprite::kStateDead);
+    auto shield = std::unique_ptr<CActiveEffect>(Make(Record(156, 1)));
+    shield->ApplyEffect(&dead);
+    EXPECT_TRUE(shield->m_bDone);
+    EXPECT_EQ(dead.m_derivedStats->GetStat(65), 0);
+    router.DeleteQueuedMessages();
 }
 
 TEST_F(FirstBlock, CopiesOfTheSteppingTimersKeepEveryField) {

@@ -353,3 +353,14 @@ std::vector<uint8_t> WritePng(int width, int height, std::span<const uint8_t> rg
         &out, width, height, 4, rgba.data(), width * 4);
     return out;
 }
+
+std::vector<uint8_t> WritePlainCellAnimation(int frameCount, std::vector<std::vector<uint16_t>> cycles) {
+    CCellAnimationSource bam;
+    bam.m_palette.assign(256 * 4, 0xFF);
+    CCellFrameSource frame;
+    frame.m_nWidth = frame.m_nHeight = 4;
+    frame.m_pixels.assign(16, 3);
+    bam.m_frames.assign(size_t(frameCount), frame);
+    bam.m_cycles = std::move(cycles);
+    return WriteCellAnimation(bam);
+}

@@ -35,6 +35,8 @@ struct CCellAnimationSource {
 };
 // Header, palette, frame entries, cycle entries, lookup table, then the frames' data.
 std::vector<uint8_t> WriteCellAnimation(const CCellAnimationSource& source);
+// An animation of frameCount plain 4 x 4 frames (palette index 3, a white palette) in the cycles.
+std::vector<uint8_t> WritePlainCellAnimation(int frameCount, std::vector<std::vector<uint16_t>> cycles);
 // The run-length stream of a frame: a run of the compressed colour is that byte and a count n
 // standing for n + 1 pixels (at most 256); every other index stands for itself.
 std::vector<uint8_t> RunLengthEncodeCell(std::span<const uint8_t> pixels, uint8_t compressedColor);

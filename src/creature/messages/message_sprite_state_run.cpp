@@ -59,3 +59,7 @@ void CMessageSpriteSpecifierList::Run() {
     list.DeleteAll();
     for (const CObjectSpecifier& specifier : m_specifiers) list.Add(new CObjectSpecifier(specifier));
 }
+
+void CMessageSetActiveOnMap::Run() {
+    if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->SetActiveOnMap(m_nValue);
+}

@@ -149,6 +149,17 @@ int CEffectLaunchProjectile::ApplyEffect(CGameSprite* target) {
     return 1;
 }
 
+int CEffectSpellWhenWalking::ApplyEffect(CGameSprite* target) {
+    if (target == nullptr) return 1;
+    // The walk watch: the creature's next update recomputes its effects as soon as it walks, and
+    // this pass finds the path then.
+    target->m_bNewPath = 1;
+    if (!target->HasPath()) return 1;
+    m_bDone = 1;
+    CastSpellFromEffect(m_body.m_resource, target, 0, m_body.m_nCasterLevel, m_nSourceId);
+    return 1;
+}
+
 // The reveal: the area map opens on the creature's area in pick mode for the effect's remaining
 // time, so a click there reveals a circle; an area without a map picture only brings the map up
 // from a screen other than the world's.

@@ -81,3 +81,13 @@ public:
 
     std::vector<CObjectSpecifier> m_specifiers;
 };
+
+// The creature is put on (1) or taken off (0) its area's map: prisons, mazes and their releases.
+class CMessageSetActiveOnMap final : public CEngineMessageOf<0x6C, CEngineMessage::kRouteOwnerAnnouncesAllRun> {
+public:
+    CMessageSetActiveOnMap(uint8_t value, int32_t sourceId, int32_t targetId)
+        : CEngineMessageOf(sourceId, targetId), m_nValue(value) {}
+    void Run() override;
+
+    uint8_t m_nValue;
+};

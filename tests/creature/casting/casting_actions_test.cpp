@@ -15,7 +15,12 @@
 #include "messages/creature/message_add_effect.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"
+#include "game/object_id_table.h"
+#include "projectiles/missile_travel.h"
 #include "projectiles/projectile_file.h"
+#include "resources/catalog/resource_catalog.h"
+#include "world/area/game_area.h"
+#include "writers/image_writers.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "world/objects/game_container.h"
@@ -503,5 +508,52 @@ TEST_F(CastingActionsTest, AFindTrapsSpellReachesADoorOrAContainerItIsCastAt) {
         }
         EXPECT_EQ(*detected, 1);
         Router().DeleteQueuedMessages();
+    }
+}
+
+// Engine mode 3's long casts show their cast visuals at the frames of the conjuring pose: a spin
+// whose loop fills the cast beyond its start and end phases at frame 0 above 7, a pause at frame
+// 11 for 4 to 7.
+TEST_F(CastingActionsTest, TheLongCastsOfEngineMode3ShowTheirCastVisuals) {
+    // The spin's three phases: a start of 4 frames, a loop of 2 and an end of 5.
+    Install("override/A010SPIN.bam", test::Text(WritePlainCellAnimation(5, {{0, 1, 2, 3}, {0, 1}, {0, 1, 2, 3, 4}})));
+    Install("override/E001PAUS.bam", test::Text(WritePlainCellAnimation(3, {{0, 1, 2}})));
+    dimmInit();
+    struct Case {
+        const char* what;
+        int16_t castingTime;
+        int32_t frame;
+        int spins, pauses;
+    } const cases[] = {
+        {"casting time 9 at frame 0", 9, 0, 1, 0}, {"casting time 9 at frame 11", 9, 11, 0, 0},
+        {"casting time 8 at frame 0", 8, 0, 1, 0}, {"casting time 7 at frame 11", 7, 11, 0, 1},
+        {"casting time 4 at frame 11", 4, 11, 0, 1}, {"casting time 5 at frame 0", 5, 0, 0, 0},
+        {"casting time 3 at frame 11", 3, 11, 0, 0},
+    };
+    for (const Case& c : cases) {
+        test::CTracedSprite& caster = Creature(100, 100);
+        caster.m_nCastingTime = c.castingTime;
+        CGameArea* area = caster.m_pArea;
+        ASSERT_NE(area, nullptr);
+        for (CPointerList& layer : area->m_lPendingAdd) layer.RemoveAll();
+        caster.PlayCastVisual(c.frame);
+        int spins = 0, pauses = 0;
+        for (CPointerList::Position p = area->m_lPendingAdd[2].GetHeadPosition(); p;) {
+            const auto* visual = dynamic_cast<const CMissileTravel*>(
+                FindObjectById(int32_t(reinterpret_cast<intptr_t>(area->m_lPendingAdd[2].GetNext(p)))));
+            if (visual == nullptr) continue;
+            if (visual->m_travelSound == CResourceName("AURA_11A")) {
+                ++spins;
+                // casting time x 100 / 8 frames less the start and the end, in loops of 2.
+                EXPECT_EQ(visual->m_nRepeatLeft, (c.castingTime * 100 / 8 - 5 - 4) / 2) << c.what;
+                EXPECT_EQ(visual->m_nPlayMode, CMissileTravel::kPlayPhases) << c.what;
+            } else {
+                ++pauses;
+                EXPECT_EQ(visual->m_nPlayMode, CMissileTravel::kPlayOnce) << c.what;
+            }
+            EXPECT_EQ(visual->m_pos.x, 100) << c.what;
+        }
+        EXPECT_EQ(spins, c.spins) << c.what;
+        EXPECT_EQ(pauses, c.pauses) << c.what;
     }
 }

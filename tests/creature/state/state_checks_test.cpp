@@ -20,6 +20,8 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
+#include "messages/world/message_launch_projectile.h"
+#include "resources/catalog/resource_catalog.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "rules/creature_stats.h"
@@ -141,6 +143,17 @@ TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndCl
     member.m_timedEffects.AddTail(Sourced("spin823"));
     member.m_timedEffects.AddTail(Sourced("SPIN824"));
     stranger.m_timedEffects.AddTail(Sourced("SPIN823"));
+    const std::vector<uint8_t> cure = WriteSpellFile(MakeHealingSpell(2, 1, 1, 1));
+    Install("override/SPMDSLAY.spl", std::string(cure.begin(), cure.end()));
+    dimmInit();
+    // Each cast of the cure launches its projectile from the member.
+    auto cures = [&] {
+        int n = 0;
+        for (int i = 0; i < Router().GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageLaunchProjectile*>(Router().GetQueued(i)))
+                n += m->m_sourceId == member.m_id;
+        return n;
+    };
 
     // In normal play nothing but the flag's bookkeeping.
     member.ResetStatesForCutscene();
@@ -161,6 +174,7 @@ TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndCl
     EXPECT_EQ(CountSourced(member, "SPIN823"), 0) << "both, compared as resource names";
     EXPECT_EQ(CountSourced(member, "SPIN824"), 1);
     EXPECT_EQ(CountSourced(stranger, "SPIN823"), 1) << "only party members";
+    EXPECT_EQ(cures(), 1) << "SPMDSLAY cast once";
 
     // A later one in the same stretch stays; the states are cleared again.
     member.m_timedEffects.AddTail(Sourced("SPIN823"));
@@ -168,6 +182,7 @@ TEST_F(StateChecksTest, TheCutsceneResetEndsTheSpin823EffectsOncePerStretchAndCl
     member.ResetStatesForCutscene();
     EXPECT_EQ(CountSourced(member, "SPIN823"), 1);
     EXPECT_EQ(member.m_derivedStats->m_dwStateFlags, 0u);
+    EXPECT_EQ(cures(), 1) << "no second SPMDSLAY in the stretch";
 
     // Back in normal play the refresh is asked once.
     Game().m_nDeathCountdown = 0;
