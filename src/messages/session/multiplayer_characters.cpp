@@ -34,6 +34,7 @@ constexpr int kPartySlots = 6;
 constexpr int kRefreshScriptSlot = 4;
 constexpr int32_t kFirstBiographyReference = 0xF0000D;
 constexpr int32_t kReceivingCaption = 0xF001F4;
+constexpr int32_t kSendingCaption = 0xF001F5;
 constexpr int kProgressPerCharacter = 500000;
 constexpr int kPeriodsBeforeRemoval = 4;
 constexpr uint32_t kBuildHours = 0x7FFFFFFF;
@@ -311,6 +312,33 @@ void CMultiplayerMessages::RequestPartyCharacters(bool all, int slot, bool progr
             AwaitCharacterUpdate(int16_t(s), network->m_nHostSlot, leaveScreen, false);
         if (progress && app != nullptr) app->m_waitState.m_nProgressDone += kProgressPerCharacter;
         if (!network->IsSessionActive()) break;
+    }
+    if (shown && app != nullptr) {
+        app->m_waitState.m_bProgressShown = 0;
+        app->m_waitState.Clear();
+    }
+}
+
+void CMultiplayerMessages::SendPartyCharacters(bool all, int slot, bool progress) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CVelGame* game = Game();
+    if (game == nullptr) return;
+    CVastelHollin* app = g_pVastelHollin;
+    bool shown = false;
+    for (int s = all ? 0 : slot; s >= 0 && s < kPartySlots && (all || s == slot); ++s) {
+        const CGameSprite* member = PartyMember(*game, s);
+        if (member == nullptr) continue;
+        ++m_aPartyCharacterResends[s];
+        if (!InCharacterSession()) continue;
+        const int owner = game->m_multiplayerSettings.GetCharacterOwnerSlot(s);
+        if (!(owner == network->m_nOwnSlot || game->m_bGameInProgress == 0 || network->IsHost())) continue;
+        if (progress && !shown && app != nullptr) {
+            shown = true;
+            app->m_waitState.m_bProgressShown = 1;
+            app->m_waitState.m_nProgressCaption = kSendingCaption;
+        }
+        SendCharacterUpdate(CTextString(), int16_t(s), true);
+        if (progress && app != nullptr) app->m_waitState.m_nProgressDone += kProgressPerCharacter;
     }
     if (shown && app != nullptr) {
         app->m_waitState.m_bProgressShown = 0;

@@ -324,8 +324,9 @@ public:
     int16_t m_nRegionTravelAnswer = -1;
 
     // ---- party characters and object owners ----
-    // Refreshes one party slot's character (or all six) on every machine. For now the slots
-    // asked for are only counted, slot by slot, for the character update that sends them.
+    // Refreshes one party slot's character (or all six) on every machine: each occupied slot is
+    // counted (the character's resend marks), and sent to everybody when it is controlled here, no
+    // game runs, or this machine hosts.
     void SendPartyCharacters(bool all, int slot, bool progress);
     int32_t m_aPartyCharacterResends[6] = {};
     // Host: hands an object to a player. The host takes its own at once; another player in a slot

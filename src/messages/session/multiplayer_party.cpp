@@ -43,7 +43,3 @@ bool CMultiplayerMessages::SendPacketpR() {
     return SendToAll('p', 'A', list);
 }
 
-void CMultiplayerMessages::SendPartyCharacters(bool all, int slot, bool) {
-    for (int s = 0; s < 6; ++s)
-        if (all || s == slot) ++m_aPartyCharacterResends[s];
-}
