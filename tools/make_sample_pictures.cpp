@@ -3,7 +3,7 @@
 // NUMBERS.bam, a cell animation whose frames show their own numbers, the mouse cursors
 // (CURSORS.bam, CURS2X.bam at twice the size, the scroll arrows CURSARW.bam, the state icons
 // CURSICON.bam, NOICON.bam for an icon that is missing), the weight box digits NUMBER.bam,
-// NUMBER2.bam and NUMBER3.bam, the menus' frame pages BOX*.pvrz, the
+// NUMBER2.bam and NUMBER3.bam with their ground CONTBACK.bam, the menus' frame pages BOX*.pvrz, the
 // combat-round schedules RNDBASE1.bmp to RNDBASE5.bmp, the ground glows GRNDGLOW.bam, the default
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
@@ -468,6 +468,29 @@ std::vector<uint8_t> WeightDigits(uint8_t colour) {
             for (int y = kHeight / 2 - 1; y <= kHeight / 2; ++y)
                 for (int x = 2; x < kWidth - 2; ++x) f.m_pixels[size_t(y * kWidth + x)] = colour;
         }
+        s.m_frames.push_back(f);
+        cycle.push_back(uint16_t(n));
+    }
+    s.m_cycles.push_back(cycle);
+    return WriteCellAnimation(s);
+}
+
+// The weight box's ground, drawn at a quarter of its size in engine mode 3: a dark panel the
+// digits' own ground blends into, rimmed grey, or red in frame 1 (a full backpack).
+std::vector<uint8_t> WeightBoxGround() {
+    constexpr int kWidth = 560, kHeight = 240, kRim = 8;
+    CCellAnimationSource s;
+    s.m_palette = CursorPalette();
+    std::vector<uint16_t> cycle;
+    for (int n = 0; n < 2; ++n) {
+        CCellFrameSource f;
+        f.m_nWidth = kWidth;
+        f.m_nHeight = kHeight;
+        f.m_pixels.assign(size_t(kWidth * kHeight), kDigitGround);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (std::min(std::min(x, y), std::min(kWidth - 1 - x, kHeight - 1 - y)) < kRim)
+                    f.m_pixels[size_t(y * kWidth + x)] = n == 0 ? kGrey : kCross;
         s.m_frames.push_back(f);
         cycle.push_back(uint16_t(n));
     }
@@ -1277,6 +1300,7 @@ int main(int argc, char** argv) {
               Put(folder + "/CURS2X.bam", Cursors(2)) && Put(folder + "/CURSARW.bam", ScrollArrows()) &&
               Put(folder + "/NOICON.bam", NoIcon()) && Put(folder + "/CURSICON.bam", StateIcons()) && Put(folder + "/NUMBER.bam", WeightDigits(kWhite)) &&
               Put(folder + "/NUMBER2.bam", WeightDigits(kMarks)) && Put(folder + "/NUMBER3.bam", WeightDigits(kCross)) &&
+              Put(folder + "/CONTBACK.bam", WeightBoxGround()) &&
               Put(folder + "/GRNDGLOW.bam", GroundGlow()) && Put(folder + "/SPMAGMIS.bam", MagicMissile()) &&
               Put(folder + "/VMGLIMMR.bam", Glimmer()) && Put(folder + "/SMPLBACK.png", StartBackground()) &&
               Put(folder + "/SMPLBTN.bam", ButtonCell(240, 40)) && Put(folder + "/SMPLBTNM.bam", ButtonCell(160, 36)) &&
