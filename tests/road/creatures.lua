@@ -311,8 +311,56 @@ function stages.gnawerFalls()
     end
     if wait > fallenAt + 40 then
         wait = 0
+        return 'deadSave'
+    end
+end
+
+-- Saved with the quick-save key and loaded back with the quick-load key: the gnawer stays dead
+-- beside its pile and the south door the member walked through stays open. The load is told by the clock going back, so the clock runs on past the save.
+local savedAt, loadAt, keys, doorWasOpen
+local function southDoorOpen() return bit32.band(cucumber_lock('SampleSouthDoor') or 0, 1) ~= 0 end
+local function savedLine()
+    local words = cucumber_overhead()
+    return words ~= nil and words:find(Velmora_FetchString(3200), 1, true) ~= nil
+end
+function stages.deadSave()
+    if not done() then return end
+    if wait == 0 then
+        keys, doorWasOpen = 1, southDoorOpen()
+        ask('key q')
+    end
+    wait = wait + 1
+    if savedLine() or (wait > 60 and keys == 3) then
+        wait, savedAt = 0, timer:GetCurrentTime()
+        return 'deadLoad'
+    end
+    if wait > 60 then
+        wait, keys = 1, keys + 1
+        ask('key q')
+    end
+end
+function stages.deadLoad()
+    if not done() then return end
+    if loadAt == nil then
+        if timer:GetCurrentTime() <= savedAt then return end
+        loadAt, keys, wait = timer:GetCurrentTime(), 1, 0
+        ask('key l')
+        return
+    end
+    wait = wait + 1
+    if active(worldScreen) and cucumber_member(0) ~= nil and timer:GetCurrentTime() < loadAt then
+        if not gnawerDead() then return finish('gave up: the gnawer lives again after the load') end
+        if cucumber_pile(gnawerX, gnawerY) == nil then return finish('gave up: the load lost the gnawer\'s pile') end
+        print(string.format('PLAYER: quick saved and loaded, the gnawer still dead beside its pile, the south door open %s to %s',
+                            tostring(doorWasOpen), tostring(southDoorOpen())))
+        wait = 0
         return 'barShown'
     end
+    if wait % 200 == 0 and keys < 3 then
+        keys, loadAt = keys + 1, timer:GetCurrentTime()
+        ask('key l')
+    end
+    if wait > 600 then return finish('gave up: the quick load never came back') end
 end
 
 function stages.boltBar()

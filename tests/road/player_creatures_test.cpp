@@ -81,6 +81,11 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the gnawer fell, dead true, its pile "), std::string::npos) << out;
     EXPECT_NE(test::LineAfter(out, "PLAYER: the gnawer fell, dead true, its pile ").find("TONIC01"), std::string::npos)
         << out;
+    // The quick keys save and load the game: it is still dead beside its pile, and the door the
+    // member walked out through is still open.
+    EXPECT_NE(out.find("PLAYER: quick saved and loaded, the gnawer still dead beside its pile, the south door open true to true\n"),
+              std::string::npos)
+        << out;
 
     // The action bar's gold and clock; the AI toggle and the options panel's music slider worked
     // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.

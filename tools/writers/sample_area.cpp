@@ -512,6 +512,8 @@ std::vector<uint8_t> AreaFile() {
     store.m_record.SetField(CDoorRecord::kAccess2Offset, 2, kStoreDoorRight + 32);
     store.m_record.SetField(CDoorRecord::kAccess2Offset + 2, 2, (kStoreDoorTop + kStoreDoorBottom) / 2);
     store.m_record.SetField(CDoorRecord::kDetectionOffset, 4, kStoreDoorDetection);
+    // Behind it, a pile on the store room's floor: the sling and its bullets.
+    b.AddContainer(kStorePileName, 4, kStorePileX, kStorePileY, {}, {StoredItem("SLING01", 1), StoredItem("BULLET01", 20)});
 
     // The spark trap beside the chest: armed, found and removed as any trap, and it does not reset.
     SAreaRegion& spark = b.AddRegion(kSparkTrapName, CRegionRecord::kKindProximity,

@@ -235,4 +235,7 @@ inline constexpr const char* kStoreDoorName = "SampleStoreDoor";
 inline constexpr const char* kStoreDoorGroup = "DOORST1";
 inline constexpr int kStoreDoorLeft = 960, kStoreDoorTop = 256, kStoreDoorRight = 1023, kStoreDoorBottom = 319;
 inline constexpr uint32_t kStoreDoorDetection = 60;
+// What lies in the store room: a pile of ours with the sling and its bullets.
+inline constexpr const char* kStorePileName = "SampleStorePile";
+inline constexpr int kStorePileX = 1088, kStorePileY = 272;
 }  // namespace SampleArea

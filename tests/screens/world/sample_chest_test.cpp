@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "screens/sample_run.h"
 #include "writers/sample_area.h"
@@ -144,8 +145,7 @@ function stages.search()
     if wait >= 1600 then return finish('gave up: the search found no secret door') end
     if wait > 600 and wait < 1000 then return finish('gave up: the search found no trap') end
 end
-stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'thiefEnd')
-function stages.thiefEnd() return finish('end') end
+stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'storeDoor')
 -- The spark trap beside the chest: the member walks onto it and its script's spark strikes her.
 -- Then the thief's work.
 local hpBefore = nil
@@ -162,6 +162,39 @@ function stages.spark()
         return 'pick'
     end
     if wait > 600 then return finish('gave up: the spark trap never struck') end
+end
+-- The found door is a door like any: a click on it walks her up and opens it, and a click on the
+-- pile behind it walks her into the store room and opens the pile, whose first item she takes.
+function stages.storeDoor()
+    wait = wait + 1
+    if wait % 300 == 2 and cucumber_click_world(STORE_X, STORE_Y) == nil then return finish('gave up: the store door is outside the view') end
+    local flags = cucumber_lock('SampleStoreDoor')
+    if bit32.band(flags, 1) ~= 0 then
+        print('CHEST: the store door opened after ' .. wait .. ' frames')
+        wait = 0
+        return 'storePile'
+    end
+    if wait > 1200 then return finish('gave up: the store door never opened') end
+end
+function stages.storePile()
+    wait = wait + 1
+    if wait % 300 == 2 and cucumber_click_world(PILE_X, PILE_Y) == nil then return finish('gave up: the pile is outside the view') end
+    if wait > 2 and panel() then
+        print('CHEST: store pile ' .. names(loot.containerItems, 2))
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerItem0'))
+        wait = 0
+        return 'storeTaken'
+    end
+    if wait > 1200 then return finish('gave up: the store pile never opened') end
+end
+function stages.storeTaken()
+    wait = wait + 1
+    if wait == 8 then
+        print('CHEST: store pile after ' .. names(loot.containerItems, 2))
+        print('CHEST: store holds ' .. tostring(cucumber_holds(0, 'SLING01')))
+        Velmora_ClickItem(Velmora_FindUIItemByName('containerClose'))
+        return finish('end')
+    end
 end
 )lua";
 
@@ -186,6 +219,11 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     const int sparkY = (SampleArea::kSparkTrapTop + SampleArea::kSparkTrapBottom) / 2;
     while (harness.find("SPARK_X") != std::string::npos) harness.replace(harness.find("SPARK_X"), 7, std::to_string(sparkX));
     while (harness.find("SPARK_Y") != std::string::npos) harness.replace(harness.find("SPARK_Y"), 7, std::to_string(sparkY));
+    for (const auto& [mark, value] : {std::pair<std::string, int>{"STORE_X", (SampleArea::kStoreDoorLeft + SampleArea::kStoreDoorRight) / 2},
+                                      {"STORE_Y", (SampleArea::kStoreDoorTop + SampleArea::kStoreDoorBottom) / 2},
+                                      {"PILE_X", SampleArea::kStorePileX}, {"PILE_Y", SampleArea::kStorePileY - 4}})
+        for (size_t at = harness.find(mark); at != std::string::npos; at = harness.find(mark))
+            harness.replace(at, mark.size(), std::to_string(value));
     test::SampleRun run;
     ASSERT_TRUE(run.Start(harness));
     const int status = run.Wait();
@@ -250,6 +288,13 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     const int spark = std::atoi(Line(out, "spark hurt ").c_str());
     EXPECT_GE(spark, 1) << out;
     EXPECT_LE(spark, 4) << out;
+    // Through the found door into the store room: its pile holds the sling and its bullets, and
+    // the sling taken is in her pack.
+    EXPECT_NE(Line(out, "the store door opened after "), "") << out;
+    EXPECT_EQ(Line(out, "store pile "), "SLING01 BULLET01") << out;
+    EXPECT_EQ(Line(out, "store pile after ").substr(0, 8), "BULLET01") << out;
+    EXPECT_NE(Line(out, "store holds "), "nil") << out;
+    EXPECT_NE(Line(out, "store holds "), "-1") << out;
 }
 
 }  // namespace
