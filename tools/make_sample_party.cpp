@@ -25,6 +25,7 @@ bool Put(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 constexpr uint32_t kStartExperience = 89000;
+constexpr uint8_t kClassCleric = 3;
 
 struct SPreset {
     const char* m_resRef;
@@ -69,6 +70,9 @@ std::vector<uint8_t> PresetCreature(const SPreset& p) {
     for (int i = 0; i < 5; ++i) *saves[i] = p.m_saves[i];
     stats.m_soundSet[CCreatureBaseStats::kBiographyEntry] = p.m_biography;
     std::copy(std::begin(p.m_colors), std::end(p.m_colors), stats.m_colors);
+    // The cleric comes with the sample's mending known and twice memorised, so a party has a
+    // priest who heals on a rest.
+    if (p.m_class == kClassCleric) c.KnownSpell("VMMEND", 0, 0).Memorization(0, 0, 2, {"VMMEND", "VMMEND"});
     return WriteCreatureFileImage(c);
 }
 

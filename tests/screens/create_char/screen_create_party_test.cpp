@@ -351,6 +351,11 @@ TEST_F(SampleCreateParty, EachPresetStandsAtTheLevelOfTheStartingExperience) {
         EXPECT_GE(s.m_nMaxHitPoints, least) << name;
         EXPECT_LE(s.m_nMaxHitPoints, most) << name;
         EXPECT_EQ(s.m_nHitPoints, s.m_nMaxHitPoints) << name;
+        // The cleric knows the mending and has it memorised twice; nobody else has a spell.
+        const bool cleric = classId == 3;
+        EXPECT_EQ(file.m_knownSpells.size(), cleric ? 1u : 0u) << name;
+        EXPECT_EQ(file.m_memorized.size(), cleric ? 2u : 0u) << name;
+        for (const CCreatureMemorizedSpell& spell : file.m_memorized) EXPECT_EQ(spell.m_resRef, CResourceName("VMMEND")) << name;
     }
     // In the party they keep their level, and the next one is not yet theirs.
     CreatePartyFromTheStartMenu();
@@ -358,6 +363,16 @@ TEST_F(SampleCreateParty, EachPresetStandsAtTheLevelOfTheStartingExperience) {
     ASSERT_NE(tamsin, nullptr);
     EXPECT_EQ(tamsin->m_storedStats.m_nLevel1, 7);
     EXPECT_LT(int32_t(tamsin->m_storedStats.m_nXP), rules.GetExperienceForLevel(2, 8));
+    // The cleric's mending is ready to cast in the party.
+    int mendings = 0;
+    for (int slot = 0; slot < 6; ++slot) {
+        CGameSprite* member = Member(slot);
+        if (member == nullptr) continue;
+        CPointerList& copies = member->m_memorizedPriestSpells[0];
+        for (CPointerList::Position p = copies.GetHeadPosition(); p != nullptr;)
+            mendings += static_cast<CCreatureMemorizedSpell*>(copies.GetNext(p))->m_resRef == CResourceName("VMMEND");
+    }
+    EXPECT_EQ(mendings, 2);
 }
 
 // Character generation for a lobby slot (engine state 3) importing a saved game's whole party:
