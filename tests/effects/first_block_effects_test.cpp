@@ -1,5 +1,6 @@
 // The per-second timers and the first block of opcodes (armour, attacks, abilities, states and
 // colours) on creatures made by the writer, through AddEffect and the state refresh.
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -594,6 +595,45 @@ TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRan
         EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(c.stat)), c.expected);
         if (c.expectedStored != -1) EXPECT_EQ(int16_t(Stored(creature, c.stat)), c.expectedStored);
     }
+}
+
+TEST_F(FirstBlock, ALocalVariableSavedAsAnEffectIsStoredBackFirstValueKeptUnderSpecial) {
+    const auto variable = [](const char* name, int32_t value, int32_t special) {
+        CEffectBody body;
+        body.m_nOpcode = 187;
+        body.m_nTiming = 9;
+        std::strncpy(body.m_variableName, name, sizeof body.m_variableName);
+        body.m_nParam1 = value;
+        body.m_nParam2 = 4;
+        body.m_nSpecial = special;
+        body.m_resource = CResourceName("LAMP");
+        body.m_resource2 = CResourceName("WICK");
+        return CActiveEffect::CreateFromBody(body);
+    };
+    const auto value = [](CGameSprite& c, const char* name) {
+        const CVariableRecord* record = c.m_localVariables ? c.m_localVariables->Find(name) : nullptr;
+        return record != nullptr ? record->m_nValue : -1;
+    };
+    CGameSprite& keeper = Made();
+    keeper.AddEffect(variable("GREETED", 3, 1), CGameSprite::kTimedEffects, 0, 1);
+    EXPECT_EQ(value(keeper, "GREETED"), 3);
+    ASSERT_NE(keeper.m_localVariables->Find("GREETED"), nullptr);
+    EXPECT_EQ(keeper.m_localVariables->Find("GREETED")->GetText(), "LAMPWICK");
+    EXPECT_EQ(keeper.m_localVariables->Find("GREETED")->m_nInteger, 4);
+    EXPECT_TRUE(keeper.m_timedEffects.ContainsOpcode(187, -1)) << "with special it stays";
+    keeper.AddEffect(variable("GREETED", 7, 1), CGameSprite::kTimedEffects, 0, 1);
+    EXPECT_EQ(value(keeper, "GREETED"), 3) << "the first value kept";
+    keeper.AddEffect(variable("GREETED", 9, 0), CGameSprite::kTimedEffects, 0, 1);
+    EXPECT_EQ(value(keeper, "GREETED"), 9) << "without special it overwrites";
+    // A creature's variables written as effects, as a save writes them, come back on another.
+    CGameSprite& loaded = Made();
+    keeper.m_localVariables->ApplyAsEffects(&loaded);
+    EXPECT_TRUE(loaded.m_timedEffects.ContainsOpcode(187, -1));
+    loaded.m_bActiveInArea = 1;
+    Recompute(loaded);
+    EXPECT_EQ(value(loaded, "GREETED"), 9);
+    ASSERT_NE(loaded.m_localVariables->Find("GREETED"), nullptr);
+    EXPECT_EQ(loaded.m_localVariables->Find("GREETED")->GetText(), "LAMPWICK");
 }
 
 }  // namespace
