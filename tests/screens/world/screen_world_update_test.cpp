@@ -544,48 +544,70 @@ TEST_F(UpdateTest, BanterPlaysTheSpeakersLineAndTheListenersAnswer) {
     const int32_t savedSpecial = g_nBanterSpecialProbability;
     g_nBanterSpecialProbability = 0;
     CMessageRouter& router = m_app->GetMessageRouter();
-    const auto force = [&] {
-        router.DeleteQueuedMessages();
-        World().m_nBanterSpeakerId = World().m_nBanterListenerId = -1;
-        World().m_nBanterStep = 0;
-        World().m_nLastBanterSpeakerId = -1;
-        World().m_bForcedBanter = 1;
-        World().m_nBoredCount = 5;
-        // A walk that ends before the drawn member draws nothing: try until a banter starts.
-        for (uint32_t seed = 1; seed < 20 && World().m_nBanterSpeakerId == -1; ++seed) {
-            EngineSeed(seed);
+    // Forced attempts until one starts, with the wanted speaker when one is given.
+    const auto force = [&](int32_t wanted = -1) {
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            router.DeleteQueuedMessages();
+            World().m_nBanterSpeakerId = World().m_nBanterListenerId = -1;
+            World().m_nBanterStep = 0;
             World().m_nLastBanterSpeakerId = -1;
+            World().m_bForcedBanter = 1;
+            World().m_nBoredCount = 5;
+            // Seeds far apart: the generator's first draws after small seeds are all small.
+            EngineSeed(seed * 100003u);
             World().CheckPartyBanter();
+            if (World().m_nBanterSpeakerId != -1 && (wanted == -1 || World().m_nBanterSpeakerId == wanted)) return;
         }
     };
 
     g_nEngineMode = 3;
-    force();
-    ASSERT_NE(World().m_nBanterSpeakerId, -1);
-    const bool aSpeaks = World().m_nBanterSpeakerId == a->m_id;
-    CGameSprite* speaker = aSpeaks ? a : b;
-    CGameSprite* listener = aSpeaks ? b : a;
-    EXPECT_EQ(World().m_nBanterListenerId, listener->m_id);
-    EXPECT_STREQ(World().m_banterInterjection.c_str(), aSpeaks ? "i" : "c");
-    EXPECT_EQ(World().m_nBanterLineOffset, 1);
-    World().UpdateBanterSteps();
-    const auto lines = Queued<CMessagePlayCreatureSound>();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->m_targetId, speaker->m_id);
-    EXPECT_EQ(lines[0]->m_nLine, (aSpeaks ? 2 * 25 : 2 * 26) + 1);
-    EXPECT_EQ(World().m_nBanterStep, 1);
-    const int target = World().m_nBanterTarget;
-    router.DeleteQueuedMessages();
-    for (int frame = 1; frame < std::max(1, target); ++frame) World().UpdateBanterSteps();
-    EXPECT_TRUE(Queued<CMessagePlaySoundSetEntry>().empty()) << "the answer waits for the line";
-    World().UpdateBanterSteps();
-    const auto answers = Queued<CMessagePlaySoundSetEntry>();
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0]->m_targetId, listener->m_id);
-    EXPECT_EQ(int(answers[0]->m_nLine), aSpeaks ? 32 : 31);
-    EXPECT_EQ(answers[0]->m_nExtra, 1);
+    for (CGameSprite* speaker : {a, b}) {
+        force(speaker->m_id);
+        ASSERT_EQ(World().m_nBanterSpeakerId, speaker->m_id);
+        const bool aSpeaks = speaker == a;
+        CGameSprite* listener = aSpeaks ? b : a;
+        EXPECT_EQ(World().m_nBanterListenerId, listener->m_id);
+        EXPECT_STREQ(World().m_banterInterjection.c_str(), aSpeaks ? "i" : "c");
+        EXPECT_EQ(World().m_nBanterLineOffset, 1);
+        World().UpdateBanterSteps();
+        const auto lines = Queued<CMessagePlayCreatureSound>();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->m_targetId, speaker->m_id);
+        EXPECT_EQ(lines[0]->m_nLine, (aSpeaks ? 2 * 25 : 2 * 26) + 1);
+        EXPECT_EQ(World().m_nBanterStep, 1);
+        const int target = World().m_nBanterTarget;
+        router.DeleteQueuedMessages();
+        for (int frame = 1; frame < std::max(1, target); ++frame) World().UpdateBanterSteps();
+        EXPECT_TRUE(Queued<CMessagePlaySoundSetEntry>().empty()) << "the answer waits for the line";
+        World().UpdateBanterSteps();
+        const auto answers = Queued<CMessagePlaySoundSetEntry>();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]->m_targetId, listener->m_id);
+        EXPECT_EQ(int(answers[0]->m_nLine), aSpeaks ? 32 : 31);
+        EXPECT_EQ(answers[0]->m_nExtra, 1);
+        EXPECT_EQ(World().m_nBanterSpeakerId, -1);
+        EXPECT_EQ(World().m_nBanterStep, 0);
+    }
+
+    // The world update runs a forced banter (mode 0: the nearest member listens, the cell "i2" is
+    // no marker there, so the speaker's line is of kind 27 and ends the banter at once).
+    g_nEngineMode = 0;
+    m_app->SelectEngine(&World());
+    Game().m_worldTimer.m_gameTime = 1;
+    for (uint32_t seed = 1; seed < 40 && Queued<CMessagePlayCreatureSound>().empty(); ++seed) {
+        router.DeleteQueuedMessages();
+        EngineSeed(seed * 100003u);
+        World().m_bForcedBanter = 1;
+        World().m_nLastBanterSpeakerId = -1;
+        Game().m_worldTimer.m_bActive = 1;
+        Frame();
+    }
+    const auto spoken = Queued<CMessagePlayCreatureSound>();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0]->m_nLine, 2 * 27);
     EXPECT_EQ(World().m_nBanterSpeakerId, -1);
     EXPECT_EQ(World().m_nBanterStep, 0);
+    g_nEngineMode = 3;
 
     // The special banter: "*" inserts action 168 toward the listener.
     g_nBanterSpecialProbability = 100;
