@@ -69,6 +69,15 @@ void AddSoundList(const CTextString& cell, CGameSprite& owner, std::vector<SDeat
     }
 }
 
+// A random line of the group, held for its speaking time.
+void QueueVoiceLine(std::vector<CScreenWorld::CReaction>& queue, CGameSprite& speaker, int group) {
+    CScreenWorld::CReaction entry;
+    entry.m_nLine = int16_t(speaker.ChooseRandomVoiceLine(group));
+    entry.m_nTime = uint32_t(std::max(0, speaker.GetSoundSetLineDuration(entry.m_nLine)));
+    entry.m_nCreatureId = speaker.m_id;
+    queue.push_back(entry);
+}
+
 }  // namespace
 
 void CScreenWorld::ReactToDeath(const CTextString& name) {
@@ -84,13 +93,7 @@ void CScreenWorld::ReactToDeath(const CTextString& name) {
         lead.m_nStarted = 1;
         m_reactions.push_back(lead);
     }
-    const auto queueLine = [&](CGameSprite& speaker, int group) {
-        CReaction entry;
-        entry.m_nLine = int16_t(speaker.ChooseRandomVoiceLine(group));
-        entry.m_nTime = uint32_t(std::max(0, speaker.GetSoundSetLineDuration(entry.m_nLine)));
-        entry.m_nCreatureId = speaker.m_id;
-        m_reactions.push_back(entry);
-    };
+    const auto queueLine = [&](CGameSprite& speaker, int group) { QueueVoiceLine(m_reactions, speaker, group); };
     const CTextString column = Upper(name);
     std::vector<SDeathSound> sounds, companionSounds;
     CGameSprite* last = nullptr;
@@ -222,11 +225,7 @@ void CScreenWorld::CheckPartyRemarks() {
     if (speaker == nullptr || speaker->m_pArea == nullptr) return;
     const int kind = RemarkKindOfArea(speaker->m_pArea->GetAreaTypeFlags(), game->m_worldTimer);
     if (kind < 0) return;
-    CReaction entry;
-    entry.m_nLine = int16_t(speaker->ChooseRandomVoiceLine(kind));
-    entry.m_nTime = uint32_t(std::max(0, speaker->GetSoundSetLineDuration(entry.m_nLine)));
-    entry.m_nCreatureId = speaker->m_id;
-    m_reactions.push_back(entry);
+    QueueVoiceLine(m_reactions, *speaker, kind);
 }
 
 void CScreenWorld::CheckPartyBanter() {
