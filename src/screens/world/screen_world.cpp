@@ -103,7 +103,8 @@ void CScreenWorld::ResetFields(bool all) {
     m_bPanelOpen = 0;
     m_nScrollLockId = m_nSuspendedScrollLockId = -1;
     m_nBanterSpeakerId = m_nBanterListenerId = -1;
-    m_banterInterjection = CResourceName();
+    m_banterInterjection = CTextString();
+    m_nBanterLineOffset = 0;
     m_nBanterStep = m_nBanterTarget = 0;
     m_bForcedBanter = m_bForcedRemark = 0;
     m_nLastBanterSpeakerId = m_nLastRemarkSpeakerId = -1;

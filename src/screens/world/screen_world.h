@@ -462,7 +462,7 @@ public:
 
     int32_t m_nBanterSpeakerId = -1;
     int32_t m_nBanterListenerId = -1;
-    CResourceName m_banterInterjection;
+    CTextString m_banterInterjection;
     int32_t m_nBanterStep = 0;
     int32_t m_nBanterTarget = 0;
     uint8_t m_bForcedBanter = 0;
@@ -679,4 +679,12 @@ public:
     void ReactToDeath(const CTextString& name);
     // The head of the reaction list: spoken when new, dropped once its time has run out.
     void ProcessRemarkQueue();
+    // A timed remark of a random member, chosen by the kind of area it stands in.
+    void CheckPartyRemarks();
+    // Starts a banter between two members (host or single player only).
+    void CheckPartyBanter();
+    // The running banter: the speaker's line, then the listener's answer once it has been said.
+    void UpdateBanterSteps();
+    // The sound-set line offset the banter's marker carries (mode 3).
+    int32_t m_nBanterLineOffset = 0;
 };

@@ -420,14 +420,22 @@ void CScreenWorld::UpdateGameWorld(bool active) {
     if (m_bConversationShown && m_pConversation != nullptr && game->m_nInterfaceState != kStateDeath)
         m_pConversation->Update();
     // 20: the game-over check first; outside mode 3 a remark hold or the stop after a
-    // conversation keeps the party quiet.
+    // conversation keeps the party quiet. A banter lasts only while this step is reached.
+    bool remarks = false;
     if (!game->m_bWorldStop && game->m_worldTimer.m_bActive && IsActiveScreen(this) &&
         game->m_nInterfaceState != kStateCutsceneB) {
         if (g_nEngineMode == 3) CDuskmantle::CheckGameOver();
-        if (g_nEngineMode == 3 || (m_nRemarkHold <= 0 && m_nPostDialogStop <= 0)) ProcessRemarkQueue();
+        remarks = g_nEngineMode == 3 || (m_nRemarkHold <= 0 && m_nPostDialogStop <= 0);
     }
-    m_nBanterSpeakerId = -1;
-    m_nBanterListenerId = -1;
+    if (remarks) {
+        CheckPartyBanter();
+        UpdateBanterSteps();
+        CheckPartyRemarks();
+        ProcessRemarkQueue();
+    } else {
+        m_nBanterSpeakerId = -1;
+        m_nBanterListenerId = -1;
+    }
     // 21-23
     bool deathFrame = false;
     game->UpdateDeathCountdown(deathFrame);

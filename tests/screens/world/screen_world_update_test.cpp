@@ -1,6 +1,7 @@
 // The per-frame world update over a real game, real areas and the UI fixture's script state.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "core/app/engine_mode.h"
@@ -8,6 +9,10 @@
 #include "game/object_id_table.h"
 #include "media/video/display_mode.h"
 #include "messages/world/message_play_sound.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_play_creature_sound.h"
+#include "messages/display/message_dialogue.h"
+#include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "game/vel_game.h"
@@ -428,6 +433,226 @@ TEST_F(UpdateTest, DeathReactionsQueueTheirSpeakersAndAreSpokenInTurn) {
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(list.front().m_nTime, 1u);
     list.clear();
+}
+
+
+// Gives a creature one line in each sound-set kind: kind k's line is 2 x k.
+void GiveEveryKindALine(CVelGame& game, CGameSprite& creature) {
+    CRuleBook& rules = game.GetRuleBook();
+    for (int kind = 0; kind < 50; ++kind) {
+        rules.m_nSpeechFirst[kind] = 2 * kind % 100;
+        rules.m_nSpeechSecond[kind] = 1;
+        creature.m_storedStats.m_soundSet[2 * kind % 100] = uint32_t(1000 + kind);
+    }
+}
+
+// A timed remark is a line of the kind the speaker's area gives (mode 3 takes the bits in its own
+// order), and the member who spoke last is picked again only about one time in ten.
+TEST_F(UpdateTest, PartyRemarksTakeTheirKindFromTheAreaAndRarelyRepeatTheSpeaker) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* a = Member(0, area);
+    GiveEveryKindALine(Game(), *a);
+    Game().m_worldTimer.m_bActive = 1;
+    const auto setFlags = [&](uint16_t flags) {
+        area->m_header[CGameArea::kAreaTypeField] = uint8_t(flags);
+        area->m_header[CGameArea::kAreaTypeField + 1] = uint8_t(flags >> 8);
+    };
+    const uint32_t day = 12 * 300 * 15, night = 0;  // noon and midnight in game ticks
+    struct Case {
+        int mode;
+        uint16_t flags;
+        uint32_t time;
+        int kind;  // -1 no remark
+    };
+    const Case cases[] = {
+        {3, 0x1, night, 18},     {3, 0x401, night, 19},   {3, 0x401, day, 18},   {3, 0x4 | 0x8, day, 16},
+        {3, 0x8 | 0x10, day, 46}, {3, 0x10 | 0x20, day, 15}, {3, 0x40 | 0x80, day, 45}, {3, 0x80 | 0x100, day, 42},
+        {3, 0x100 | 0x200, day, 44}, {3, 0x200, day, 43}, {3, 0x2, day, -1},      {0, 0x10 | 0x8, day, 15},
+        {0, 0x20 | 0x8, day, 17}, {0, 0x8 | 0x2, day, 16}, {0, 0x2, day, 18},      {0, 0x2, night, 19},
+        {0, 0x1, day, -1},
+    };
+    for (const Case& c : cases) {
+        g_nEngineMode = c.mode;
+        setFlags(c.flags);
+        Game().m_worldTimer.m_gameTime = c.time + 1;  // off the 600-tick beat: only a forced remark
+        World().m_reactions.clear();
+        World().m_nLastRemarkSpeakerId = -1;
+        World().m_nBoredCount = 5;
+        World().m_bForcedRemark = 1;
+        World().CheckPartyRemarks();
+        const std::string what = "mode " + std::to_string(c.mode) + " flags " + std::to_string(c.flags);
+        EXPECT_EQ(World().m_bForcedRemark, 0) << what;
+        EXPECT_EQ(World().m_nBoredCount, 0) << what;
+        if (c.kind < 0) {
+            EXPECT_TRUE(World().m_reactions.empty()) << what;
+            continue;
+        }
+        ASSERT_EQ(World().m_reactions.size(), 1u) << what;
+        const CScreenWorld::CReaction& entry = World().m_reactions.front();
+        EXPECT_EQ(entry.m_nLine, 2 * c.kind) << what;
+        EXPECT_EQ(entry.m_nCreatureId, a->m_id) << what;
+        EXPECT_EQ(entry.m_nStarted, 0) << what;
+    }
+    // Not forced and off the beat, or with the bored counter at 0: nothing.
+    World().m_reactions.clear();
+    World().m_nBoredCount = 5;
+    World().CheckPartyRemarks();
+    World().m_bForcedRemark = 1;
+    World().m_nBoredCount = 0;
+    World().CheckPartyRemarks();
+    EXPECT_TRUE(World().m_reactions.empty());
+
+    // Two members, 400 forced remarks: a repeat of the last speaker is rare.
+    g_nEngineMode = 3;
+    setFlags(0x4);
+    CGameSprite* b = Member(1, area, {540, 500});
+    GiveEveryKindALine(Game(), *b);
+    World().m_reactions.clear();
+    EngineSeed(3);
+    for (int i = 0; i < 400; ++i) {
+        World().m_nBoredCount = 5;
+        World().m_bForcedRemark = 1;
+        World().CheckPartyRemarks();
+    }
+    int repeats = 0;
+    const std::vector<CScreenWorld::CReaction>& list = World().m_reactions;
+    for (size_t i = 1; i < list.size(); ++i) repeats += list[i].m_nCreatureId == list[i - 1].m_nCreatureId;
+    EXPECT_GT(list.size(), 150u);
+    EXPECT_LT(repeats * 4, int(list.size())) << repeats << " of " << list.size();
+    World().m_reactions.clear();
+}
+
+// Banter over the INTERACT table: the speaker's line of kind 25 ("i") or 26 ("c") at its offset,
+// the listener's answer 32 / 31 once the line is over; "*" opens the conversation (action 168).
+TEST_F(UpdateTest, BanterPlaysTheSpeakersLineAndTheListenersAnswer) {
+    CGameArea* area = LoadedArea(0, "AR0100");
+    CGameSprite* a = Member(0, area);
+    CGameSprite* b = Member(1, area, {540, 500});
+    a->m_scriptName = CTextString("SPEAKA");
+    b->m_scriptName = CTextString("SPEAKB");
+    for (CGameSprite* member : {a, b}) {
+        member->m_objectSpecifier.m_EA = member->m_storedSpecifier.m_EA = 2;
+        GiveEveryKindALine(Game(), *member);
+        // The second lines of the kind 25 and kind 26 groups (offset 1 of the markers "i2", "c2").
+        member->m_storedStats.m_soundSet[51] = member->m_storedStats.m_soundSet[53] = 7;
+    }
+    Game().GetRuleBook().m_tabINTERACT.ParseText("2DA V1.0\nNONE\n        SPEAKA  SPEAKB\nSPEAKA  NONE    i2\n"
+                                                 "SPEAKB  c2      NONE\n");
+    Game().m_worldTimer.m_bActive = 1;
+    Game().m_worldTimer.m_gameTime = 1;
+    World().m_nBoredCount = 5;
+    const int32_t savedSpecial = g_nBanterSpecialProbability;
+    g_nBanterSpecialProbability = 0;
+    CMessageRouter& router = m_app->GetMessageRouter();
+    // Forced attempts until one starts, with the wanted speaker when one is given.
+    const auto force = [&](int32_t wanted = -1) {
+        for (uint32_t seed = 1; seed < 40; ++seed) {
+            router.DeleteQueuedMessages();
+            World().m_nBanterSpeakerId = World().m_nBanterListenerId = -1;
+            World().m_nBanterStep = 0;
+            World().m_nLastBanterSpeakerId = -1;
+            World().m_bForcedBanter = 1;
+            World().m_nBoredCount = 5;
+            // Seeds far apart: the generator's first draws after small seeds are all small.
+            EngineSeed(seed * 100003u);
+            World().CheckPartyBanter();
+            if (World().m_nBanterSpeakerId != -1 && (wanted == -1 || World().m_nBanterSpeakerId == wanted)) return;
+        }
+    };
+
+    g_nEngineMode = 3;
+    for (CGameSprite* speaker : {a, b}) {
+        force(speaker->m_id);
+        ASSERT_EQ(World().m_nBanterSpeakerId, speaker->m_id);
+        const bool aSpeaks = speaker == a;
+        CGameSprite* listener = aSpeaks ? b : a;
+        EXPECT_EQ(World().m_nBanterListenerId, listener->m_id);
+        EXPECT_STREQ(World().m_banterInterjection.c_str(), aSpeaks ? "i" : "c");
+        EXPECT_EQ(World().m_nBanterLineOffset, 1);
+        World().UpdateBanterSteps();
+        const auto lines = Queued<CMessagePlayCreatureSound>();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]->m_targetId, speaker->m_id);
+        EXPECT_EQ(lines[0]->m_nLine, (aSpeaks ? 2 * 25 : 2 * 26) + 1);
+        EXPECT_EQ(World().m_nBanterStep, 1);
+        const int target = World().m_nBanterTarget;
+        router.DeleteQueuedMessages();
+        for (int frame = 1; frame < std::max(1, target); ++frame) World().UpdateBanterSteps();
+        EXPECT_TRUE(Queued<CMessagePlaySoundSetEntry>().empty()) << "the answer waits for the line";
+        World().UpdateBanterSteps();
+        const auto answers = Queued<CMessagePlaySoundSetEntry>();
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0]->m_targetId, listener->m_id);
+        EXPECT_EQ(int(answers[0]->m_nLine), aSpeaks ? 32 : 31);
+        EXPECT_EQ(answers[0]->m_nExtra, 1);
+        EXPECT_EQ(World().m_nBanterSpeakerId, -1);
+        EXPECT_EQ(World().m_nBanterStep, 0);
+    }
+
+    // The world update runs a forced banter (mode 0: the nearest member listens, the cell "i2" is
+    // no marker there, so the speaker's line is of kind 27 and ends the banter at once).
+    g_nEngineMode = 0;
+    m_app->SelectEngine(&World());
+    Game().m_worldTimer.m_gameTime = 1;
+    for (uint32_t seed = 1; seed < 40 && Queued<CMessagePlayCreatureSound>().empty(); ++seed) {
+        router.DeleteQueuedMessages();
+        EngineSeed(seed * 100003u);
+        World().m_bForcedBanter = 1;
+        World().m_nLastBanterSpeakerId = -1;
+        Game().m_worldTimer.m_bActive = 1;
+        Frame();
+    }
+    const auto spoken = Queued<CMessagePlayCreatureSound>();
+    ASSERT_EQ(spoken.size(), 1u);
+    EXPECT_EQ(spoken[0]->m_nLine, 2 * 27);
+    EXPECT_EQ(World().m_nBanterSpeakerId, -1);
+    EXPECT_EQ(World().m_nBanterStep, 0);
+    g_nEngineMode = 3;
+
+    // The special banter: "*" inserts action 168 toward the listener.
+    g_nBanterSpecialProbability = 100;
+    force();
+    ASSERT_NE(World().m_nBanterSpeakerId, -1);
+    EXPECT_STREQ(World().m_banterInterjection.c_str(), "*");
+    World().UpdateBanterSteps();
+    const auto inserted = Queued<CMessageInsertAction>();
+    ASSERT_EQ(inserted.size(), 1u);
+    EXPECT_EQ(inserted[0]->m_action.m_actionID, 168);
+    EXPECT_EQ(inserted[0]->m_targetId, World().m_nLastBanterSpeakerId);
+    EXPECT_EQ(World().m_nBanterSpeakerId, -1);
+    g_nBanterSpecialProbability = 0;
+
+    // Never in engine mode 2, on a session client, in the conversation state or with an enemy in
+    // sight.
+    struct Case {
+        const char* what;
+        std::function<void(bool)> set;
+    };
+    CGameSprite* enemy = NewCreature();
+    enemy->m_objectSpecifier.m_EA = enemy->m_storedSpecifier.m_EA = 255;
+    const Case cases[] = {
+        {"engine mode 2", [](bool on) { g_nEngineMode = on ? 2 : 3; }},
+        {"client", [&](bool on) {
+             m_app->GetNetwork().m_bSessionActive = on;
+             m_app->GetNetwork().m_bHosting = 0;
+         }},
+        {"state 1282", [&](bool on) { Game().m_nInterfaceState = on ? 1282 : -1; }},
+        {"enemy", [&](bool on) {
+             if (on) enemy->AddToArea(area, {520, 520}, 0, 0);
+             else enemy->RemoveFromArea();
+             area->UpdateObjectLists();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.set(true);
+        force();
+        EXPECT_EQ(World().m_nBanterSpeakerId, -1) << c.what;
+        c.set(false);
+        force();
+        EXPECT_NE(World().m_nBanterSpeakerId, -1) << c.what << " off";
+    }
+    World().m_nBanterSpeakerId = World().m_nBanterListenerId = -1;
+    g_nBanterSpecialProbability = savedSpecial;
 }
 
 }  // namespace test
