@@ -96,25 +96,12 @@ CStoreStockEntry SatchelForSale() {
     return e;
 }
 
-// The action bar's own items: a second arrow kind for the bow and the fighter's innate rally, which
-// the fighter's class-ability table grants at level 1.
-bool WriteButtonItems(const std::string& folder) {
-    SItemFile arrows = Item(5, 870, 871, 2, 40, 0, "ISHAFT01");
-    CItemAbility shot;
-    shot.m_nType = 2;
-    shot.m_nDiceSides = 8;
-    shot.m_nDiceThrown = 1;
-    shot.m_nLauncherRequired = 1;
-    shot.m_nDamageType = 1;
-    shot.m_nLocation = 1;
-    shot.m_useIcon = CResourceName("ISHAFT01");
-    arrows.m_abilities = {shot};
-    bool ok = Put(folder + "/SHAFT02.itm", WriteItemFile(arrows));
-
-    // Two more hit points for a few rounds, on the fighter alone.
+// An innate power of two more hit points for a few rounds on its caster, under the given name
+// and description.
+SSpellFile RallySpell(uint32_t name, uint32_t description) {
     SSpellFile rally;
-    rally.m_header.m_nName = 872;
-    rally.m_header.m_nDescription = 873;
+    rally.m_header.m_nName = name;
+    rally.m_header.m_nDescription = description;
     rally.m_header.m_nSpellType = 4;
     rally.m_header.m_nLevel = 1;
     rally.m_header.m_icon = CResourceName("VMRALLYC");
@@ -132,7 +119,26 @@ bool WriteButtonItems(const std::string& folder) {
     nerve.m_nDuration = 30;
     rally.m_abilities = {shout};
     rally.m_abilityEffects = {{nerve}};
-    return ok && Put(folder + "/VMRALLY.spl", WriteSpellFile(rally));
+    return rally;
+}
+
+// The action bar's own items: a second arrow kind for the bow and the fighter's innate rally, which
+// the fighter's class-ability table grants at level 1.
+bool WriteButtonItems(const std::string& folder) {
+    SItemFile arrows = Item(5, 870, 871, 2, 40, 0, "ISHAFT01");
+    CItemAbility shot;
+    shot.m_nType = 2;
+    shot.m_nDiceSides = 8;
+    shot.m_nDiceThrown = 1;
+    shot.m_nLauncherRequired = 1;
+    shot.m_nDamageType = 1;
+    shot.m_nLocation = 1;
+    shot.m_useIcon = CResourceName("ISHAFT01");
+    arrows.m_abilities = {shot};
+    bool ok = Put(folder + "/SHAFT02.itm", WriteItemFile(arrows));
+
+    // Two more hit points for a few rounds, on the fighter alone.
+    return ok && Put(folder + "/VMRALLY.spl", WriteSpellFile(RallySpell(872, 873)));
 }
 
 // The items of rest and expiry: a scroll of one dart that rest does not bring back, a wand of three
@@ -1147,27 +1153,7 @@ int main(int argc, char** argv) {
 
     // The innate power a caster dual-classed from a fighter gains with its levels (SPCL322): two
     // more hit points for a few rounds, on itself.
-    SSpellFile recall;
-    recall.m_header.m_nName = 3758;
-    recall.m_header.m_nDescription = 3759;
-    recall.m_header.m_nSpellType = 4;
-    recall.m_header.m_nLevel = 1;
-    recall.m_header.m_icon = CResourceName("VMRALLYC");
-    CSpellAbility recallUse;
-    recallUse.m_nType = 4;
-    recallUse.m_nLocation = 4;
-    recallUse.m_nMinLevel = 1;
-    recallUse.m_nTargetType = 5;
-    recallUse.m_nCastingTime = 1;
-    recallUse.m_icon = CResourceName("VMRALLYB");
-    CEffectBlock recallNerve;
-    recallNerve.m_nOpcode = 18;
-    recallNerve.m_nTargetType = 1;
-    recallNerve.m_nParam1 = 2;
-    recallNerve.m_nDuration = 30;
-    recall.m_abilities = {recallUse};
-    recall.m_abilityEffects = {{recallNerve}};
-    ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(recall));
+    ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(RallySpell(3758, 3759)));
     ok = ok && PutMendSightAndSling(folder);
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());

@@ -30,12 +30,8 @@ protected:
 };
 
 TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerAndAClickGivesEachOrder) {
-    const int status = Play();
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
     const std::string& out = m_child.Output();
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
-    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
 
     // The talk cursor (18), not greyed; the click's order.
     EXPECT_NE(out.find("PLAYER: over the lamplighter cursor 18 grey false\n"), std::string::npos) << out;
@@ -118,16 +114,8 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall", "talk", "conversation", "attack", "bar", "bolt", "options", "areamap", "note", "journal",
-                           "memorised"};
-    const test::SScreen* previous = nullptr;
-    for (const char* name : order) {
-        ASSERT_EQ(m_shots.count(name), 1u) << name;
-        const test::SScreen& shot = m_shots[name];
-        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
-        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
-        previous = &shot;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "attack", "bar", "bolt",
+        "options", "areamap", "note", "journal", "memorised"}));
 }
 
 }  // namespace

@@ -39,12 +39,8 @@ protected:
 };
 
 TEST_F(PlayerParty, ThePresetPartyLosesOneGainsAMadeCharacterAndSetsOutIntoTheStartArea) {
-    const int status = Play();
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
     const std::string& out = m_child.Output();
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
-    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
 
     EXPECT_EQ(LineAfter(out, "PLAYER: the party screen shows "), "Tamsin Reed,Odo Marrow,Wren Halloway,Bastian Coil,-,-");
     EXPECT_EQ(LineAfter(out, "PLAYER: slot buttons "), "Delete / Create, set out clickable true");
@@ -71,15 +67,8 @@ TEST_F(PlayerParty, ThePresetPartyLosesOneGainsAMadeCharacterAndSetsOutIntoTheSt
     EXPECT_EQ(LineAfter(out, "PLAYER: member 5 at "), "");
 
     // The pictures show something, each differs from the one before.
-    const char* order[] = {"start", "party", "chargen", "ownPortrait", "accept", "importList", "partyMade", "world"};
-    const test::SScreen* previous = nullptr;
-    for (const char* name : order) {
-        ASSERT_EQ(m_shots.count(name), 1u) << name;
-        const test::SScreen& shot = m_shots[name];
-        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
-        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
-        previous = &shot;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"start", "party", "chargen", "ownPortrait", "accept",
+        "importList", "partyMade", "world"}));
 }
 
 }  // namespace

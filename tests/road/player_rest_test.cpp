@@ -35,12 +35,8 @@ protected:
 };
 
 TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromThePauseAndItemsMove) {
-    const int status = Play();
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
     const std::string& out = m_child.Output();
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
-    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
     // The start-up movies, each skipped with Escape as the player comes in.
     EXPECT_NE(out.find("PLAYER: movie skipped LOGO\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: movie skipped OPENING\n"), std::string::npos) << out;
@@ -298,16 +294,9 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(m_shots["credits"].rgb, m_shots["startAgain"].rgb);
 
     // The pictures of the X screen show something, each differs from the one before.
-    const char* order[] = {"hall",     "paused",   "refused",   "rested",      "inventory", "tooltip", "wielded", "dropped",
-                           "pickedUp", "cursed",   "goldTaken", "ringRefused", "drunk",     "store",   "marked",  "bought"};
-    const test::SScreen* previous = nullptr;
-    for (const char* name : order) {
-        ASSERT_EQ(m_shots.count(name), 1u) << name;
-        const test::SScreen& shot = m_shots[name];
-        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
-        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
-        previous = &shot;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "paused", "refused", "rested", "inventory", "tooltip",
+        "wielded", "dropped", "pickedUp", "cursed", "goldTaken", "ringRefused", "drunk", "store", "marked",
+        "bought"}));
 }
 
 }  // namespace

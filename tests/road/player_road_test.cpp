@@ -43,12 +43,8 @@ protected:
 };
 
 TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWithARealPointer) {
-    const int status = Play();
+    ASSERT_NO_FATAL_FAILURE(PlayToTheEnd());
     const std::string& out = m_child.Output();
-    ASSERT_TRUE(WIFEXITED(status)) << out;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
-    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 
     // The pointer at rest on the new game button shows its tooltip, above the pointer.
@@ -294,18 +290,10 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
-    const char* order[] = {"start", "tip", "chargen", "accept",  "hall",      "chest", "taken",   "closed", "loot", "looted",
-                           "box",   "trap",    "carving", "warden",    "clerk", "outline", "highlight", "door",
-                           "outside", "exit",  "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq", "keyl",
-                           "saveslot", "saved", "loadlist", "loadback", "record", "levelup", "customize"};
-    const SScreen* previous = nullptr;
-    for (const char* name : order) {
-        ASSERT_EQ(m_shots.count(name), 1u) << name;
-        const SScreen& shot = m_shots[name];
-        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
-        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
-        previous = &shot;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"start", "tip", "chargen", "accept", "hall", "chest", "taken",
+        "closed", "loot", "looted", "box", "trap", "carving", "warden", "clerk", "outline", "highlight",
+        "door", "outside", "exit", "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq",
+        "keyl", "saveslot", "saved", "loadlist", "loadback", "record", "levelup", "customize"}));
     // The carving's words in their near-white, read in the picture where they were said to stand;
     // the picture before shows no such ink there.
     const auto inked = [&](const SScreen& shot) {

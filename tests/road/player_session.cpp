@@ -55,6 +55,26 @@ size_t SScreen::Colours() const {
     return seen.size();
 }
 
+void PlayerSession::PlayToTheEnd() {
+    const int status = Play();
+    const std::string& out = m_child.Output();
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    ASSERT_EQ(out.find("PLAYER: gave up"), std::string::npos) << out;
+    ASSERT_NE(out.find("PLAYER: done"), std::string::npos) << out;
+}
+
+void PlayerSession::ExpectShotsInOrder(std::initializer_list<const char*> order) {
+    const SScreen* previous = nullptr;
+    for (const char* name : order) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        const SScreen& shot = m_shots[name];
+        EXPECT_GT(shot.Colours(), 4u) << name << " is blank";
+        if (previous != nullptr) EXPECT_NE(shot.rgb, previous->rgb) << name << " shows the step before it";
+        previous = &shot;
+    }
+}
+
 std::string LineAfter(const std::string& out, const std::string& prefix) {
     const size_t at = out.find(prefix);
     if (at == std::string::npos) return std::string();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -40,11 +41,17 @@ protected:
     // The X server and the executable in its window, then every request until the harness stops
     // asking; the executable's wait status.
     int Play();
+    // Play, then the run ended on its own with status 0 and the road's script said it was done
+    // without giving up. The output is m_child.Output().
+    void PlayToTheEnd();
 
     void Xdotool(const std::string& words);
     // Window pixels to the X screen: the window's place there.
     void Locate();
     std::string ScreenPoint(int x, int y) const;
+    // Each named picture of the X screen was taken, shows something, and differs from the one
+    // named before it.
+    void ExpectShotsInOrder(std::initializer_list<const char*> order);
 
     static constexpr const char* kTitle = "Velmora Sample - v3.1.3.0";
     TempDir m_install, m_home, m_harness;
