@@ -311,12 +311,27 @@ function stages.gnawerFalls()
     end
     if wait > fallenAt + 40 then
         wait = 0
-        return 'deadSave'
+        return 'barShown'
     end
 end
 
--- Saved with the quick-save key and loaded back with the quick-load key: the gnawer stays dead
--- beside its pile and the south door the member walked through stays open. The load is told by the clock going back, so the clock runs on past the save.
+-- At the end, the book closed with its key, saved with the quick-save key and loaded back with the
+-- quick-load key: the gnawer stays dead beside its pile and the south door the member walked
+-- through stays open. The load is told by the clock going back, so the clock runs on past the save.
+function stages.bookClose()
+    if not done() then return end
+    wait = wait + 1
+    if wait == 1 then
+        ask('key w')
+        return
+    end
+    if active(worldScreen) then
+        wait = 0
+        return 'deadSave'
+    end
+    if wait == 60 then ask('key Escape') end
+    if wait > 120 then return finish('gave up: the book did not close') end
+end
 local savedAt, loadAt, keys, doorWasOpen
 local function southDoorOpen() return bit32.band(cucumber_lock('SampleSouthDoor') or 0, 1) ~= 0 end
 local function savedLine()
@@ -354,7 +369,7 @@ function stages.deadLoad()
         print(string.format('PLAYER: quick saved and loaded, the gnawer still dead beside its pile, the south door open %s to %s',
                             tostring(doorWasOpen), tostring(southDoorOpen())))
         wait = 0
-        return 'barShown'
+        return 'finish'
     end
     if wait % 200 == 0 and keys < 3 then
         keys, loadAt = keys + 1, timer:GetCurrentTime()
@@ -809,7 +824,8 @@ function stages.bookMemorised()
     if dartCopies() > copiesBefore then
         print(string.format('PLAYER: the book memorised the dart, copies %d to %d', copiesBefore, dartCopies()))
         ask('shot memorised')
-        return 'finish'
+        wait = 0
+        return 'bookClose'
     end
     if wait > 60 then return finish('gave up: the click memorised nothing') end
 end
