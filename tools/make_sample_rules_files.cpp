@@ -1053,6 +1053,11 @@ int main(int argc, char** argv) {
     CDialogueBuilder keeper;
     keeper.StateTrigger("True()");
     keeper.State(720, 0).Transition(kReply | kEnds, 721);
+    // Standing with the Reed Council (the first faction variable at 6), the party meets Sevrin
+    // (VMGLADE brings him once the conversation is over).
+    keeper.Action("SetGlobalVariable(\"VM_FACTION_1\",6,0,0)");
+    keeper.Transition(kReply | kActions, 4391, dialoguefile::kNone, dialoguefile::kNone, 0, "SMPLKEEP", 1);
+    keeper.State(4392).Transition(kReply | kEnds, 721);
     ok = ok && Put(folder + "/SMPLKEEP.dlg", keeper.Write());
 
     // Sefa's three conversations: the first and the one after she has left offer her a place in
@@ -1155,6 +1160,18 @@ int main(int argc, char** argv) {
     // more hit points for a few rounds, on itself.
     ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(RallySpell(3758, 3759)));
     ok = ok && PutMendSightAndSling(folder);
+
+    // Sevrin, whom the keeper's reply for the Reed Council brings; his conversation lets him join,
+    // and the glade rewards his joining (VMGLADE).
+    ok = ok && Put(folder + "/SMSEVRIN.cre", WriteCreatureFileImage(SampleArea::Sevrin()));
+    CDialogueBuilder sevrin;
+    sevrin.StateTrigger("True()");
+    // Joining empties his queue: the variable goes first.
+    sevrin.Action("SetGlobalVariable(\"SEVRIN_JOINED\",1,0,0)\nJoinParty()");
+    sevrin.State(4393, 0)
+        .Transition(kReply | kActions | kEnds, 4394, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kEnds, 4395);
+    ok = ok && Put(folder + "/VMSEVRIN.dlg", sevrin.Write());
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -31,9 +31,9 @@ end
 -- The marker of the reply whose line holds the text, listed since the conversation opened.
 local linesBefore = 0
 local function replyMarker(text) return ListedReply(text, linesBefore) end
-local function talk()
+local function talk(name)
     linesBefore = #(dialogMessages or {})
-    return cucumber_talk('Sefa')
+    return cucumber_talk(name or 'Sefa')
 end
 local function portraits()
     local list = {select(3, cucumber_party())}
@@ -74,21 +74,22 @@ end
 -- The pointer rests on her feet (the ground circle the area tests) until she is the hovered
 -- object; a click then sends the member to talk with her, and it walks up and opens her
 -- conversation. The dart's aim clicks her the same way.
-local function clickSefa(label, nextStage)
+local function clickCreature(name, label, nextStage)
     wait = wait + 1
-    local x, y = cucumber_creature('Sefa')
-    local id = select(11, cucumber_creature('Sefa'))
-    if x == nil then return finish('gave up: no Sefa') end
+    local x, y = cucumber_creature(name)
+    local id = select(11, cucumber_creature(name))
+    if x == nil then return finish('gave up: no ' .. name) end
     if wait > 2 and cucumber_hover() == id then
-        print(label .. ': over Sefa cursor ' .. tostring(cucumber_cursor()))
+        print(label .. ': over ' .. name .. ' cursor ' .. tostring(cucumber_cursor()))
         linesBefore = #(dialogMessages or {})
-        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: Sefa outside the view') end
+        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: ' .. name .. ' outside the view') end
         wait = 0
         return nextStage
     end
-    if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: Sefa outside the view') end
-    if wait > 300 then return finish('gave up: Sefa never under the pointer') end
+    if cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: ' .. name .. ' outside the view') end
+    if wait > 300 then return finish('gave up: ' .. name .. ' never under the pointer') end
 end
+local function clickSefa(label, nextStage) return clickCreature('Sefa', label, nextStage) end
 function stages.point() return clickSefa('PARTY', 'approach') end
 function stages.approach()
     wait = wait + 1
@@ -250,9 +251,105 @@ function stages.cast()
     local buttons = cucumber_buttons(0, 2)
     if not string.find(buttons, 'SPWI101:1', 1, true) then
         print('DART: after ' .. buttons)
-        return finish('end')
+        wait = 0
+        return 'keeper'
     end
     if wait > 600 then return finish('gave up: the dart was never cast: ' .. buttons) end
+end
+-- The keeper's reply for the Reed Council sets the first faction variable and brings Sevrin, the
+-- thief of the companions; his reply lets him join, and the glade's reward brings him to his fifth
+-- level. Selected, his bar's button shows his skills after the weapons: the three thief buttons.
+-- His record's Level Up shows his lockpicking's gain of one.
+function stages.keeper()
+    wait = wait + 1
+    if wait == 1 then
+        linesBefore = #(dialogMessages or {})
+        print('DEBUG3: ' .. table.concat({tostring((select(2, cucumber_action_bar(0)))), tostring((select(3, cucumber_action_bar(0)))), tostring((cucumber_selection()))}, ' '))
+    end
+    if wait == 2 and not cucumber_talk('SampleKeeper') then return finish('gave up: the keeper does not talk') end
+    if wait > 2 then return pick('Reed Council', 'council') end
+end
+-- The keeper's answer lists its own reply after the ones of her first line.
+function stages.council()
+    if wait == 0 then linesBefore = #(dialogMessages or {}) end
+    return pick('We will', 'sevrin')
+end
+function stages.sevrin()
+    wait = wait + 1
+    if wait > 5 and not cucumber_conversation() and cucumber_creature('SEVRIN') ~= nil then
+        print(string.format('SEVRIN: faction %s', tostring(cucumber_global('VM_FACTION_1'))))
+        wait = 0
+        return 'sevrinPoint'
+    end
+    if wait > 600 then return finish('gave up: Sevrin never came') end
+end
+function stages.sevrinPoint() return clickCreature('SEVRIN', 'SEVRIN', 'sevrinApproach') end
+function stages.sevrinApproach()
+    wait = wait + 1
+    if cucumber_conversation() then
+        wait = 0
+        return 'sevrinOffer'
+    end
+    if wait > 1500 then return finish('gave up: the click on Sevrin opened no conversation') end
+end
+function stages.sevrinOffer() return pick('Walk with us', 'sevrinJoined') end
+function stages.sevrinJoined()
+    wait = wait + 1
+    local count = cucumber_party()
+    local level, xp = cucumber_member_level(1)
+    if count == 2 and xp ~= nil and xp >= 10400 then
+        print(string.format('SEVRIN: joined count %d level %d experience %d', count, level, xp))
+        -- His portrait's click selects him alone.
+        Velmora_OnPortraitLClick(1)
+        wait = 0
+        return 'skills'
+    end
+    if wait % 100 == 1 then
+        local t = {cucumber_creature('SEVRIN')}
+        for i = 1, #t do t[i] = tostring(t[i]) end
+        print('DEBUG2: ' .. table.concat(t, ' | '))
+        local _, _, _, _, action = cucumber_creature('SEVRIN')
+        print('DEBUG: ' .. tostring((cucumber_conversation())) .. ' action ' .. tostring(action) .. ' dialog ' .. tostring((cucumber_dialog('SEVRIN'))) .. ' joined ' .. tostring((cucumber_global('SEVRIN_JOINED'))))
+    end
+    if wait > 900 then return finish('gave up: no reward for Sevrin, count ' .. count .. ' xp ' .. tostring(xp)) end
+end
+local skillPresses = 0
+function stages.skills()
+    wait = wait + 1
+    if wait % 10 ~= 0 then return end
+    local state, _, _, _, kinds = cucumber_action_bar(1)
+    if state == 118 then
+        print(string.format('SEVRIN: bar %d selected %d kinds %s label %s', state, select(2, cucumber_selection()),
+                            kinds, actionBarNextLabel()))
+        cucumber_screenshot()
+        wait = 0
+        return 'sevrinRecord'
+    end
+    skillPresses = skillPresses + 1
+    if skillPresses > 6 then return finish('gave up: the skills never shown, bar ' .. tostring(state)) end
+    Velmora_ClickItem(Velmora_FindUIItemByName('actionbarShow'))
+end
+function stages.sevrinRecord()
+    wait = wait + 1
+    if wait == 1 then cucumber_key('c', 'press') end
+    if wait == 3 then cucumber_key('c', 'release') end
+    if wait > 2 and e:GetActiveEngine() == characterScreen and Velmora_IsMenuOnStack('CHARACTER') ~= nil then
+        print('SEVRIN: level up ' .. tostring(characterScreen:IsLevelUpButtonClickable()))
+        Velmora_ClickItem(Velmora_FindUIItemByName('recordLevelUp'))
+        wait = 0
+        return 'levelUp'
+    end
+    if wait == 30 then print('DEBUG5: ' .. tostring(e:GetActiveEngine()) .. ' ' .. tostring(createCharScreen) .. ' ' .. tostring(characterScreen) .. ' ' .. tostring(Velmora_IsMenuOnStack('CHARACTER')) .. ' ' .. tostring(e:GetActiveEngine() == worldScreen)) end
+    if wait > 300 then return finish('gave up: no record') end
+end
+function stages.levelUp()
+    wait = wait + 1
+    if Velmora_IsMenuOnStack('CHARGEN_PROFICIENCIES') ~= nil and wait > 5 then
+        print('SEVRIN: level-up [' .. string.gsub(tostring(chargen.levelInfo), '\n', ' / ') .. ']')
+        cucumber_screenshot()
+        return finish('end')
+    end
+    if wait > 300 then return finish('gave up: no level-up') end
 end
 function tick_cucumber()
     frames = frames + 1
