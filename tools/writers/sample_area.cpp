@@ -860,6 +860,8 @@ SCreatureFile Sevrin() {
     // Grey leather, a dark cloak, olive skin and black hair: rows of the colour gradients (MPALETTE).
     const uint8_t colors[7] = {210, 118, 116, 84, 118, 210, 160};
     std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    // No lines of his own: his sound set names none.
+    std::fill(std::begin(stats.m_soundSet), std::end(stats.m_soundSet), 0xFFFFFFFFu);
     sevrin.Portraits("SAMPLEKS", "SAMPLEKL");
     sevrin.m_header.SetScriptName("SEVRIN");
     sevrin.m_header.m_dialogue = CResourceName("VMSEVRIN");
