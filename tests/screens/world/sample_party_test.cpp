@@ -97,15 +97,17 @@ local function clickCreature(name, label, nextStage)
 end
 local function clickSefa(label, nextStage) return clickCreature('Sefa', label, nextStage) end
 function stages.point() return clickSefa('PARTY', 'approach') end
-function stages.approach()
+-- The member walks up after the click and the conversation opens.
+local function approach(line, nextStage)
     wait = wait + 1
     if cucumber_conversation() then
-        print('PARTY: the click opened her conversation')
+        print(line)
         wait = 0
-        return 'offer'
+        return nextStage
     end
     if wait > 1500 then return finish('gave up: the click opened no conversation') end
 end
+function stages.approach() return approach('PARTY: the click opened her conversation', 'offer') end
 -- The reply picked once its line is listed.
 local function pick(text, nextStage)
     wait = wait + 1
@@ -301,14 +303,7 @@ function stages.sevrin()
     if wait > 600 then return finish('gave up: Sevrin never came') end
 end
 function stages.sevrinPoint() return clickCreature('SEVRIN', 'SEVRIN', 'sevrinApproach') end
-function stages.sevrinApproach()
-    wait = wait + 1
-    if cucumber_conversation() then
-        wait = 0
-        return 'sevrinOffer'
-    end
-    if wait > 1500 then return finish('gave up: the click on Sevrin opened no conversation') end
-end
+function stages.sevrinApproach() return approach('SEVRIN: the click opened his conversation', 'sevrinOffer') end
 function stages.sevrinOffer() return pick('Walk with us', 'sevrinJoined') end
 function stages.sevrinJoined()
     wait = wait + 1
@@ -452,6 +447,7 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     // reaches his fifth level's experience.
     EXPECT_NE(out.find("SEVRIN: faction 6\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SEVRIN: over SEVRIN cursor 18\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("SEVRIN: the click opened his conversation\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SEVRIN: joined count 2 level 4 experience 10600\n"), std::string::npos) << out;
     // Selected by his portrait, the bar's button shows his skills after the weapons: the three
     // thief buttons, the rest empty; the button offers the spells next.
