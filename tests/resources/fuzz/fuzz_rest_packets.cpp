@@ -4,9 +4,11 @@
 // hosts), then records of a selector byte (bit 0: "RA" instead of "Rr", "ta" instead of "Ja";
 // bit 1: from the third player instead of the other side; bit 2: a text packet; bits 3-4 instead:
 // 1 an object announcement "OA" (a creature or a container) into a game with the area "HALL", 2 a
-// hand-over "Os", 3 a purge "OP"), a length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
+// hand-over "Os", 3 a purge "OP"; bit 5 with bit 2: a client's chapter request "Jr" instead), a
+// length byte and that many payload bytes. Afterwards the clock has moved by no more than one rest per packet (the
 // session's count for a party that is not hurt), less the ticks the stops of the clock take back;
-// a text packet from anyone but the host never shows its text.
+// a text packet from anyone but the host never shows its text, and a chapter request shows
+// nothing on a client.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -44,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMessageRouter& router = g_pApp->GetMessageRouter();
     const uint32_t start = game.m_worldTimer.m_gameTime;
     uint32_t packets = 0;
+    // A chapter's start stops the clock several times (the pause, the screens it leaves).
+    int64_t takenBack = 0;
     size_t at = 1;
     while (at + 2 <= size && network.IsSessionActive()) {
         const bool notice = (data[at] & 1) != 0;
@@ -52,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const size_t length = std::min<size_t>(data[at + 1], size - at - 2);
         at += 2;
         std::vector<uint8_t> packet{0xFF, 'R', uint8_t(notice ? 'A' : 'r')};
+        const bool chapterRequest = text && (data[at - 2] & 0x20) != 0;
         if (text) packet = {0xFF, uint8_t(notice ? 't' : 'J'), 'a'};
+        if (chapterRequest) packet = {0xFF, 'J', 'r'};
         const int objects = (data[at - 2] >> 3) & 3;
         const bool announcement = objects != 0;
         if (announcement) packet = {0xFF, 'O', uint8_t("-AsP"[objects])};
@@ -63,15 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         router.ProcessMessages();
         router.DeleteQueuedMessages();
         // Only the host's slot (slot 1 of a client's session) may start a text.
-        if (text && !announcement && (host || sender != 1) && g_pApp->GetActiveEngine() == g_pApp->GetEngineChapter()) std::abort();
+        const bool shown = g_pApp->GetActiveEngine() == g_pApp->GetEngineChapter();
+        if (text && !announcement && !chapterRequest && (host || sender != 1) && shown) std::abort();
+        // The host alone answers a request; a client asked for a chapter changes nothing.
+        if (chapterRequest && !announcement && !host && shown) std::abort();
         // Each rest stops the world; the next packet finds it going again.
         world.m_bHardPaused = 0;
         game.m_bPaused = 0;
         ++packets;
+        takenBack += chapterRequest ? 8 : 1;
     }
     // A stop of the clock may take a tick back.
     const int64_t passed = int64_t(game.m_worldTimer.m_gameTime) - int64_t(start);
-    if (passed < -int64_t(packets) || passed > int64_t(packets) * 36000) std::abort();
+    if (passed < -takenBack || passed > int64_t(packets) * 36000) std::abort();
     for (CPlayerMessageQueue& queue : network.m_queues) queue.m_outgoing.clear();
     g_pApp->GetMultiplayerMessages().m_outgoing.clear();
     return 0;

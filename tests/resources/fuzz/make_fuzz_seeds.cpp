@@ -866,6 +866,12 @@ int main(int argc, char** argv) {
                                               {5, {9, 'C', 'H', 'P', 'T', 'X', 'T', '1', '2', '3'}},
                                               {4, {2, 30, 'C'}},
                                               {6, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}}})) &&
+             // A client's chapter request to the host: whole, a chapter name that climbs out and
+             // one cut in its name; the same whole request reaching a client.
+             Put(folder, "chapter_request", records(1, {{36, {3, 7, 'C', 'H', 'P', 'T', 'X', 'T', '2'}},
+                                                        {36, {4, 2, '.', '.'}},
+                                                        {36, {5, 7, 'C', 'H', 'P'}}})) &&
+             Put(folder, "chapter_request_client", records(0, {{36, {3, 7, 'C', 'H', 'P', 'T', 'X', 'T', '2'}}})) &&
              // A creature announced by its owner, player 2, into the hall: whole, with a name that
              // climbs out, and with its data a byte short of its size.
              Put(folder, "objects", records(1, {{8, {2, 0, 0, 0, 77, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S', 'U',
