@@ -143,6 +143,17 @@ def pause_packet(body, sender, faults):
     return name + " " + " ".join(str(v) for v in struct.unpack_from(layout, body, 3))
 
 
+def packet_entry(body, table, sender, faults):
+    """The table's entry (name, allowed sender, ...) for an engine packet, a fault when the sender
+    may not send it; None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in table:
+        return None
+    entry = table[body[1:3]]
+    if sender != entry[1]:
+        faults.append("%s from the %s" % (entry[0], sender))
+    return entry
+
+
 JOURNAL_PACKETS = {
     b"jA": ("JOURNAL_ADDED", "host", "J1"), b"jE": ("JOURNAL_ADD_REQUEST", "client", "J1"),
     b"jD": ("JOURNAL_DONE", "host", "R"), b"jd": ("JOURNAL_DONE_REQUEST", "client", "R"),
@@ -154,11 +165,10 @@ JOURNAL_PACKETS = {
 
 def journal_packet(body, sender, faults):
     """The line for a journal packet, or None when the data is something else."""
-    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in JOURNAL_PACKETS:
+    entry = packet_entry(body, JOURNAL_PACKETS, sender, faults)
+    if entry is None:
         return None
-    name, allowed, layout = JOURNAL_PACKETS[body[1:3]]
-    if sender != allowed:
-        faults.append("%s from the %s" % (name, sender))
+    name, _, layout = entry
     payload = body[3:]
     try:
         if layout == "J1":
@@ -196,11 +206,10 @@ NOTE_PACKETS = {
 
 def note_packet(body, sender, faults):
     """The line for an area-note packet, or None when the data is something else."""
-    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in NOTE_PACKETS:
+    entry = packet_entry(body, NOTE_PACKETS, sender, faults)
+    if entry is None:
         return None
-    name, allowed = NOTE_PACKETS[body[1:3]]
-    if sender != allowed:
-        faults.append("%s from the %s" % (name, sender))
+    name = entry[0]
     payload = body[3:]
     try:
         area_length = payload[0]
@@ -228,11 +237,10 @@ BIOGRAPHY_PACKETS = {b"bC": ("BIOGRAPHY", "host"), b"bc": ("BIOGRAPHY_REQUEST", 
 
 def biography_packet(body, sender, faults):
     """The line for a biography packet, or None when the data is something else."""
-    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in BIOGRAPHY_PACKETS:
+    entry = packet_entry(body, BIOGRAPHY_PACKETS, sender, faults)
+    if entry is None:
         return None
-    name, allowed = BIOGRAPHY_PACKETS[body[1:3]]
-    if sender != allowed:
-        faults.append("%s from the %s" % (name, sender))
+    name = entry[0]
     payload = body[3:]
     if len(payload) < 5:
         faults.append("%s of %d bytes" % (name, len(payload)))
