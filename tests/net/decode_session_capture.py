@@ -32,6 +32,9 @@ at most 8 plain characters; uint16 x, uint16 y; int32 length and the text withou
 uint32 note word; int32 text reference; name length + text length + 17 bytes), printed as
 "AREA_NOTE_ADDED SAMPLE 720 980 'A dry well' 0x00020001 3000004".
 
+The weather: "Ww" the host's packed weather word to all, 2 bytes (bits 0-1 the state, 2-3 the
+step's own value, 6-7 the lightning level, bit 8 building), printed as "WEATHER 1 8 192 1".
+
 The biography packets: "bC" the host's change to all and "bc" a client's request to the host,
 both uint8 party slot, int32 length and the text without a zero byte; length + 5 bytes.
 
@@ -232,6 +235,23 @@ def note_packet(body, sender, faults):
                                           reference)
 
 
+WEATHER_PACKETS = {b"Ww": ("WEATHER", "host")}
+
+
+def weather_packet(body, sender, faults):
+    """The line for the host's weather word, or None when the data is something else."""
+    entry = packet_entry(body, WEATHER_PACKETS, sender, faults)
+    if entry is None:
+        return None
+    if len(body) != 5:
+        faults.append("WEATHER of %d bytes" % (len(body) - 3))
+        return "WEATHER cut"
+    (word,) = struct.unpack_from("<H", body, 3)
+    if word & ~0x1CF:
+        faults.append("WEATHER with unknown bits 0x%04X" % (word & ~0x1CF))
+    return "WEATHER %d %d %d %d" % (word & 3, word & 0x0C, word & 0xC0, word >> 8 & 1)
+
+
 BIOGRAPHY_PACKETS = {b"bC": ("BIOGRAPHY", "host"), b"bc": ("BIOGRAPHY_REQUEST", "client")}
 
 
@@ -296,7 +316,8 @@ def main():
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
             line = (pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults) or
-                    biography_packet(packet[8:], args.sender, faults) or note_packet(packet[8:], args.sender, faults))
+                    biography_packet(packet[8:], args.sender, faults) or note_packet(packet[8:], args.sender, faults) or
+                    weather_packet(packet[8:], args.sender, faults))
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

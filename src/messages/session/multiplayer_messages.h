@@ -162,6 +162,14 @@ public:
     // also becomes the world screen's pending time step.
     void OnPacketTt(uint32_t time, uint8_t jump);
 
+    // ---- the weather ----
+    // The host's packed weather word to all: "Ww" with the 16-bit word. False outside a session
+    // or on a client.
+    bool SendWeather(uint16_t word);
+    // A client takes the host's word for the visible area; a packet from anyone else, or not
+    // exactly the word long, changes nothing (logged with its byte offset).
+    bool OnWeather(int slot, std::span<const uint8_t> packet);
+
     // ---- waiting packets and resources ----
     // Services the network once, then takes the first queued packet 0xFF, major, minor of any
     // connected player (slots 0 to 5 in order) with the sender's slot. False when none waits.

@@ -6,6 +6,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "game/vel_game.h"
+#include "messages/session/multiplayer_messages.h"
 #include "world/area/game_area.h"
 #include "world/velmora_game.h"
 #include "world/view/velmora.h"
@@ -188,6 +189,10 @@ void CWeather::TellViewport(CGameArea& area) const {
     area.m_cViewport.SetWeather(m_rgbSkyTint, m_nState, m_nStep, m_nStep >= 4 ? m_nLightningLevel : 0);
 }
 
+void CWeather::AnnouncePackedState() const {
+    if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendWeather(GetPackedState());
+}
+
 void CWeather::SetState(CGameArea* area, uint32_t time) {
     m_pRain.reset();
     m_pSnow.reset();
@@ -200,6 +205,7 @@ void CWeather::SetState(CGameArea* area, uint32_t time) {
     m_nNextRandomCheck = 4500 + int32_t(EngineRand());
     m_nLastUpdate = int32_t(time);
     TellViewport(*area);
+    AnnouncePackedState();
 }
 
 void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
@@ -216,6 +222,7 @@ void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
     if (kind == kFog) {
         // The fog simulation is not built: the state runs its course undrawn.
         m_nStep = 4;
+        AnnouncePackedState();
         if (area != nullptr && g_nEngineMode != 3 && AreaHasWeather(*area)) area->m_cViewport.SetWeather(kNoTint, kFog, 4, 0);
         return;
     }
@@ -226,6 +233,7 @@ void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
     m_nStep = 0;
     m_bBuilding = 1;
     m_nStepEnd = now + U;
+    AnnouncePackedState();
     if (area != nullptr) {
         const CRectangle view = WorldView(*area);
         const CPosition origin{view.left, view.top};
@@ -334,13 +342,7 @@ void CWeather::UpdateForCurrentArea() {
         if (now > m_nEndTime + 1) SetState(area, uint32_t(now));
         return;
     }
-    if (m_bPendingUpdate) {
-        m_bPendingUpdate = 0;
-        const CRectangle view = WorldView(*area);
-        if (m_nState == kRain && m_pRain == nullptr) (m_pRain = std::make_unique<CRainSet>())->Create({view.left, view.top}, view);
-        if (m_nState == kSnow && m_pSnow == nullptr) (m_pSnow = std::make_unique<CSnowSet>())->Create({view.left, view.top}, view);
-        SetUpStep(*area, now);
-    }
+    if (m_bPendingUpdate) RunPendingUpdate(*area, now);
     if (now > m_nLastUpdate) {
         m_nLastUpdate = now;
         if (now > m_nEndTime + 1) {
@@ -356,6 +358,29 @@ void CWeather::UpdateForCurrentArea() {
     const CRectangle view = WorldView(*area);
     if (m_pRain != nullptr) m_pRain->Update(view, moving);
     if (m_pSnow != nullptr) m_pSnow->Update(view, moving);
+}
+
+void CWeather::RunPendingUpdate(CGameArea& area, int32_t now) {
+    m_bPendingUpdate = 0;
+    const CRectangle view = WorldView(area);
+    if (m_nState == kRain && m_pRain == nullptr) (m_pRain = std::make_unique<CRainSet>())->Create({view.left, view.top}, view);
+    if (m_nState == kSnow && m_pSnow == nullptr) (m_pSnow = std::make_unique<CSnowSet>())->Create({view.left, view.top}, view);
+    SetUpStep(area, now);
+}
+
+void CWeather::ApplyPackedState(CGameArea* area, uint16_t word) {
+    const CVelGame* game = WeatherGame();
+    if (game == nullptr || !game->IsClient()) return;
+    const uint32_t now = game->m_worldTimer.m_gameTime;
+    SetState(area, now);
+    if (!game->m_options.m_bWeatherEnabled) return;
+    SetPackedState(word);
+    if (m_nState == kNone || m_nState == kFog || area == nullptr) return;
+    if (g_nEngineMode == 3 || !AreaHasWeather(*area)) {
+        SetState(area, now);
+        return;
+    }
+    RunPendingUpdate(*area, int32_t(now));
 }
 
 void CWeather::Resynchronise() {

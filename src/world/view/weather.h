@@ -59,6 +59,9 @@ public:
     uint16_t GetPackedState() const;
     // Takes the fields from a saved game's word and asks for the full update with them.
     void SetPackedState(uint16_t word);
+    // A client takes the host's word: the weather it had stops, and with "Weather" on the word's
+    // step is set up over the area at once. Nothing on the host.
+    void ApplyPackedState(CGameArea* area, uint16_t word);
 
     // The viewport's weather drawing: the rain's drops as lines in the rain colour, the snow's
     // flakes as points in the light colour, over the view (screen point = world point - origin).
@@ -93,6 +96,10 @@ private:
     void SetDensity(int32_t density);
     // The viewport learns the tint, state, step and (from step 4 on) the lightning.
     void TellViewport(CGameArea& area) const;
+    // The host tells the other players the packed word.
+    void AnnouncePackedState() const;
+    // The pending step set up over the area, with its rain or snow set.
+    void RunPendingUpdate(CGameArea& area, int32_t now);
     // 5,400 to 6,299 ticks; exactly 5,400 in a session.
     static int32_t DrawPeakLength();
 };
