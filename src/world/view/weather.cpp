@@ -1,6 +1,7 @@
 #include "world/view/weather.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -220,6 +221,10 @@ void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
     m_nEndTime = now + m_nPeakLength + 6 * U;
     m_rgbSkyTint = kNoTint;
     if (kind == kFog) {
+        if (game != nullptr && !game->m_options.m_bEnableFog) {
+            m_nState = kNone;
+            return;
+        }
         // The fog simulation is not built: the state runs its course undrawn.
         m_nStep = 4;
         AnnouncePackedState();
@@ -329,11 +334,27 @@ void CWeather::SetUpStep(CGameArea& area, int32_t at) {
     m_nLastUpdate = at;
 }
 
+void CWeather::TryRandomWeather(CGameArea& area, int32_t now) {
+    const CVelGame* game = WeatherGame();
+    if (game == nullptr || !game->m_options.m_bWeatherEnabled || now <= m_nLastUpdate) return;
+    m_nLastUpdate = now;
+    if (now < m_nNextRandomCheck || g_nEngineMode == 3 || !AreaHasWeather(area) || now % 4500 != 0) return;
+    const std::pair<uint16_t, EChance> tries[] = {{kRain, EChance::kRain}, {kSnow, EChance::kSnow}, {kFog, EChance::kFog}};
+    for (const auto& [kind, chance] : tries)
+        if (int32_t(EngineRand() % 100) < AreaChance(area, chance)) {
+            StartWeather(&area, uint32_t(now), kind);
+            return;
+        }
+}
+
 void CWeather::UpdateForCurrentArea() {
-    if (m_nState == kNone) return;
     CVelGame* game = WeatherGame();
     CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
     const int32_t now = game != nullptr ? int32_t(game->m_worldTimer.m_gameTime) : 0;
+    if (m_nState == kNone) {
+        if (area != nullptr) TryRandomWeather(*area, now);
+        return;
+    }
     if (g_nEngineMode == 3 || area == nullptr || !AreaHasWeather(*area) || !game->m_options.m_bWeatherEnabled) {
         SetState(area, uint32_t(now));
         return;

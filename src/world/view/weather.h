@@ -35,7 +35,8 @@ public:
 
     // The per-frame driver: a running weather stops in engine mode 3, without a visible area, in
     // an area without weather and while the "Weather" option is off; else the storm curve moves on
-    // whenever game time has advanced, and the drops and flakes fall.
+    // whenever game time has advanced, and the drops and flakes fall. Without weather the area's
+    // chances may start one on a full hour.
     void UpdateForCurrentArea();
     // After a clock jump: the step taken again from the timeline.
     void Resynchronise();
@@ -89,6 +90,9 @@ public:
     uint8_t m_bPendingUpdate = 0;
 
 private:
+    // No weather runs: on each full game hour the area's rain, snow and fog chances are tried in
+    // turn (outside engine mode 3, once the next random check has passed).
+    void TryRandomWeather(CGameArea& area, int32_t now);
     // One frame of the storm curve at the time; the step moves on at its end.
     void StepStormCurve(CGameArea& area, int32_t now);
     // The current step set up anew at the time (a clock jump, a loaded or received state).

@@ -166,4 +166,36 @@ TEST_F(WeatherDrawTest, RainAndSnowAreDrawnOverTheViewOnceTheStormHasStrength) {
     EXPECT_EQ(Drawn(Rgba(161, 161, 161)), 0);
 }
 
+// Without weather, each full game hour tries the area's rain, snow and fog chances in turn: with
+// rain 0, snow 50 and fog 100 it never rains, and snow and fog both come; nothing starts between
+// the hours, before the next random check, or with the "Weather" option off.
+TEST_F(WeatherDrawTest, AFullHourTriesTheAreasRainSnowAndFogChancesInTurn) {
+    m_area->m_header[CGameArea::kAreaTypeField + 4] = 50;
+    m_area->m_header[CGameArea::kAreaTypeField + 6] = 100;
+    int kinds[4] = {};
+    for (uint32_t hour = 3; hour < 43; ++hour) {
+        const uint32_t t = hour * 4500;
+        FrameAt(t - 1);
+        EXPECT_EQ(Weather().m_nState, CWeather::kNone) << "only on the hour";
+        FrameAt(t);
+        ++kinds[Weather().m_nState];
+        Weather().Stop();
+    }
+    EXPECT_EQ(kinds[CWeather::kNone], 0);
+    EXPECT_EQ(kinds[CWeather::kRain], 0);
+    EXPECT_GT(kinds[CWeather::kSnow], 5);
+    EXPECT_GT(kinds[CWeather::kFog], 5);
+
+    // A stopped weather holds random weather back until its check, compared with the game time.
+    Weather().m_nNextRandomCheck = 50 * 4500 + 1;
+    FrameAt(50 * 4500);
+    EXPECT_EQ(Weather().m_nState, CWeather::kNone);
+    FrameAt(51 * 4500);
+    EXPECT_NE(Weather().m_nState, CWeather::kNone);
+    Weather().Stop();
+    Game().m_options.m_bWeatherEnabled = 0;
+    FrameAt(52 * 4500);
+    EXPECT_EQ(Weather().m_nState, CWeather::kNone);
+}
+
 }  // namespace
