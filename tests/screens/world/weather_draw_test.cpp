@@ -132,6 +132,29 @@ TEST_F(WeatherDrawTest, TheStormCurveRunsItsStepsAndEndsWhenNotExtended) {
     EXPECT_EQ(ended, kStart + 6900);
     EXPECT_FALSE(Weather().HasRain());
     EXPECT_EQ(m_area->m_cViewport.m_rgbWeatherTint, CWeather::kNoTint);
+
+    // After a clock jump the step is read off the timeline: into the peak, into the dying 4, past
+    // the end.
+    struct SJump {
+        uint32_t after;
+        uint16_t state;
+        uint16_t step;
+        uint8_t building;
+        int32_t density;
+    };
+    for (const SJump& j : {SJump{550, CWeather::kRain, 12, 1, 250}, {6700, CWeather::kRain, 4, 0, 50},
+                           {6950, CWeather::kNone, 0, 0, 0}}) {
+        SCOPED_TRACE(j.after);
+        Weather().StartWeather(m_area.get(), kStart, CWeather::kRain);
+        Weather().m_nPeakLength = 6000;
+        Weather().m_nEndTime = int32_t(kStart) + 6000 + 6 * CWeather::kStepLength;
+        Game().m_worldTimer.m_gameTime = kStart + j.after;
+        Weather().Resynchronise();
+        EXPECT_EQ(Weather().m_nState, j.state);
+        EXPECT_EQ(Weather().m_nStep, j.step);
+        EXPECT_EQ(Weather().m_bBuilding, j.building);
+        EXPECT_EQ(Weather().GetDensity(), j.density);
+    }
 }
 
 // Rain streaks in the weather colour and snow flakes in the light colour scaled by 230/256 cover the
