@@ -172,6 +172,9 @@ end
 
 -- The priest memorisation menu: a row of `chargen.choose_spell` names its spell (from the priest
 -- spell book of the level on show) and the copies memorised so far.
+function chargenMemorizeLeft()
+	return 'Memorisations left ' .. tostring(chargen.extraSpells or 0)
+end
 function chargenMemorizeShown(row)
 	return (chargen.choose_spell or {})[row] ~= nil
 end
