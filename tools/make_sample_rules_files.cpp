@@ -495,6 +495,8 @@ bool PutShrine(const std::string& folder) {
     mending.m_abilities[0].m_nTargetType = 1;
     mending.m_abilities[0].m_nRange = 20;
     mending.m_abilities[0].m_nCastingTime = 1;
+    // A prayer a new cleric knows too: on the action bar's spell list.
+    mending.m_abilities[0].m_nLocation = 2;
     SSpellFile raising = mending;
     raising.m_header.m_nName = 3604;
     raising.m_header.m_nDescription = 3605;
@@ -921,8 +923,11 @@ int main(int argc, char** argv) {
     brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
                                onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
     ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
-    // The same spell in the priests' own numbering, the third first-level prayer a new cleric knows.
-    ok = ok && Put(folder + "/SPPR103.spl", WriteSpellFile(brass));
+    // The same spell in the priests' own numbering, the third first-level prayer a new cleric
+    // knows, offered on a party member's action bar.
+    SSpellFile prayer = brass;
+    prayer.m_abilities[0].m_nLocation = 2;
+    ok = ok && Put(folder + "/SPPR103.spl", WriteSpellFile(prayer));
 
     // The marsh gnawer's rage, an innate power it calls up once when hurt.
     SSpellFile rage;

@@ -14,6 +14,7 @@
 #include "creature/game_sprite.h"
 #include "rules/table_values.h"
 #include "creature/casting/creature_spells.h"
+#include "creature/casting/usable_ability.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
@@ -315,6 +316,13 @@ TEST_F(SampleChargenRoad, AClericKnowsTheSamplesPrayersAndMemorisesTheSlotsOfIts
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->m_maxSlots, 3);
     EXPECT_EQ(record->m_memorizedCount, 3u);
+    // The action bar's spell buttons offer what was memorised, each with its ready copies.
+    const std::unique_ptr<CUsableAbilityList> buttons = cleric->GetButtonList(2, false);
+    std::string shown;
+    for (int i = 0; i < buttons->GetCount(); ++i)
+        shown += std::string(buttons->GetAt(i)->m_ref.m_spellResRef.GetText().c_str()) + " " +
+                 std::to_string(buttons->GetAt(i)->m_count) + " ";
+    EXPECT_EQ(shown, "SPPR102 2 SPPR101 1 ");
 }
 
 // The sample's level-up tables and texts: a fighter of the campaign's start, given the experience
