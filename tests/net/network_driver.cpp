@@ -9,7 +9,8 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE
+//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE | pile X Y |
+//   speedfight OWNER REMOTE
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -31,12 +32,18 @@
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
 // animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
-// free for a conversation and " overlays N" for one that carries N attached visual effects) whenever they change, and the hall's map notes as "@ NOTES
+// free for a conversation, " overlays N" for one that carries N attached visual effects, " stone"
+// for one turned to stone and " overlay K" for each of its own overlays shown, by the state kind),
+// then " cell NAME" for each visual-effect cell standing there, whenever they change, and the hall's map notes as "@ NOTES
 // x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
 // first party member as its customer (made in the hall when there is none), with 100 gold, marks
 // the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
-// "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
+// "mapnote" adds the player's note at the hall's point as the area map's editor does. "pile" makes
+// the ground pile at the hall's point as a dropped item does ("@ PILE id"). "speedfight" runs the
+// speed-fighting rule on this machine's copy of the hall's creature of that owner's pair, as an
+// enemy in sight, on an even and then an odd frame, and reports the copy's id here and, for each
+// frame, whether the rule took the creature ("@ SPEEDFIGHT OWNER REMOTE id even odd"). "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
 // ("@ HP id points effects"). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
@@ -119,7 +126,9 @@ extern "C" {
 #include "world/area_file/area_note_list.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 #include "resources/text/string_overrides.h"
+#include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/panels/screen_store.h"
@@ -171,6 +180,7 @@ struct SOptions {
 // command asks for a picture, as the harness's "Cucumber Shots Only" has it.
 constexpr int kShotWidth = 160;
 constexpr int kShotHeight = 120;
+constexpr uint32_t kStateStone = 0x80;
 
 struct SSurface {
     SDL_Window* m_window = nullptr;
@@ -279,6 +289,8 @@ private:
     std::string Shot(int32_t x, int32_t y);
     // One creature of the hall drawn alone with its foot at the frame's middle.
     std::string Look(int32_t owner, int32_t remote);
+    // The hall's creature of that owner's pair; null when there is none.
+    CGameSprite* HallCreature(int32_t owner, int32_t remote);
     // The first party slot's member, made when there is none.
     CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
@@ -406,7 +418,17 @@ void CDriver::ReportHall() {
                 if (const auto* overlays = dynamic_cast<const CVEFObject*>(FindObjectById(c->m_overlayObjectId));
                     overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
                     text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
+                if (((c->GetActiveStats().m_dwStateFlags | c->GetStoredStateFlags()) & kStateStone) != 0) text += " stone";
+                for (int kind = 1; kind < CGameSprite::kStateMarkerKinds; ++kind)
+                    if (const uint8_t* on = c->OverlayVisualOfKind(kind); on != nullptr && *on != 0)
+                        text += " overlay " + std::to_string(kind);
             }
+    // The visual-effect cells standing in the hall, by their main animation.
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                if (const auto* cell = dynamic_cast<const CVEFVidCell*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                    text += " cell " + std::string(cell->m_record.m_main.View());
     if (text == m_lastHall) return;
     m_lastHall = text;
     Say("HALL" + text);
@@ -451,24 +473,30 @@ std::string CDriver::Shot(int32_t x, int32_t y) {
     return text;
 }
 
-std::string CDriver::Look(int32_t owner, int32_t remote) {
+CGameSprite* CDriver::HallCreature(int32_t owner, int32_t remote) {
     CGameArea* hall = m_app.GetGame()->m_apAreas[0];
     for (int layer = 0; layer < CGameArea::kLayers; ++layer)
         for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
             for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
                 CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
-                if (c == nullptr || c->m_ownerPlayerId != owner || c->m_ownerObjectId != remote) continue;
-                CVelmora& view = hall->m_cViewport;
-                view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
-                // Where the frame's tile pass leaves the drawn origin.
-                view.m_ptDrawnOrigin = view.GetViewPosition();
-                RenderClear();
-                c->Render(hall, m_app.GetDisplayMode());
-                const std::string text = DescribeFrame();
-                RenderPresent();
-                return text;
+                if (c != nullptr && c->m_ownerPlayerId == owner && c->m_ownerObjectId == remote) return c;
             }
-    return "none";
+    return nullptr;
+}
+
+std::string CDriver::Look(int32_t owner, int32_t remote) {
+    CGameArea* hall = m_app.GetGame()->m_apAreas[0];
+    CGameSprite* c = HallCreature(owner, remote);
+    if (c == nullptr) return "none";
+    CVelmora& view = hall->m_cViewport;
+    view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
+    // Where the frame's tile pass leaves the drawn origin.
+    view.m_ptDrawnOrigin = view.GetViewPosition();
+    RenderClear();
+    c->Render(hall, m_app.GetDisplayMode());
+    const std::string text = DescribeFrame();
+    RenderPresent();
+    return text;
 }
 
 void CDriver::ReportMovie() {
@@ -758,6 +786,19 @@ bool CDriver::RunCommand(const std::string& line) {
         if (!placed->AddToArea(m_app.GetGame()->m_apAreas[0], CPosition{x, y}, 0, placed->GetPlacementLayer())) return false;
         m_app.GetGame()->AddCharacterToParty(placed->m_id, -1);
         Say("PLACED " + std::to_string(placed->m_id));
+        return true;
+    } else if (verb == "speedfight" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        CGameSprite* copy = HallCreature(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
+        if (copy == nullptr || copy->m_pArea == nullptr) return false;
+        Say("SPEEDFIGHT " + rest + " " + std::to_string(copy->m_id) + test::SpeedFightFrames(*copy));
+        return true;
+    } else if (verb == "pile" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        const CPosition at{std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+        Say("PILE " + std::to_string(m_app.GetGame()->GetOrCreateGroundPile(m_app.GetGame()->m_apAreas[0], at)));
         return true;
     } else if ((verb == "shot" || verb == "look") && m_options.m_bDraw) {
         const std::vector<std::string> parts = Split(rest, ' ');

@@ -26,6 +26,8 @@
 
 #include "core/app/engine_mode.h"
 #include "core/process_runner.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
@@ -63,6 +65,7 @@
 #include "writers/item_writer.h"
 #include "writers/sample_monster_cells.h"
 #include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 
 namespace world_session_test {
 
@@ -194,6 +197,16 @@ protected:
         glow.m_cycles = {{0}};
         const std::vector<uint8_t> glowBytes = WriteCellAnimation(glow);
         Install("override/NETGLOW.bam", std::string(glowBytes.begin(), glowBytes.end()));
+        // The arrival flash, and the minor globe every creature draws around itself while it lasts:
+        // a large frame, so that it shows in a picture.
+        Install("override/SPDIMNDR.bam", std::string(glowBytes.begin(), glowBytes.end()));
+        CCellAnimationSource globe = glow;
+        globe.m_palette.assign(256 * 4, 0);
+        for (int i = 0; i < 256; ++i) globe.m_palette[size_t(i) * 4] = 0xF0;  // blue
+        globe.m_frames[0].m_nWidth = globe.m_frames[0].m_nHeight = 40;
+        globe.m_frames[0].m_pixels.assign(40 * 40, 3);
+        const std::vector<uint8_t> globeBytes = WriteCellAnimation(globe);
+        Install("override/MinorGlb.bam", std::string(globeBytes.begin(), globeBytes.end()));
         // A chapter text of one paragraph for everybody.
         Install("override/CHPTXT1.2da", "2DA V1.0\n7\n         0        1        2\n"
                                         "SWITCH   DEFAULT  DEFAULT  DEFAULT\nDEFAULT  100      101      102\n");
@@ -279,6 +292,25 @@ protected:
         const size_t at = out.rfind("@ HALL");
         return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
     }
+    // What Wren's last hall report says of the host's creature after its animation id: its colours,
+    // then its marks, up to the next creature's name.
+    std::string WrenEntry(const CGameSprite* c) {
+        const std::string hall = WrenHall();
+        const std::string pair = "/" + std::to_string(Network().m_nOwnPlayerId) + ":" + std::to_string(c->m_id) + " ";
+        const size_t at = hall.find(pair);
+        if (at == std::string::npos) return "";
+        const size_t next = hall.find('@', at + pair.size());
+        return hall.substr(at + pair.size(), next == std::string::npos ? std::string::npos : next - at - pair.size());
+    }
+    // The effect of the opcode given to the host's creature as a spell's effect would be.
+    void GiveEffect(CGameSprite* c, uint16_t opcode) {
+        CEffectBlock record;
+        InitEffectRecord(record, opcode);
+        record.m_nTiming = 0;
+        record.m_nDuration = 600;
+        c->AddEffect(CActiveEffect::Create(record, c->m_pos, c->m_id, c->m_pos, -1), CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+    }
     // The first of the host's creatures in the hall made from the resource, other than the one
     // given.
     CGameSprite* HostCreature(const char* resource, const CGameSprite* other = nullptr) {
@@ -331,6 +363,18 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
                   called->m_pos.y, own.c_str(), called->m_id);
     ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
                                                                                         << m_wren->Output();
+    // Its arrival flash plays in the hall on both machines.
+    const auto flashes = [](const CGameArea* area) {
+        int found = 0;
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
+                for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                    if (const auto* cell = dynamic_cast<const CVEFVidCell*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                        found += cell->m_record.m_main == CResourceName("SPDIMNDR") ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(flashes(hall), 1);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(" cell SPDIMNDR") != std::string::npos; })) << WrenHall();
     // The caller and the model, of no resource, stand in there as "DIALOGMO" at their cells.
     EXPECT_NE(WrenHall().find(" DIALOGMO@592,396/" + own + ":" + std::to_string(caller->m_id) + " 7f02"),
               std::string::npos)
@@ -455,6 +499,61 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     EXPECT_EQ(overlays->m_lActiveCells.GetCount(), 0);
     ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy SPCALLED") != std::string::npos; }))
         << WrenHall();
+
+    // A minor globe (opcode 155, its own overlay) on the host's creature shows on Wren's copy, and
+    // Wren draws the globe around it.
+    const std::string plain = WrenLook(model);
+    ASSERT_EQ(WrenEntry(model).find(" overlay 5"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 155);
+    EXPECT_EQ(model->m_aStateMarkers[5], 1);
+    EXPECT_EQ(model->m_bMinorGlobeVisual, 1);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" overlay 5") != std::string::npos; })) << WrenHall();
+    const std::string globed = WrenLook(model);
+    EXPECT_NE(Colours(globed), Colours(plain)) << plain << " / " << globed;
+
+    // The host turns it to stone (opcode 134): Wren's copy is stone too, out of play there as here,
+    // so Wren no longer draws it; the stone's end (opcode 43) reaches Wren the same way, and Wren
+    // draws it again as before.
+    ASSERT_EQ(WrenEntry(model).find(" stone"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 134);
+    EXPECT_NE(model->GetStoredStateFlags() & 0x80, 0u);
+    EXPECT_EQ(model->m_bActive, 0);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") != std::string::npos; })) << WrenHall();
+    EXPECT_EQ(WrenLook(model).substr(0, 12), "-1,-1,-1,-1 ");
+    GiveEffect(model, 43);
+    EXPECT_EQ(model->GetStoredStateFlags() & 0x80, 0u);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") == std::string::npos; })) << WrenHall();
+    const std::string flesh = WrenLook(model);
+    ASSERT_EQ(std::sscanf(flesh.c_str(), "%*d,%*d,%*d,%*d %d", &lit), 1) << m_wren->Output();
+    EXPECT_GT(lit, 1000) << flesh << ", with its globe: " << globed;
+
+    // The speed-fighting rule by id parity, on both machines: each takes the creature on the frame
+    // whose parity is that of its own id for it, once in two frames, and every frame when its
+    // control byte is set.
+    EXPECT_EQ(test::SpeedFightFrames(*model), (model->m_id & 1) != 0 ? " 0 1" : " 1 0");
+    const std::string modelPair = own + " " + std::to_string(model->m_id);
+    const std::string there = Ask("speedfight " + modelPair, "SPEEDFIGHT " + modelPair + " ");
+    int copyId = 0, even = -1, odd = -1;
+    ASSERT_EQ(std::sscanf(there.c_str(), "%d %d %d", &copyId, &even, &odd), 3) << m_wren->Output();
+    EXPECT_EQ(even + odd, 1) << there;
+    EXPECT_EQ(odd, copyId & 1) << there;
+    model->m_kindByte = 1;
+    EXPECT_EQ(test::SpeedFightFrames(*model), " 1 1");
+    model->m_kindByte = 0;
+
+    // Wren drops something on the hall's floor: the pile it makes is announced and built here.
+    Tell("pile 360 300");
+    ASSERT_TRUE(Sees("@ PILE ")) << m_wren->Output();
+    const std::string piled = m_wren->Output();
+    const int32_t pileId = std::atoi(piled.c_str() + piled.find("@ PILE ") + 7);
+    ASSERT_NE(pileId, -1);
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, pileId, mapped); })) << m_wren->Output();
+    const auto* pile = dynamic_cast<const CGameContainer*>(FindObjectById(mapped));
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->m_pArea, hall);
+    EXPECT_EQ(pile->m_nContainerType, CGameContainer::kTypePile);
+    EXPECT_TRUE(pile->m_rBox.PtInRect(360, 300));
+    EXPECT_EQ(pile->m_ownerPlayerId, 2);
 
     // Wren's map note goes to the host, takes a new reference there and comes back with it.
     Tell("mapnote 200 150 Gate ward");

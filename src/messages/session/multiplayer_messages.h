@@ -117,6 +117,10 @@ public:
     // the game builds or loads its objects (every machine builds those itself). False when nothing
     // was sent.
     bool AnnounceCreature(int32_t creatureId);
+    // A container this player makes in an area (a pile on the ground) reaches the other machines as
+    // "OA" with its area, record, outline and items, under the same conditions. False when nothing
+    // was sent.
+    bool AnnounceContainer(int32_t containerId);
     // The creature's "OA" data: its resource name (the resource letter in place of a leading
     // '*'), the area's name, x, y and its allegiance.
     static std::vector<uint8_t> WriteCreatureObjectData(const CGameSprite& creature);

@@ -199,6 +199,21 @@ bool CMultiplayerMessages::AnnounceCreature(int32_t creatureId) {
     return SendObjectData(creatureId, kCreatureType, data);
 }
 
+bool CMultiplayerMessages::AnnounceContainer(int32_t containerId) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || game == nullptr || m_bBuildingRemoteObject) return false;
+    if (game->m_bCreatingGameObjects || game->m_bLoadingRemoteArea || game->m_bAreaLoadStep ||
+        game->m_bLoadingPartyMember)
+        return false;
+    const auto* container = dynamic_cast<const CGameContainer*>(FindObjectById(containerId));
+    if (container == nullptr || container->m_pArea == nullptr || container->m_ownerPlayerId != network->m_nOwnPlayerId)
+        return false;
+    std::vector<uint8_t> data;
+    container->MarshalForNetwork(data);
+    return SendObjectData(containerId, kContainerType, data);
+}
+
 bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> packet) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     CVelGame* game = Game();
