@@ -41,12 +41,12 @@
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
 // "mapnote" adds the player's note at the hall's point as the area map's editor does. "pile" makes
 // the ground pile at the hall's point as a dropped item does ("@ PILE id"). "speedfight" runs the
-// speed-fighting rule on this machine's copy of the hall's creature of that owner's pair, as an
+// speed-fighting rule on this machine's creature of that owner's pair, as an
 // enemy in sight, on an even and then an odd frame, and reports the copy's id here and, for each
 // frame, whether the rule took the creature ("@ SPEEDFIGHT OWNER REMOTE id even odd"). "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
-// ("@ HP id points effects"). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
+// and the overlays it shows ("@ HP id points effects overlay K ..."). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
 // (the world map, "map travel" when this player may choose the journey), "@ SCREEN chapter" or
 // "@ SCREEN other" (each with " in AREA", the visible area, when there is one) whenever it changes;
 // "chapterdone" clicks the chapter screen's Done button and reports the screen's engine state and
@@ -64,8 +64,8 @@
 // With --draw (which implies --world) the player also draws, on a small hidden window of the
 // offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
 // ground (the tile map "SAMPLE"), all seen. "shot" draws the frame of the world screen with the
-// view's corner at the point and "look" the hall's creature of that owner's pair alone, its foot
-// at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
+// view's corner at the point and "look" this machine's creature of that owner's pair alone, in its
+// area, its foot at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
 // REMOTE ..." (see DescribeFrame). The installation must hold the sample's shader sources.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -182,6 +182,14 @@ constexpr int kShotWidth = 160;
 constexpr int kShotHeight = 120;
 constexpr uint32_t kStateStone = 0x80;
 
+// " overlay K" for each of the creature's own overlays it shows, by the state kind that switches it.
+std::string Overlays(CGameSprite& c) {
+    std::string text;
+    for (int kind = 1; kind < CGameSprite::kStateMarkerKinds; ++kind)
+        if (const uint8_t* on = c.OverlayVisualOfKind(kind); on != nullptr && *on != 0) text += " overlay " + std::to_string(kind);
+    return text;
+}
+
 struct SSurface {
     SDL_Window* m_window = nullptr;
     SDL_GLContext m_context = nullptr;
@@ -289,8 +297,8 @@ private:
     std::string Shot(int32_t x, int32_t y);
     // One creature of the hall drawn alone with its foot at the frame's middle.
     std::string Look(int32_t owner, int32_t remote);
-    // The hall's creature of that owner's pair; null when there is none.
-    CGameSprite* HallCreature(int32_t owner, int32_t remote);
+    // This machine's creature of that owner's pair; null when there is none.
+    CGameSprite* PairCreature(int32_t owner, int32_t remote);
     // The first party slot's member, made when there is none.
     CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
@@ -419,9 +427,7 @@ void CDriver::ReportHall() {
                     overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
                     text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
                 if (((c->GetActiveStats().m_dwStateFlags | c->GetStoredStateFlags()) & kStateStone) != 0) text += " stone";
-                for (int kind = 1; kind < CGameSprite::kStateMarkerKinds; ++kind)
-                    if (const uint8_t* on = c->OverlayVisualOfKind(kind); on != nullptr && *on != 0)
-                        text += " overlay " + std::to_string(kind);
+                text += Overlays(*c);
             }
     // The visual-effect cells standing in the hall, by their main animation.
     for (int layer = 0; layer < CGameArea::kLayers; ++layer)
@@ -473,21 +479,17 @@ std::string CDriver::Shot(int32_t x, int32_t y) {
     return text;
 }
 
-CGameSprite* CDriver::HallCreature(int32_t owner, int32_t remote) {
-    CGameArea* hall = m_app.GetGame()->m_apAreas[0];
-    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
-        for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
-            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
-                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
-                if (c != nullptr && c->m_ownerPlayerId == owner && c->m_ownerObjectId == remote) return c;
-            }
-    return nullptr;
+CGameSprite* CDriver::PairCreature(int32_t owner, int32_t remote) {
+    int32_t local = -1;
+    if (!m_app.GetGame()->m_remoteIds.Lookup(owner, remote, local)) return nullptr;
+    CGameSprite* c = FindCreatureById(local);
+    return c != nullptr && c->m_ownerPlayerId == owner && c->m_ownerObjectId == remote ? c : nullptr;
 }
 
 std::string CDriver::Look(int32_t owner, int32_t remote) {
-    CGameArea* hall = m_app.GetGame()->m_apAreas[0];
-    CGameSprite* c = HallCreature(owner, remote);
-    if (c == nullptr) return "none";
+    CGameSprite* c = PairCreature(owner, remote);
+    CGameArea* hall = c != nullptr ? c->m_pArea : nullptr;
+    if (hall == nullptr) return "none";
     CVelmora& view = hall->m_cViewport;
     view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
     // Where the frame's tile pass leaves the drawn origin.
@@ -790,7 +792,7 @@ bool CDriver::RunCommand(const std::string& line) {
     } else if (verb == "speedfight" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');
         if (parts.size() != 2) return false;
-        CGameSprite* copy = HallCreature(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
+        CGameSprite* copy = PairCreature(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
         if (copy == nullptr || copy->m_pArea == nullptr) return false;
         Say("SPEEDFIGHT " + rest + " " + std::to_string(copy->m_id) + test::SpeedFightFrames(*copy));
         return true;
@@ -807,9 +809,9 @@ bool CDriver::RunCommand(const std::string& line) {
         Say(verb == "shot" ? "SHOT " + Shot(a, b) : "LOOK " + rest + " " + Look(a, b));
         return true;
     } else if (verb == "hp") {
-        const CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
+        CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
         Say("HP " + name + " " + (creature != nullptr ? std::to_string(creature->GetStoredHitPoints()) : "-") + " " +
-            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) : "-"));
+            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) + Overlays(*creature) : "-"));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));

@@ -711,6 +711,33 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
             if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
             return m_wren->Output().find(healed) != std::string::npos;
         })) << m_wren->Output();
+
+        // The same region casts a minor globe (opcode 155, the member's own overlay) at the member:
+        // the effect applies on Wren, the member's owner, whose switch shows the globe there and on
+        // the host's copy of it (the hall's stage above reads the globe's pixels).
+        SSpellFile globe = MakeHealingSpell(1, 1, 2, 0);
+        InitEffectRecord(globe.m_abilityEffects[0][0], 155);
+        globe.m_abilityEffects[0][0].m_nTargetType = 2;
+        globe.m_abilityEffects[0][0].m_nTiming = 0;
+        globe.m_abilityEffects[0][0].m_nDuration = 600;
+        const std::vector<uint8_t> globeBytes = WriteSpellFile(globe);
+        Install("override/NETGLOBE.spl", std::string(globeBytes.begin(), globeBytes.end()));
+        dimmInit();
+        cast.m_text1 = CTextString("NETGLOBE");
+        trap->SetCurrentAction(cast);
+        g_nEngineMode = 0;
+        EXPECT_EQ(trap->ExecuteAction(), -1);
+        g_nEngineMode = mode;
+        m_app->GetMessageRouter().ProcessMessages();
+        const std::string shown = "@ HP " + std::to_string(wrensId) + " 5 ";
+        frames = 0;
+        ASSERT_TRUE(Until([&] {
+            if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
+            const std::string out = m_wren->Output();
+            const size_t at = out.rfind(shown);
+            return at != std::string::npos && out.substr(at, out.find('\n', at) - at).find(" overlay 5") != std::string::npos;
+        })) << m_wren->Output();
+        ASSERT_TRUE(Until([&] { return member->m_bMinorGlobeVisual == 1; }));
     }
 
     // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
