@@ -10,7 +10,7 @@
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
 //   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE | pile X Y |
-//   speedfight OWNER REMOTE
+//   speedfight OWNER REMOTE | global NAME
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -43,7 +43,8 @@
 // the ground pile at the hall's point as a dropped item does ("@ PILE id"). "speedfight" runs the
 // speed-fighting rule on this machine's creature of that owner's pair, as an
 // enemy in sight, on an even and then an odd frame, and reports the copy's id here and, for each
-// frame, whether the rule took the creature ("@ SPEEDFIGHT OWNER REMOTE id even odd"). "place" puts
+// frame, whether the rule took the creature ("@ SPEEDFIGHT OWNER REMOTE id even odd"). "global"
+// reports the game's global variable ("@ GLOBAL NAME value", "-" for none). "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
 // and the overlays it shows ("@ HP id points effects overlay K ..."). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
@@ -110,6 +111,7 @@ extern "C" {
 #include "media/video/gl_backend.h"
 #include "media/video/render.h"
 #include "resources/resource_types.h"
+#include "resources/variable_hash.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
 #include "world/area/game_area.h"
@@ -795,6 +797,10 @@ bool CDriver::RunCommand(const std::string& line) {
         CGameSprite* copy = PairCreature(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
         if (copy == nullptr || copy->m_pArea == nullptr) return false;
         Say("SPEEDFIGHT " + rest + " " + std::to_string(copy->m_id) + test::SpeedFightFrames(*copy));
+        return true;
+    } else if (verb == "global" && m_app.GetGame() != nullptr && m_app.GetGame()->m_globalVariables != nullptr) {
+        const CVariableRecord* found = m_app.GetGame()->m_globalVariables->Find(name.c_str());
+        Say("GLOBAL " + name + " " + (found != nullptr ? std::to_string(found->m_nValue) : "-"));
         return true;
     } else if (verb == "pile" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');

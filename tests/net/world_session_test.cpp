@@ -53,6 +53,7 @@
 #include "world/objects/game_scripted_object.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
+#include "resources/variable_hash.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -176,6 +177,14 @@ protected:
         std::copy(std::begin(colors), std::end(colors), model.m_header.m_storedStats.m_colors);
         const std::vector<uint8_t> modelBytes = WriteCreatureFileImage(model);
         Install("override/NETMODEL.cre", std::string(modelBytes.begin(), modelBytes.end()));
+        // A creature whose death counts for the "GOOD" of the game, and a summoning table of one row
+        // of the called creature.
+        SCreatureFile good;
+        good.HitPoints(3, 3).Animation(0x7F01);
+        good.m_header.m_storedStats.m_nGoodIncrement = 2;
+        const std::vector<uint8_t> goodBytes = WriteCreatureFileImage(good);
+        Install("override/NETGOOD.cre", std::string(goodBytes.begin(), goodBytes.end()));
+        Install("override/NETSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  SPCALLED SPDIMNDR *\n");
         const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
         Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
@@ -318,9 +327,9 @@ protected:
             if (c != other && c->m_resRef == CResourceName(resource)) return c;
         return nullptr;
     }
-    std::vector<CGameSprite*> AllCreatures() {
+    std::vector<CGameSprite*> AllCreatures() { return AllCreaturesOf(Game().m_apAreas[0]); }
+    std::vector<CGameSprite*> AllCreaturesOf(CGameArea* hall) {
         std::vector<CGameSprite*> found;
-        CGameArea* hall = Game().m_apAreas[0];
         for (int layer = 0; layer < CGameArea::kLayers; ++layer)
             for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
                 for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
@@ -541,6 +550,24 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     EXPECT_EQ(test::SpeedFightFrames(*model), " 1 1");
     model->m_kindByte = 0;
 
+    // A death on the host (opcode 13) counts in the game's "GOOD" there and on Wren.
+    CCreatureFileRef goodFile;
+    goodFile.SetName(CResourceName("NETGOOD"));
+    ASSERT_NE(goodFile.GetData(), nullptr);
+    CGameSprite* victim =
+        CGameSprite::Create(std::span<const uint8_t>(goodFile.GetData(), size_t(goodFile.GetDataSize())), 0,
+                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 520, 360, 0, 1, "NETGOOD");
+    ASSERT_NE(victim, nullptr);
+    victim->SetResRef(CResourceName("NETGOOD"));
+    victim->AddToArea(hall, CPosition{520, 360}, 0, 0);
+    ASSERT_EQ(Ask("global GOOD", "GLOBAL GOOD "), "-");
+    GiveEffect(victim, 13);
+    const CVariableRecord* counted = Game().m_globalVariables->Find("GOOD");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->m_nValue, 2);
+    std::string wrensGood;
+    ASSERT_TRUE(Until([&] { return (wrensGood = Ask("global GOOD", "GLOBAL GOOD ")) == "2"; })) << wrensGood;
+
     // Wren drops something on the hall's floor: the pile it makes is announced and built here.
     Tell("pile 360 300");
     ASSERT_TRUE(Sees("@ PILE ")) << m_wren->Output();
@@ -738,6 +765,34 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
             return at != std::string::npos && out.substr(at, out.find('\n', at) - at).find(" overlay 5") != std::string::npos;
         })) << m_wren->Output();
         ASSERT_TRUE(Until([&] { return member->m_bMinorGlobeVisual == 1; }));
+    }
+
+    // An effect that summons from a table (opcode 127), given to the ford's region: the creature
+    // it makes here is built on Wren under the host's pair.
+    {
+        CGameArea* area = Game().GetVisibleArea();
+        CGameTrigger* region = nullptr;
+        for (CPointerList::Position p = area->m_lLayer[1].GetHeadPosition(); p != nullptr && region == nullptr;)
+            region = dynamic_cast<CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[1].GetNext(p))));
+        ASSERT_NE(region, nullptr);
+        std::vector<int32_t> before;
+        for (CGameSprite* c : AllCreaturesOf(area)) before.push_back(c->m_id);
+        CEffectBlock summon;
+        InitEffectRecord(summon, 127);
+        summon.m_nParam1 = 1;
+        summon.m_nTiming = 1;
+        summon.m_resource = CResourceName("NETSUMT");
+        region->AddEffect(CActiveEffect::Create(summon, region->m_pos, region->m_id, CPosition{200, 240}, -1),
+                          CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+        CGameSprite* summoned = nullptr;
+        for (CGameSprite* c : AllCreaturesOf(area))
+            if (std::find(before.begin(), before.end(), c->m_id) == before.end()) summoned = c;
+        ASSERT_NE(summoned, nullptr);
+        EXPECT_EQ(summoned->m_resRef, CResourceName("SPCALLED"));
+        const std::string pair = own + " " + std::to_string(summoned->m_id);
+        std::string seen;
+        ASSERT_TRUE(Until([&] { return (seen = Ask("look " + pair, "LOOK " + pair + " ")) != "none"; })) << seen;
     }
 
     // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's
