@@ -311,6 +311,19 @@ protected:
         const size_t next = hall.find('@', at + pair.size());
         return hall.substr(at + pair.size(), next == std::string::npos ? std::string::npos : next - at - pair.size());
     }
+    // A creature of the resource placed in the hall at the point, as a script would make it (which
+    // announces it); null when it cannot be built.
+    CGameSprite* PlaceFromFile(const char* resource, const CPosition& at) {
+        CCreatureFileRef file;
+        file.SetName(CResourceName(resource));
+        if (file.GetData() == nullptr) return nullptr;
+        CGameSprite* c = CGameSprite::Create(std::span<const uint8_t>(file.GetData(), size_t(file.GetDataSize())), 0,
+                                             CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, at.x, at.y, 0, 1, resource);
+        if (c == nullptr) return nullptr;
+        c->SetResRef(CResourceName(resource));
+        c->AddToArea(Game().m_apAreas[0], at, 0, 0);
+        return c;
+    }
     // The effect of the opcode given to the host's creature as a spell's effect would be.
     void GiveEffect(CGameSprite* c, uint16_t opcode) {
         CEffectBlock record;
@@ -346,15 +359,8 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     CGameArea* hall = Game().m_apAreas[0];
     CGameSprite* caller = NewCreature();
     caller->AddToArea(hall, CPosition{600, 400}, 0, 0);
-    CCreatureFileRef modelFile;
-    modelFile.SetName(CResourceName("NETMODEL"));
-    ASSERT_NE(modelFile.GetData(), nullptr);
-    CGameSprite* model =
-        CGameSprite::Create(std::span<const uint8_t>(modelFile.GetData(), size_t(modelFile.GetDataSize())), 0,
-                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 640, 420, 0, 1, "NETMODEL");
+    CGameSprite* model = PlaceFromFile("NETMODEL", CPosition{640, 420});
     ASSERT_NE(model, nullptr);
-    model->SetResRef(CResourceName("NETMODEL"));
-    model->AddToArea(hall, CPosition{640, 420}, 0, 0);
 
     // A creature the host's script calls with the flash: built there from its resource at the
     // host's cell, under the host's pair.
@@ -551,15 +557,8 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     model->m_kindByte = 0;
 
     // A death on the host (opcode 13) counts in the game's "GOOD" there and on Wren.
-    CCreatureFileRef goodFile;
-    goodFile.SetName(CResourceName("NETGOOD"));
-    ASSERT_NE(goodFile.GetData(), nullptr);
-    CGameSprite* victim =
-        CGameSprite::Create(std::span<const uint8_t>(goodFile.GetData(), size_t(goodFile.GetDataSize())), 0,
-                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 520, 360, 0, 1, "NETGOOD");
+    CGameSprite* victim = PlaceFromFile("NETGOOD", CPosition{520, 360});
     ASSERT_NE(victim, nullptr);
-    victim->SetResRef(CResourceName("NETGOOD"));
-    victim->AddToArea(hall, CPosition{520, 360}, 0, 0);
     ASSERT_EQ(Ask("global GOOD", "GLOBAL GOOD "), "-");
     GiveEffect(victim, 13);
     const CVariableRecord* counted = Game().m_globalVariables->Find("GOOD");
