@@ -185,6 +185,15 @@ protected:
         const std::vector<uint8_t> goodBytes = WriteCreatureFileImage(good);
         Install("override/NETGOOD.cre", std::string(goodBytes.begin(), goodBytes.end()));
         Install("override/NETSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  SPCALLED SPDIMNDR *\n");
+        // A spell of a minor globe (opcode 155) on its target.
+        SSpellFile globeSpell = MakeHealingSpell(1, 1, 2, 0);
+        CEffectBlock& globeEffect = globeSpell.m_abilityEffects[0][0];
+        InitEffectRecord(globeEffect, 155);
+        globeEffect.m_nTargetType = 2;
+        globeEffect.m_nTiming = 0;
+        globeEffect.m_nDuration = 600;
+        const std::vector<uint8_t> globeSpellBytes = WriteSpellFile(globeSpell);
+        Install("override/NETGLOBE.spl", std::string(globeSpellBytes.begin(), globeSpellBytes.end()));
         const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
         Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
@@ -567,6 +576,22 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     std::string wrensGood;
     ASSERT_TRUE(Until([&] { return (wrensGood = Ask("global GOOD", "GLOBAL GOOD ")) == "2"; })) << wrensGood;
 
+    // An effect that casts a spell (opcode 146, at once): the called creature casts the globe at
+    // itself on the host, and Wren's copy shows it.
+    {
+        CEffectBlock cast;
+        InitEffectRecord(cast, 146);
+        cast.m_nParam1 = 1;
+        cast.m_nParam2 = 2;
+        cast.m_nTiming = 1;
+        cast.m_resource = CResourceName("NETGLOBE");
+        called->AddEffect(CActiveEffect::Create(cast, called->m_pos, called->m_id, called->m_pos, -1),
+                          CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+        ASSERT_TRUE(Until([&] { return called->m_bMinorGlobeVisual == 1; }));
+        ASSERT_TRUE(Until([&] { return WrenEntry(called).find(" overlay 5") != std::string::npos; })) << WrenHall();
+    }
+
     // Wren drops something on the hall's floor: the pile it makes is announced and built here.
     Tell("pile 360 300");
     ASSERT_TRUE(Sees("@ PILE ")) << m_wren->Output();
@@ -741,14 +766,6 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
         // The same region casts a minor globe (opcode 155, the member's own overlay) at the member:
         // the effect applies on Wren, the member's owner, whose switch shows the globe there and on
         // the host's copy of it (the hall's stage above reads the globe's pixels).
-        SSpellFile globe = MakeHealingSpell(1, 1, 2, 0);
-        InitEffectRecord(globe.m_abilityEffects[0][0], 155);
-        globe.m_abilityEffects[0][0].m_nTargetType = 2;
-        globe.m_abilityEffects[0][0].m_nTiming = 0;
-        globe.m_abilityEffects[0][0].m_nDuration = 600;
-        const std::vector<uint8_t> globeBytes = WriteSpellFile(globe);
-        Install("override/NETGLOBE.spl", std::string(globeBytes.begin(), globeBytes.end()));
-        dimmInit();
         cast.m_text1 = CTextString("NETGLOBE");
         trap->SetCurrentAction(cast);
         g_nEngineMode = 0;
