@@ -127,7 +127,10 @@ int CEffectPetrify::ApplyEffect(CGameSprite* target) {
     const bool member = InParty(*target);
     CVelGame* game = Game();
     // 2: a lost first member ends the game.
-    if (IsFirstOfParty(*target) && game != nullptr && game->m_bCampaignSet == 0) game->OnPartyDeath();
+    // In a session only the host starts the game-over check.
+    const bool session = g_pHollin != nullptr && g_pHollin->IsMultiplayer();
+    if (IsFirstOfParty(*target) && game != nullptr && (session ? g_pHollin->IsHosting() : game->m_bCampaignSet == 0))
+        game->OnPartyDeath();
     // 3
     SendStoneToOthers(*target, 1);
     // 4: counted as a death before the stone state keeps it from counting.
