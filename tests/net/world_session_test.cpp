@@ -592,6 +592,23 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
         ASSERT_TRUE(Until([&] { return WrenEntry(called).find(" overlay 5") != std::string::npos; })) << WrenHall();
     }
 
+    // A copy of a creature whose name begins with '*' is announced as a copy of its source: Wren
+    // copies its own copy of the source (the hound in the model's colours), where the name with
+    // its resource letter ("XETMODEL", no such file) would have built the stand-in.
+    {
+        CGameSprite* original = PlaceFromFile("NETMODEL", CPosition{700, 300});
+        ASSERT_NE(original, nullptr);
+        const std::string originalThere = "/" + own + ":" + std::to_string(original->m_id) + " 7f50 ";
+        ASSERT_TRUE(Until([&] { return WrenHall().find(originalThere) != std::string::npos; })) << WrenHall();
+        original->SetResRef(CResourceName("*ETMODEL"));
+        original->m_resRefLetter = 'X';
+        CGameSprite* copy = original->Clone(false, true, 0, 1);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->AddToArea(hall, CPosition{740, 300}, 0, 0));
+        const std::string copyThere = "/" + own + ":" + std::to_string(copy->m_id) + " 7f50 41,42,43,44,45,46,47";
+        ASSERT_TRUE(Until([&] { return WrenHall().find(copyThere) != std::string::npos; })) << WrenHall();
+    }
+
     // Wren drops something on the hall's floor: the pile it makes is announced and built here.
     Tell("pile 360 300");
     ASSERT_TRUE(Sees("@ PILE ")) << m_wren->Output();
