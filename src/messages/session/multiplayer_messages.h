@@ -113,13 +113,15 @@ public:
     // False outside a session, while a copy of another player's object is built, and for an id
     // that names nothing.
     bool SendObjectData(int32_t objectId, uint8_t objectType, std::span<const uint8_t> data);
-    // A creature of this player's placed in an area reaches the other machines as "OA", unless
-    // the game builds or loads its objects (every machine builds those itself). False when nothing
-    // was sent.
+    // A creature of this player's placed in an area reaches the other machines as "OA" with its
+    // identity record (CGameSprite::BuildIdentityRecord: a copy names the creature it was made
+    // from), unless the game builds or loads its objects (every machine builds those itself).
+    // False when nothing was sent.
     bool AnnounceCreature(int32_t creatureId);
-    // The creature's "OA" data: its resource name (the resource letter in place of a leading
-    // '*'), the area's name, x, y and its allegiance.
-    static std::vector<uint8_t> WriteCreatureObjectData(const CGameSprite& creature);
+    // A container this player makes in an area (a pile on the ground) reaches the other machines as
+    // "OA" with its area, record, outline and items, under the same conditions. False when nothing
+    // was sent.
+    bool AnnounceContainer(int32_t containerId);
     // Any machine, from another player: the local copy of the announced creature, built from its
     // resource ("DIALOGMO" when there is none here) or cloned from the mapped source, placed at the
     // nearest open cell of the named area and mapped under the sender's pair. A pair already mapped

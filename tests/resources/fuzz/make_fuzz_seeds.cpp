@@ -621,6 +621,9 @@ int main(int argc, char** argv) {
         // The two leaving-flag messages of a creature walking out of its area.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/leaving_message_vectors.py " + folder).c_str()) == 0;
+        // A creature's overlay switched, and its stone and the stone's end on the other machines.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/state_effect_message_vectors.py " + folder).c_str()) == 0;
         // The fade, shake, time-stop, interface and area-song messages of staged scenes.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/scene_message_vectors.py " + folder).c_str()) == 0;
