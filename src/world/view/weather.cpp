@@ -72,6 +72,11 @@ void Wrap(CParticle& p, const CRectangle& last, const CRectangle& view) {
         p.y = int32_t(int64_t((last.top << 10) + 2 * p.z + (view.bottom << 10) - ((3 * p.y) >> 2)) * 4 / 3);
 }
 
+// The view's size at the origin.
+CRectangle ViewAt(const CPosition& origin, const CRectangle& view) {
+    return CRectangle{origin.x, origin.y, origin.x + (view.right - view.left), origin.y + (view.bottom - view.top)};
+}
+
 bool SameRect(const CRectangle& a, const CRectangle& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
@@ -87,7 +92,7 @@ void CRainSet::Create(const CPosition& origin, const CRectangle& view) {
         drop.trail = 1;
         Scatter(drop, origin, view);
     }
-    m_rLastView = CRectangle{origin.x, origin.y, origin.x + (view.right - view.left), origin.y + (view.bottom - view.top)};
+    m_rLastView = ViewAt(origin, view);
 }
 
 void CRainSet::Update(const CRectangle& view, bool moving) {
@@ -122,7 +127,7 @@ void CSnowSet::Create(const CPosition& origin, const CRectangle& view) {
         flake.particle.vx = flake.drift;
         flake.period = 5 + int(EngineRand() % 5);
     }
-    m_rLastView = CRectangle{origin.x, origin.y, origin.x + (view.right - view.left), origin.y + (view.bottom - view.top)};
+    m_rLastView = ViewAt(origin, view);
 }
 
 void CSnowSet::Update(const CRectangle& view, bool moving) {
