@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t U = CWeather::kStepLength;
+constexpr int32_t kStormStep = CWeather::kStepLength;  // one step of the storm curve
 
 // The area's weather chances (percent) from its header: rain, snow, fog, lightning.
 enum class EChance { kRain = 2, kSnow = 4, kFog = 6, kLightning = 8 };
@@ -27,12 +27,12 @@ uint16_t AreaChance(const CGameArea& area, EChance which) {
 
 CVelGame* WeatherGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
-bool InSession() {
+bool WeatherInSession() {
     const CVelGame* game = WeatherGame();
     return game != nullptr && (game->IsClient() || velmora::SessionActive());
 }
 
-uint32_t Grey(int32_t level) { return uint32_t(level & 0xFF) * 0x010101u; }
+uint32_t SkyGrey(int32_t level) { return uint32_t(level & 0xFF) * 0x010101u; }
 
 // The view of the area's viewport in world pixels.
 CRectangle WorldView(const CGameArea& area) {
@@ -177,7 +177,7 @@ bool AreaHasWeather(const CGameArea& area) {
 }
 
 int32_t CWeather::DrawPeakLength() {
-    return InSession() ? 5400 : 5400 + int32_t(EngineRand() % 900);
+    return WeatherInSession() ? 5400 : 5400 + int32_t(EngineRand() % 900);
 }
 
 int32_t CWeather::GetDensity() const {
@@ -223,7 +223,7 @@ void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
     m_nState = kind;
     m_nStepStart = now;
     m_nPeakLength = DrawPeakLength();
-    m_nEndTime = now + m_nPeakLength + 6 * U;
+    m_nEndTime = now + m_nPeakLength + 6 * kStormStep;
     m_rgbSkyTint = kNoTint;
     if (kind == kFog) {
         if (game != nullptr && !game->m_options.m_bEnableFog) {
@@ -242,7 +242,7 @@ void CWeather::StartWeather(CGameArea* area, uint32_t time, uint16_t kind) {
     }
     m_nStep = 0;
     m_bBuilding = 1;
-    m_nStepEnd = now + U;
+    m_nStepEnd = now + kStormStep;
     AnnouncePackedState();
     if (area != nullptr) {
         const CRectangle view = WorldView(*area);
@@ -260,24 +260,24 @@ void CWeather::StepStormCurve(CGameArea& area, int32_t now) {
     const uint8_t building = m_bBuilding;
     switch (step) {
     case 0:
-        m_rgbSkyTint = building ? Grey(255 - elapsed * 75 / U) : Grey(elapsed * 75 / U - 76);
+        m_rgbSkyTint = building ? SkyGrey(255 - elapsed * 75 / kStormStep) : SkyGrey(elapsed * 75 / kStormStep - 76);
         break;
-    case 4: SetDensity(building ? elapsed * 50 / U : 50 - elapsed * 50 / U); break;
-    case 8: SetDensity(building ? 50 + elapsed * 100 / U : 150 - elapsed * 100 / U); break;
+    case 4: SetDensity(building ? elapsed * 50 / kStormStep : 50 - elapsed * 50 / kStormStep); break;
+    case 8: SetDensity(building ? 50 + elapsed * 100 / kStormStep : 150 - elapsed * 100 / kStormStep); break;
     default: SetDensity(250); break;
     }
     // A heavy storm may go on, each full hour of a game of one player, by the rain chance.
-    if (step == 12 && now % 4500 == 0 && !InSession()) {
+    if (step == 12 && now % 4500 == 0 && !WeatherInSession()) {
         const uint16_t p = AreaChance(area, EChance::kRain);
         if (p > 0 && int32_t(EngineRand() % 100) < p) {
             m_nPeakLength = DrawPeakLength();
             m_nStepEnd = now + m_nPeakLength;
-            m_nEndTime = now + m_nPeakLength + 3 * U;
+            m_nEndTime = now + m_nPeakLength + 3 * kStormStep;
         }
     }
     if (now >= m_nStepEnd) {
         m_nStepStart = m_nStepEnd;
-        m_nStepEnd = m_nStepStart + U;
+        m_nStepEnd = m_nStepStart + kStormStep;
         switch (step) {
         case 0:
             if (!building) {
@@ -310,25 +310,25 @@ void CWeather::StepStormCurve(CGameArea& area, int32_t now) {
 
 void CWeather::SetUpStep(CGameArea& area, int32_t at) {
     m_nStepStart = at;
-    m_nStepEnd = at + U;
+    m_nStepEnd = at + kStormStep;
     const int32_t peak = DrawPeakLength();
     int32_t density = 0;
     m_rgbSkyTint = kStormTint;
     switch (m_nStep) {
     case 0:
-        m_nEndTime = m_bBuilding ? at + 6 * U + peak : at + U;
+        m_nEndTime = m_bBuilding ? at + 6 * kStormStep + peak : at + kStormStep;
         if (m_bBuilding) m_rgbSkyTint = kNoTint;
         break;
     case 4:
-        m_nEndTime = m_bBuilding ? at + 5 * U + peak : at + 2 * U;
+        m_nEndTime = m_bBuilding ? at + 5 * kStormStep + peak : at + 2 * kStormStep;
         density = m_bBuilding ? 0 : 50;
         break;
     case 8:
-        m_nEndTime = m_bBuilding ? at + 4 * U + peak : at + 3 * U;
+        m_nEndTime = m_bBuilding ? at + 4 * kStormStep + peak : at + 3 * kStormStep;
         density = m_bBuilding ? 50 : 150;
         break;
     default:
-        m_nEndTime = at + peak + 3 * U;
+        m_nEndTime = at + peak + 3 * kStormStep;
         m_nStepEnd = at + peak;
         density = 250;
         break;
@@ -415,15 +415,15 @@ void CWeather::Resynchronise() {
     CGameArea* area = game != nullptr ? game->GetVisibleArea() : nullptr;
     if (game == nullptr) return;
     const int32_t now = int32_t(game->m_worldTimer.m_gameTime);
-    const int32_t e = now - (m_nEndTime - 6 * U - m_nPeakLength);
+    const int32_t e = now - (m_nEndTime - 6 * kStormStep - m_nPeakLength);
     const int32_t peak = m_nPeakLength;
     struct SStage {
         int32_t below;
         uint16_t step;
         uint8_t building;
     };
-    const SStage stages[] = {{U, 0, 1},        {2 * U, 4, 1},        {3 * U, 8, 1},       {3 * U + peak, 12, 1},
-                             {4 * U + peak, 8, 0}, {5 * U + peak, 4, 0}, {6 * U + peak, 0, 0}};
+    const SStage stages[] = {{kStormStep, 0, 1},        {2 * kStormStep, 4, 1},        {3 * kStormStep, 8, 1},       {3 * kStormStep + peak, 12, 1},
+                             {4 * kStormStep + peak, 8, 0}, {5 * kStormStep + peak, 4, 0}, {6 * kStormStep + peak, 0, 0}};
     for (const SStage& stage : stages) {
         if (e >= stage.below) continue;
         m_nStep = stage.step;
