@@ -327,10 +327,25 @@ function stages.bookClose()
     end
     if active(worldScreen) then
         wait = 0
-        return 'deadSave'
+        return 'savedShot'
     end
     if wait == 60 then ask('key Escape') end
     if wait > 120 then return finish('gave up: the book did not close') end
+end
+-- The member as it stands before the save and after the load, where the shots show its body: the
+-- loaded game must draw it in its own colours (a load once left every character a pale smear).
+local function memberShot(what)
+    local mx, my = cucumber_member(0)
+    local sx, sy = cucumber_screen_point(mx, my)
+    if sx == nil then return false end
+    print(string.format('PLAYER: the member %s at window %d,%d', what, sx, sy))
+    ask('shot ' .. what)
+    return true
+end
+function stages.savedShot()
+    if not done() then return end
+    if not memberShot('saved') then return finish('gave up: the member outside the view before the save') end
+    return 'deadSave'
 end
 local savedAt, loadAt, keys, doorWasOpen
 local function southDoorOpen() return bit32.band(cucumber_lock('SampleSouthDoor') or 0, 1) ~= 0 end
@@ -369,7 +384,7 @@ function stages.deadLoad()
         print(string.format('PLAYER: quick saved and loaded, the gnawer still dead beside its pile, the south door open %s to %s',
                             tostring(doorWasOpen), tostring(southDoorOpen())))
         wait = 0
-        return 'finish'
+        return 'loadedShot'
     end
     if wait % 200 == 0 and keys < 3 then
         keys, loadAt = keys + 1, timer:GetCurrentTime()
@@ -595,6 +610,15 @@ function stages.optionsClosed()
         return 'mapOpen'
     end
     if wait > 60 then return finish('gave up: the options panel did not close') end
+end
+
+-- The loaded area's first frames settle before the shot, as the game's start does.
+function stages.loadedShot()
+    if not done() then return end
+    wait = wait + 1
+    if wait < 10 then return end
+    if not memberShot('loaded') then return finish('gave up: the member outside the view after the load') end
+    return 'finish'
 end
 
 function stages.finish()
