@@ -67,7 +67,7 @@ namespace SampleYard {
 // cell shows grass when open and the planks (kGate) while closed; the thief stands west of it.
 inline constexpr const char* kGateName = "YardGate";
 inline constexpr const char* kGateGroup = "YARDGT1";
-inline constexpr int kGateColumn = kColumns - 1, kGateRow = 2;
+inline constexpr int kGateColumn = kColumns - 1, kGateRow = 5;
 inline constexpr int kGateLeft = kGateColumn * 64, kGateTop = kGateRow * 64;
 inline constexpr int kGateAccessX = kGateLeft - 36, kGateAccessY = kGateTop + 32;
 inline constexpr uint32_t kGateText = 4272;
