@@ -106,8 +106,8 @@ TEST_F(SampleVoices, SefasMoodRemarksAndTheGnawersScreamHaveTheirTextsAndSounds)
     EXPECT_STREQ(rules.m_tabINTERACT.GetAt(made, her).c_str(), "i1");
     EXPECT_STREQ(rules.m_tabINTERACT.GetAt(her, made).c_str(), "i1");
     EXPECT_EQ(rules.m_tabINTERACT.GetAt(her, her), rules.m_tabINTERACT.GetDefault());
-    EXPECT_EQ(rules.GetBanterFrequency(), 60);
-    EXPECT_EQ(rules.GetBanterProbability(), 100);
+    EXPECT_EQ(rules.GetBanterFrequency(), 900);
+    EXPECT_EQ(rules.GetBanterProbability(), 50);
     EXPECT_EQ(rules.GetBanterSpecialProbability(), 1);
     const std::vector<uint8_t> gnawerBytes = WriteCreatureFileImage(SampleArea::Gnawer());
     CGameSprite* gnawer = Made(gnawerBytes);

@@ -11,6 +11,8 @@
 
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -299,6 +301,11 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     test::TempDir output;
     test::WaveCapture wave(output);
     test::SampleRun run;
+    // The sample's banter beat is 900 ticks, one try in two; the run shortens it to every 60 ticks
+    // as a modder would, with a BANTTIMG table in the player's override folder.
+    const std::filesystem::path override = std::filesystem::path(run.Home().path()) / "Documents" / "Velmora Sample" / "override";
+    std::filesystem::create_directories(override);
+    std::ofstream(override / "BANTTIMG.2da") << "2DA V1.0\n0\n VALUE\nFREQUENCY 60\nPROBABILITY 100\n";
     ASSERT_TRUE(run.Start(kPartyHarness));
     const int status = run.Wait();
     const std::string& out = run.Output();
