@@ -495,6 +495,8 @@ bool PutShrine(const std::string& folder) {
     mending.m_abilities[0].m_nTargetType = 1;
     mending.m_abilities[0].m_nRange = 20;
     mending.m_abilities[0].m_nCastingTime = 1;
+    // A prayer a new cleric knows too: on the action bar's spell list.
+    mending.m_abilities[0].m_nLocation = 2;
     SSpellFile raising = mending;
     raising.m_header.m_nName = 3604;
     raising.m_header.m_nDescription = 3605;
@@ -596,6 +598,35 @@ bool PutMendSightAndSling(const std::string& folder) {
     bullets.m_abilities = {shot};
     return Put(folder + "/VMMEND.spl", WriteSpellFile(mend)) && Put(folder + "/VMSIGHT.spl", WriteSpellFile(sight)) &&
            Put(folder + "/SLING01.itm", WriteItemFile(sling)) && Put(folder + "/BULLET01.itm", WriteItemFile(bullets));
+}
+
+// The first of the priests' first-level prayers, SPPR101 (SPPR102 is the shrine's mending,
+// SPPR103 the copper skin): the quickened step, dexterity 2 higher for a minute on one creature
+// touched.
+bool PutQuickenedStep(const std::string& folder) {
+    SSpellFile step;
+    step.m_header.m_nName = 4320;
+    step.m_header.m_nDescription = 4321;
+    step.m_header.m_nSpellType = 2;
+    step.m_header.m_nLevel = 1;
+    CSpellAbility touch;
+    touch.m_nType = 4;
+    touch.m_nTargetType = 1;
+    touch.m_nRange = 20;
+    touch.m_nMinLevel = 1;
+    touch.m_nCastingTime = 1;
+    touch.m_nLocation = 2;
+    CEffectBlock nimble;
+    nimble.m_nOpcode = 15;
+    nimble.m_nTargetType = 2;
+    nimble.m_nTiming = 0;
+    nimble.m_nDuration = 60;
+    nimble.m_nParam1 = 2;
+    nimble.m_nParam2 = 0;
+    nimble.m_nPower = 1;
+    step.m_abilities = {touch};
+    step.m_abilityEffects = {{nimble}};
+    return Put(folder + "/SPPR101.spl", WriteSpellFile(step));
 }
 
 int main(int argc, char** argv) {
@@ -894,6 +925,11 @@ int main(int argc, char** argv) {
     brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
                                onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
     ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
+    // The same spell in the priests' own numbering, the third first-level prayer a new cleric
+    // knows, offered on a party member's action bar.
+    SSpellFile prayer = brass;
+    prayer.m_abilities[0].m_nLocation = 2;
+    ok = ok && Put(folder + "/SPPR103.spl", WriteSpellFile(prayer));
 
     // The marsh gnawer's rage, an innate power it calls up once when hurt.
     SSpellFile rage;
@@ -1157,6 +1193,7 @@ int main(int argc, char** argv) {
     // more hit points for a few rounds, on itself.
     ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(RallySpell(3758, 3759)));
     ok = ok && PutMendSightAndSling(folder);
+    ok = ok && PutQuickenedStep(folder);
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -125,12 +125,13 @@ function onInitComplete() end
 -- The sample's world screen has no side bars.
 function popSidebars() end
 
--- The world screen asks every frame: the area title closes once it has been up for a few seconds
--- of the clock (its menu's onopen notes when it opened).
+-- The world screen asks every frame: the area title shows from the world's first frame after it
+-- opened and closes once it has been up there for a few seconds of the clock.
 areaTitleSeconds = 3
 function checkAreaTitlePop()
 	if Velmora_IsMenuOnStack('AREA_TITLE') == nil then return end
-	if Velmora_GetClockTicks() - (areaTitleOpenedAt or 0) >= areaTitleSeconds * 1000 then
+	if areaTitleOpenedAt == nil then areaTitleOpenedAt = Velmora_GetClockTicks() end
+	if Velmora_GetClockTicks() - areaTitleOpenedAt >= areaTitleSeconds * 1000 then
 		Velmora_PopMenu('AREA_TITLE')
 	end
 end
