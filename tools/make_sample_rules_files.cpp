@@ -789,6 +789,8 @@ int main(int argc, char** argv) {
     stats.m_nKit = 0x40000000;  // no kit, its two halves swapped as stored
     for (uint32_t& line : stats.m_soundSet) line = 0xFFFFFFFF;
     SampleSpeech::GiveSoundSet(blank, SampleSpeech::EVoice::kMember);
+    // The name the sample's tables know every made character by (INTERACT's banter with Sefa).
+    blank.m_header.SetScriptName(SampleSpeech::kMadeCharacterScriptName);
     // Every new character sets out with the sword in hand, the bow beside it and a quiver of arrows,
     // all identified.
     blank.Item(10, "EDGE01", 0, 1).Item(11, "BOW01", 0, 1).Item(14, "SHAFT01", 20, 1).SelectedWeapon(0, 0);

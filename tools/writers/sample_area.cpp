@@ -162,14 +162,6 @@ std::vector<uint8_t> TileSet() {
     return WriteTileSet(tiles, kTileCount, uint32_t(tiles.size() / kTileCount));
 }
 
-SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags = 0) {
-    SWallPolygonSource p;
-    p.m_nFlags = flags;
-    p.m_points = {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
-                  {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
-    return p;
-}
-
 int Cell(int column, int row) { return column + row * kColumns; }
 
 std::vector<uint8_t> TileMap() {
@@ -231,6 +223,14 @@ std::vector<uint8_t> TileMap() {
 }
 
 }  // namespace
+
+SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags) {
+    SWallPolygonSource p;
+    p.m_nFlags = flags;
+    p.m_points = {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
+                  {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
+    return p;
+}
 
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
     CBitmapSource b;
@@ -744,6 +744,9 @@ SCreatureFile Sefa() {
     sefa.Item(20, "SATCHL01");  // the first backpack slot
     // Her remarks on her mood (the "SPEECH" table's happiness groups 3, 4 and 5) and on leaving (6).
     for (int line = 0; line < 4; ++line) stats.m_soundSet[13 + line] = 1551 + uint32_t(line);
+    // Her side of a banter with the member (the sample's INTERACT table).
+    for (const SampleSpeech::SLine& line : SampleSpeech::Lines(SampleSpeech::EVoice::kSefa))
+        stats.m_soundSet[line.m_nIndex] = line.m_nStrRef;
     return sefa;
 }
 

@@ -1,9 +1,10 @@
 // A creature of the sample joins the party through her conversation and leaves it again, in the
 // real executable, headless: a new game, then a click on Sefa, which sends the party's first
 // member up to her and opens her conversation, her reply "Walk with us." picked from the replies
-// the message box lists, and the party read back with a second portrait and her gold; then her join
-// dialogue's "Leave us here." and the party back to one member, Sefa standing in the hall with her
-// post dialogue. Before the walk the harness reads the first member's record-sheet tables. Then the
+// the message box lists, and the party read back with a second portrait and her gold; the two
+// banter at the sample's next beat, heard from the mixer; then her join dialogue's "Leave us
+// here." and the party back to one member, Sefa standing in the hall with her post dialogue.
+// Before the walk the harness reads the first member's record-sheet tables. Then the
 // warden's reply that speaks well of the hall, clicked on the page her more button turns to, and
 // its reputation notice; the dart's key, after a click selects the member who has the dart
 // memorised, and a click on Sefa that casts it. Last the keeper's reply for the Reed Council, which
@@ -16,6 +17,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -135,9 +137,31 @@ function stages.joined()
         print(string.format('PARTY: joined count %d gold grew %d portraits %s dialog %s place %d', count,
                             gold - goldBefore, portraits(), dialog, place))
         wait = 0
-        return 'remark'
+        return 'banter'
     end
     if wait > 600 then return finish('gave up: she does not join') end
+end
+-- Standing together in the hall, the two banter at the sample's next beat (its BANTTIMG table):
+-- the speaker's line of the INTERACT cell and the listener's answer, heard from the mixer in that
+-- order. (In engine mode 3 a sound-set line's subtitle goes to no message box line.)
+local banterSeen, banterHeard = {}, {}
+local banterLine = {SPCH1652 = true, SPCH1653 = true, SPCH4270 = true, SPCH4271 = true}
+function stages.banter()
+    wait = wait + 1
+    -- The mixer lists the voices it plays now: each banter line is taken as it first appears.
+    for name in string.gmatch(cucumber_voices() or '', '[^,]+') do
+        if not banterSeen[name] then
+            banterSeen[name] = true
+            if wait > 1 and banterLine[name] then banterHeard[#banterHeard + 1] = name end
+        end
+    end
+    -- Once the answer has been said to its end, her inventory remark has her voice to itself.
+    if #banterHeard >= 2 and not select(2, cucumber_speech(0)) and not select(2, cucumber_speech(1)) then
+        print('BANTER: heard [' .. table.concat(banterHeard, ',') .. ']')
+        wait = 0
+        return 'remark'
+    end
+    if wait > 400 then return finish('gave up: no banter heard, only [' .. table.concat(banterHeard, ',') .. ']') end
 end
 -- Her inventory from her portrait: her sword put into the pack, a click on her empty first weapon
 -- slot says so with her remark as the engine's companion 2; the sword goes back and the leader's
@@ -390,6 +414,11 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     test::TempDir output;
     test::WaveCapture wave(output);
     test::SampleRun run;
+    // The sample's banter beat is 900 ticks, one try in two; the run shortens it to every 60 ticks
+    // as a modder would, with a BANTTIMG table in the player's override folder.
+    const std::filesystem::path override = std::filesystem::path(run.Home().path()) / "Documents" / "Velmora Sample" / "override";
+    std::filesystem::create_directories(override);
+    std::ofstream(override / "BANTTIMG.2da") << "2DA V1.0\n0\n VALUE\nFREQUENCY 60\nPROBABILITY 100\n";
     ASSERT_TRUE(run.Start(kPartyHarness));
     const int status = run.Wait();
     const std::string& out = run.Output();
@@ -417,6 +446,11 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
                                    " portraits ");
     ASSERT_NE(joined, std::string::npos) << out;
     EXPECT_NE(out.find(",SMPLFRNL dialog VMSEFAJ place 1\n", joined), std::string::npos) << out;
+    // Their banter at the sample's beat, the line and its answer in order: she asks and he
+    // answers, or he asks and she does; nobody says a line twice.
+    EXPECT_TRUE(out.find("BANTER: heard [SPCH4270,SPCH1653]\n") != std::string::npos ||
+                out.find("BANTER: heard [SPCH1652,SPCH4271]\n") != std::string::npos)
+        << out;
     // Her empty hand: the notice and her remark as the engine's companion 2, heard from the mixer.
     EXPECT_NE(out.find("REMARK: took 1 put 2 empty 0 notice [That hand is empty already.]\n"), std::string::npos) << out;
     EXPECT_NE(out.find("REMARK: started [SMRI2]\n"), std::string::npos) << out;
