@@ -1985,6 +1985,23 @@ const luaL_Reg kVoiceHarnessFunctions[] = {
     {"cucumber_voices", HarnessVoices},
 };
 
+// cucumber_item_flags(slot, item): the flags word of the first item of that name the party member
+// in that portrait slot holds (bit 0 identified), or nothing.
+int HarnessItemFlags(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const CResourceName name(luaL_checkstring(L, 2));
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    const int held = member != nullptr ? member->FindItemSlotByResRef(name, 0, false, false) : -1;
+    if (held < 0 || !member->m_inventory[held]) return 0;
+    lua_pushinteger(L, lua_Integer(member->m_inventory[held]->m_dwFlags));
+    return 1;
+}
+
+const luaL_Reg kItemFlagsHarnessFunctions[] = {
+    {"cucumber_item_flags", HarnessItemFlags},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -2026,4 +2043,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTrapHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVoiceHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kItemFlagsHarnessFunctions) lua_register(L, f.name, f.func);
 }
