@@ -267,6 +267,19 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     ASSERT_EQ(m_shots.count("joined"), 1u);
     EXPECT_NE(m_shots["joined"].rgb, m_shots["satchelIn"].rgb);
 
+    // Sefa is a cleric: badly hurt, she rests with the party by the rest button, and her mending
+    // is cast on her first (its 8 hit points, then the rest's 10, up to her maximum); the message
+    // box shows the healing and the rest's notice of spells cast.
+    const std::string byHer = test::LineAfter(out, "PLAYER: mended on the rest, hit points ");
+    int mendFrom = 0, mendMost = 0, mendTo = 0;
+    ASSERT_EQ(std::sscanf(byHer.c_str(), "%d of %d to %d", &mendFrom, &mendMost, &mendTo), 3) << out;
+    EXPECT_GT(mendMost - mendFrom, 10) << "more hurt than the rest alone heals: " << byHer;
+    EXPECT_EQ(mendTo, std::min(mendFrom + 8 + 10, mendMost)) << byHer;
+    EXPECT_NE(byHer.find("The party's healing spells were cast on the wounded before the rest."), std::string::npos)
+        << byHer;
+    ASSERT_EQ(m_shots.count("mended"), 1u);
+    EXPECT_NE(m_shots["mended"].rgb, m_shots["joined"].rgb);
+
     // Saved and loaded back with the keys: what the party did before the save is there after the
     // load (the clerk's done mark, the pack, the gold, Sefa in the party) and the clock is back at
     // the save.

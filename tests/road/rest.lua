@@ -1071,12 +1071,37 @@ do
             print(string.format('PLAYER: the join took %d frames, %d ms', player.frames() - joinFrom,
                                 Velmora_GetClockTicks() - joinMs))
             ask('shot joined')
-            return 'keepSave'
+            return 'mendWound'
         end
         portraitRests = portraitRests + 1
         if portraitRests > 8 then return finish('gave up: the second portrait showed no tip') end
         ask('rest %d %d her portrait', itemPoint('worldPortrait1'))
     end
+
+    -- Sefa, a cleric, tends the wounded on a rest: hurt more than the rest's own ten hit points
+    -- heal, she lies down with the party by the rest button, and her mending is cast on her before
+    -- the rest heals her; the message box tells of both.
+    local mendFrom, mendBox, mendMost
+    function stages.mendWound()
+        if not done() then return end
+        mendFrom, mendMost = cucumber_wound(1, 12)
+        mendBox = #dialogMessages
+        return press('actionbarRest', 'the rest button', 'mendRested')
+    end
+    stages.mendRested = when(600, 'the party never rested for the mending', function()
+        return active(worldScreen) and cucumber_wound(1, 0) > mendFrom
+    end, function()
+        local notice = Velmora_FetchString(0xF00490)
+        local lines = {}
+        for i = mendBox + 1, #dialogMessages do
+            local text = dialogMessages[i].text
+            if text:find(notice, 1, true) or text:find('Sefa', 1, true) then lines[#lines + 1] = text end
+        end
+        print(string.format('PLAYER: mended on the rest, hit points %d of %d to %d, the box "%s"', mendFrom, mendMost,
+                            cucumber_wound(1, 0), table.concat(lines, '" "')))
+        ask('shot mended')
+        return 'keepSave'
+    end)
 
     function stages.shrine()
         woundedTo = cucumber_wound(0, 6)
