@@ -1985,21 +1985,24 @@ const luaL_Reg kVoiceHarnessFunctions[] = {
     {"cucumber_voices", HarnessVoices},
 };
 
-// cucumber_item_flags(slot, item): the flags word of the first item of that name the party member
-// in that portrait slot holds (bit 0 identified), or nothing.
-int HarnessItemFlags(lua_State* L) {
+// cucumber_held_item(slot, item): for the first item of that name the party member in that portrait
+// slot holds, its inventory slot, its flags word (bit 0 identified) and its stack amount; or nothing.
+int HarnessHeldItem(lua_State* L) {
     const int slot = int(luaL_checkinteger(L, 1));
     const CResourceName name(luaL_checkstring(L, 2));
     CVelGame* game = Game();
     const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
     const int held = member != nullptr ? member->FindItemSlotByResRef(name, 0, false, false) : -1;
-    if (held < 0 || !member->m_inventory[held]) return 0;
-    lua_pushinteger(L, lua_Integer(member->m_inventory[held]->m_dwFlags));
-    return 1;
+    const CItemInstance* item = held >= 0 ? member->GetItemInSlot(held) : nullptr;
+    if (item == nullptr) return 0;
+    lua_pushinteger(L, held);
+    lua_pushinteger(L, lua_Integer(item->m_dwFlags));
+    lua_pushinteger(L, item->GetUsageCount(0));
+    return 3;
 }
 
-const luaL_Reg kItemFlagsHarnessFunctions[] = {
-    {"cucumber_item_flags", HarnessItemFlags},
+const luaL_Reg kHeldItemHarnessFunctions[] = {
+    {"cucumber_held_item", HarnessHeldItem},
 };
 
 void RegisterTestHarnessFunctions(lua_State* L) {
@@ -2043,5 +2046,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTrapHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVoiceHarnessFunctions) lua_register(L, f.name, f.func);
-    for (const luaL_Reg& f : kItemFlagsHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kHeldItemHarnessFunctions) lua_register(L, f.name, f.func);
 }

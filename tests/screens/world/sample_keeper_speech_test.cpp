@@ -123,7 +123,7 @@ function stages.lantern()
     end
     if wait < lanternChecked + 3 then return end
     print(string.format('KEEPER: lantern at hour %d alight in slot %s', hour(), tostring((cucumber_holds(0, 'VMLAMP1')))))
-    print(string.format('KEEPER: lantern marked %s', tostring(bit32.band(cucumber_item_flags(0, 'VMLAMP1') or 0, 2) ~= 0)))
+    print(string.format('KEEPER: lantern marked %s', tostring(bit32.band(select(2, cucumber_held_item(0, 'VMLAMP1')) or 0, 2) ~= 0)))
     for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger', 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
     lanternChecked = hour()
     worldScreen:OnRestButtonClick()
