@@ -8,7 +8,7 @@
 // projectile SPMAGMIS.bam (a bolt in sixteen directions), the travelling visual VMGLIMMR.bam (a
 // glimmer in three phases), the start menu's background SMPLBACK.png, the menus' button cells
 // SMPLBTN.bam (240 x 40), SMPLBTNM.bam (160 x 36), SMPLBTNS.bam (100 x 36), SMPLBTNA.bam
-// (140 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam, the health bar's
+// (140 x 36), SMPLBTNP.bam (180 x 36), SMPLBTNT.bam (36 x 32), the inventory's slot SMPLSLOT.bam (48 x 48) and SMPLBTNW.bam (680 x 32, a conversation's reply), the colour swatch COLGRAD.bam, the health bar's
 // frame WMCHRH.bam and fill FILLBAR.bam, the character's paper doll 1IVP.png, the
 // gradient pairs pal12/pal12c and pal13/pal13c, and the portraits of character generation in their two
 // sizes (SMPLDWN, SMPLEMB and SMPLFRN, each M and L); the party bar's SAMPLEKS and SAMPLEKL (the
@@ -1315,6 +1315,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, look] : portraits)
         ok = ok && Put(folder + "/" + name + "M.bmp", Portrait(54, 84, *look)) &&
              Put(folder + "/" + name + "L.bmp", Portrait(210, 330, *look));
+    // The inventory's member buttons: the portrait at the left and the name beside it.
+    ok = ok && Put(folder + "/SMPLBTNP.bam", ButtonCell(180, 36));
     ok = ok && Put(folder + "/WMCHRH.bam", HealthBarCell(false)) && Put(folder + "/FILLBAR.bam", HealthBarCell(true));
     ok = ok && Put(folder + "/1IVP.png", PaperDoll());
     for (int n = 12; ok && n <= 13; ++n)

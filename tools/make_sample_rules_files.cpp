@@ -495,6 +495,8 @@ bool PutShrine(const std::string& folder) {
     mending.m_abilities[0].m_nTargetType = 1;
     mending.m_abilities[0].m_nRange = 20;
     mending.m_abilities[0].m_nCastingTime = 1;
+    // A prayer a new cleric knows too: on the action bar's spell list.
+    mending.m_abilities[0].m_nLocation = 2;
     SSpellFile raising = mending;
     raising.m_header.m_nName = 3604;
     raising.m_header.m_nDescription = 3605;
@@ -599,6 +601,35 @@ bool PutMendSightAndSling(const std::string& folder) {
     bullets.m_abilities = {shot};
     return Put(folder + "/VMMEND.spl", WriteSpellFile(mend)) && Put(folder + "/VMSIGHT.spl", WriteSpellFile(sight)) &&
            Put(folder + "/SLING01.itm", WriteItemFile(sling)) && Put(folder + "/BULLET01.itm", WriteItemFile(bullets));
+}
+
+// The first of the priests' first-level prayers, SPPR101 (SPPR102 is the shrine's mending,
+// SPPR103 the copper skin): the quickened step, dexterity 2 higher for a minute on one creature
+// touched.
+bool PutQuickenedStep(const std::string& folder) {
+    SSpellFile step;
+    step.m_header.m_nName = 4320;
+    step.m_header.m_nDescription = 4321;
+    step.m_header.m_nSpellType = 2;
+    step.m_header.m_nLevel = 1;
+    CSpellAbility touch;
+    touch.m_nType = 4;
+    touch.m_nTargetType = 1;
+    touch.m_nRange = 20;
+    touch.m_nMinLevel = 1;
+    touch.m_nCastingTime = 1;
+    touch.m_nLocation = 2;
+    CEffectBlock nimble;
+    nimble.m_nOpcode = 15;
+    nimble.m_nTargetType = 2;
+    nimble.m_nTiming = 0;
+    nimble.m_nDuration = 60;
+    nimble.m_nParam1 = 2;
+    nimble.m_nParam2 = 0;
+    nimble.m_nPower = 1;
+    step.m_abilities = {touch};
+    step.m_abilityEffects = {{nimble}};
+    return Put(folder + "/SPPR101.spl", WriteSpellFile(step));
 }
 
 int main(int argc, char** argv) {
@@ -895,6 +926,11 @@ int main(int argc, char** argv) {
     brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
                                onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
     ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
+    // The same spell in the priests' own numbering, the third first-level prayer a new cleric
+    // knows, offered on a party member's action bar.
+    SSpellFile prayer = brass;
+    prayer.m_abilities[0].m_nLocation = 2;
+    ok = ok && Put(folder + "/SPPR103.spl", WriteSpellFile(prayer));
 
     // The marsh gnawer's rage, an innate power it calls up once when hurt.
     SSpellFile rage;
@@ -1056,6 +1092,11 @@ int main(int argc, char** argv) {
     CDialogueBuilder keeper;
     keeper.StateTrigger("True()");
     keeper.State(720, 0).Transition(kReply | kEnds, 721);
+    // Standing with the Reed Council (the first faction variable at 6), the party meets Sevrin
+    // (VMGLADE brings him once the conversation is over).
+    keeper.Action("SetGlobalVariable(\"VM_FACTION_1\",6,0,0)");
+    keeper.Transition(kReply | kActions, 4391, dialoguefile::kNone, dialoguefile::kNone, 0, "SMPLKEEP", 1);
+    keeper.State(4392).Transition(kReply | kEnds, 721);
     ok = ok && Put(folder + "/SMPLKEEP.dlg", keeper.Write());
 
     // Sefa's three conversations: the first and the one after she has left offer her a place in
@@ -1158,6 +1199,19 @@ int main(int argc, char** argv) {
     // more hit points for a few rounds, on itself.
     ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(RallySpell(3758, 3759)));
     ok = ok && PutMendSightAndSling(folder);
+    ok = ok && PutQuickenedStep(folder);
+
+    // Sevrin, whom the keeper's reply for the Reed Council brings; his conversation lets him join,
+    // and the glade rewards his joining (VMGLADE).
+    ok = ok && Put(folder + "/SMSEVRIN.cre", WriteCreatureFileImage(SampleArea::Sevrin()));
+    CDialogueBuilder sevrin;
+    sevrin.StateTrigger("True()");
+    // Joining empties his queue: the variable goes first.
+    sevrin.Action("SetGlobalVariable(\"SEVRIN_JOINED\",1,0,0)\nJoinParty()");
+    sevrin.State(4393, 0)
+        .Transition(kReply | kActions | kEnds, 4394, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kEnds, 4395);
+    ok = ok && Put(folder + "/VMSEVRIN.dlg", sevrin.Write());
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -169,3 +169,21 @@ function chargenPickColour(kind, itemName)
 	local index = math.floor(eventXCoord * colours.count / width)
 	colours.set(math.max(0, math.min(colours.count - 1, index)))
 end
+
+-- The priest memorisation menu: a row of `chargen.choose_spell` names its spell (from the priest
+-- spell book of the level on show) and the copies memorised so far.
+function chargenMemorizeLeft()
+	return 'Memorisations left ' .. tostring(chargen.extraSpells or 0)
+end
+function chargenMemorizeShown(row)
+	return (chargen.choose_spell or {})[row] ~= nil
+end
+function chargenMemorizeText(row)
+	local entry = (chargen.choose_spell or {})[row]
+	if entry == nil then return '' end
+	local level = (priestSpells or {})[chargen.currentSpellLevelChoice or 1] or {}
+	local book = level[entry.key]
+	local name = book ~= nil and fetch(book.name) or ''
+	if name == '' then name = tostring(entry.key) end
+	return name .. '   x ' .. tostring(entry.count or 0)
+end

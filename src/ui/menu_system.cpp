@@ -116,3 +116,7 @@ void UISetCharacterTooltip(const CTextString& text, int32_t ownerId) {
     g_uiHover.m_szText = g_sUiCharacterTooltip;
     g_nUiCharacterTooltipOwner = ownerId;
 }
+
+void UIClearCharacterTooltipOf(int32_t ownerId) {
+    if (ownerId != 0 && g_nUiCharacterTooltipOwner == ownerId) UISetCharacterTooltip(CTextString(), 0);
+}

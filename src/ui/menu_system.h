@@ -30,6 +30,8 @@ extern int32_t g_bUiTooltipReady;
 // text, the owner its creature's id (0 none). The menus' pass has the game draw it while both are
 // set; the owner and text go with the next clear of the hover record.
 void UISetCharacterTooltip(const CTextString& text, int32_t ownerId);
+// Clears the character tooltip when it is the given owner's; another tooltip stays.
+void UIClearCharacterTooltipOf(int32_t ownerId);
 extern CTextString g_sUiCharacterTooltip;
 extern int32_t g_nUiCharacterTooltipOwner;
 

@@ -43,13 +43,31 @@ local presses = {
     { 'CHARGEN_DIFFICULTY', 'chargenDifficulty3', step = 18 },
 }
 
+-- The same road for a cleric: the calling offers it one kit, so no kit menu, and past the skills
+-- the priest memorisation menu, where the mending goes in twice and the quickened step once.
+local clericPresses = {}
+for _, press in ipairs(presses) do
+    if press[1] ~= 'CHARGEN_KIT' then
+        local copy = {}
+        for key, value in pairs(press) do copy[key] = value end
+        if copy[2] == 'chargenClassChoice2' then copy[2] = 'chargenClassChoice3' end
+        clericPresses[#clericPresses + 1] = copy
+        if copy[2] == 'chargenProficienciesDone' then
+            for _, item in ipairs({ 'Plus2', 'Plus2', 'Plus3', 'Done' }) do
+                clericPresses[#clericPresses + 1] = { 'CHARGEN_MEMORIZE_PRIEST', 'chargenMemorizePriest' .. item, step = 13 }
+            end
+        end
+    end
+end
+
 -- A press whose menu or item does not come within this many frames ends the run.
 local patience = 600
 
--- A runner over the presses: call run() once a frame. It answers nil while pressing, 'done' once
--- the last press is made, or a text saying where it stopped. before(press, index), when given, is
--- called just before each press is made.
-local function newRunner(before)
+-- A runner over the presses (or the list given): call run() once a frame. It answers nil while
+-- pressing, 'done' once the last press is made, or a text saying where it stopped.
+-- before(press, index), when given, is called just before each press is made.
+local function newRunner(before, list)
+    local presses = list or presses
     local index, pause, waited = 1, 0, 0
     local runner = { presses = presses }
     local function ready(press)
@@ -91,4 +109,4 @@ local function newRunner(before)
     return runner
 end
 
-return { presses = presses, newRunner = newRunner }
+return { presses = presses, clericPresses = clericPresses, newRunner = newRunner }

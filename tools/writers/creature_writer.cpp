@@ -28,7 +28,9 @@ SCreatureFile& SCreatureFile::Animation(uint32_t animationId) {
 }
 
 SCreatureFile& SCreatureFile::Name(uint32_t strref) {
+    // The short name is what the pointer's tooltip shows; a named creature has both.
     m_header.m_storedStats.m_nNameStrRef = strref;
+    m_header.m_storedStats.m_nTooltipStrRef = strref;
     return *this;
 }
 

@@ -840,4 +840,35 @@ SCreatureFile KeeperEcho() {
     return echo;
 }
 
+SCreatureFile Sevrin() {
+    SCreatureFile sevrin;
+    sevrin.Name(4390).HitPoints(16, 16).Animation(kAnimationId).Level(4, 12);
+    // A neutral human thief, a man.
+    sevrin.Identity(128, 1, 1, 4, 0, 1, 0x22);
+    CCreatureBaseStats& stats = sevrin.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    // 1,000 short of the thief's fifth level (10,400 in XPLEVEL).
+    stats.m_nXP = 9400;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 19;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 7;
+    stats.m_nLockPicking = 40;
+    stats.m_nFindTraps = 30;
+    stats.m_nPickPockets = 35;
+    stats.m_nMoveSilently = 30;
+    stats.m_nHideInShadows = 25;
+    // Grey leather, a dark cloak, olive skin and black hair: rows of the colour gradients (MPALETTE).
+    const uint8_t colors[7] = {210, 118, 116, 84, 118, 210, 160};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    // No lines of his own: his sound set names none.
+    std::fill(std::begin(stats.m_soundSet), std::end(stats.m_soundSet), 0xFFFFFFFFu);
+    sevrin.Portraits("SAMPLEKS", "SAMPLEKL");
+    sevrin.m_header.SetScriptName("SEVRIN");
+    sevrin.m_header.m_dialogue = CResourceName("VMSEVRIN");
+    sevrin.Item(10, "EDGE01").SelectedWeapon(0, 0);
+    return sevrin;
+}
+
 }  // namespace SampleArea

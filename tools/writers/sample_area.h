@@ -238,4 +238,8 @@ inline constexpr uint32_t kStoreDoorDetection = 60;
 // What lies in the store room: a pile of ours with the sling and its bullets.
 inline constexpr const char* kStorePileName = "SampleStorePile";
 inline constexpr int kStorePileX = 1088, kStorePileY = 272;
+// Sevrin (SMSEVRIN), the thief of the companion table's second place ("SEVRIN"), whom the glade
+// keeper's reply for the Reed Council brings to the party's side; his conversation lets him join.
+// He is a level short of the fifth, which the glade's reward for his joining brings.
+SCreatureFile Sevrin();
 }  // namespace SampleArea

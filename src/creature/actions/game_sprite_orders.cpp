@@ -348,8 +348,14 @@ void CGameSprite::SetHoverCursor(const CPosition& point) {
     const bool tooltipDue = hoverCount != 0 && delay != 99 && hoverCount >= uint32_t(delay);
     CSelectedGroup& group = game->m_selectedGroup;
     if (BarShowsNoSelection(*game)) {
-        if (game->m_nState == 0 && tooltipDue) UISetCharacterTooltip(GetHoverTooltipText(), m_id);
-        else set(kCursorPlain, -1, false);
+        if (game->m_nState == 0 && tooltipDue) {
+            UISetCharacterTooltip(GetHoverTooltipText(), m_id);
+            return;
+        }
+        // The pointer left (a count of 0): its tooltip goes with it, or it would stand over the next
+        // creature the pointer rests on.
+        if (hoverCount == 0) UIClearCharacterTooltipOf(m_id);
+        set(kCursorPlain, -1, false);
         return;
     }
     const uint8_t kind = game->m_nIconIndex;

@@ -463,7 +463,8 @@ void CScreenCreateChar::UpdateMemorizeMageTable(CGameSprite& creature) {
 }
 
 void CScreenCreateChar::UpdateMemorizePriestTable(CGameSprite& creature) {
-    FillMemorizeList(creature, true, m_nSpellLevel);
+    // Slots of a level without a known prayer can never be spent: Done would stay greyed for good.
+    if (FillMemorizeList(creature, true, m_nSpellLevel) == 0) m_nSpellsToChoose = 0;
     UISetChargenNumber("extraSpells", m_nSpellsToChoose);
 }
 

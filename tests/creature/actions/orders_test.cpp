@@ -301,6 +301,17 @@ TEST_F(OrdersTest, TheTooltipWaitsForTheDelayAndNinetyNineDisablesIt) {
             const int cursor = bar.state == 0 ? (c.shown ? 4 : 0) : (selected ? 12 : 0);
             EXPECT_EQ(Cursor().GetCursor(), cursor) << "bar " << bar.state;
         }
+        // The pointer leaves (the area's count of 0): the shown tooltip goes, whatever the bar;
+        // another creature's tooltip is not this one's to clear.
+        Game().m_options.m_toolTips = 5;
+        Hover(hostile, 5);
+        ASSERT_EQ(g_nUiCharacterTooltipOwner, hostile.m_id);
+        Hover(hostile, 0);
+        EXPECT_EQ(g_nUiCharacterTooltipOwner, 0) << "bar " << bar.state << " selected " << selected;
+        EXPECT_EQ(std::string(g_sUiCharacterTooltip.c_str()), "");
+        UISetCharacterTooltip(CTextString("Tamsin Reed"), member.m_id);
+        Hover(hostile, 0);
+        EXPECT_EQ(g_nUiCharacterTooltipOwner, member.m_id) << "bar " << bar.state << " selected " << selected;
     }
 }
 

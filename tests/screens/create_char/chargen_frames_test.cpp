@@ -1,9 +1,10 @@
-// Character generation as a player sees it, read back from the real executable's screenshots of
-// its frames: the buttons are framed and their text, like the rows of its lists, stands out from
-// its ground by a contrast of at least 4.5 : 1 (relative luminance as WCAG computes it); a dialog
-// darkens the page behind it, the greyed Accept as well; the portrait is drawn; each colour kind's
-// choices are drawn side by side, and a click on one gives the swatch that colour; Return ends the
-// one-line name field without adding a line.
+// Character generation of a cleric as a player sees it, read back from the real executable's
+// screenshots of its frames: the buttons are framed and their text, like the rows of its lists,
+// stands out from its ground by a contrast of at least 4.5 : 1 (relative luminance as WCAG computes
+// it); a dialog darkens the page behind it, the greyed Accept as well; the portrait is drawn; the
+// priest memorisation's presses reach their rows; each colour kind's choices are drawn side by
+// side, and a click on one gives the swatch that colour; Return ends the one-line name field
+// without adding a line.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -27,6 +28,17 @@ namespace {
 // a click on the hair strip's middle comes between two screenshots.
 constexpr const char* kChargenFramesHarness = R"lua(
 local frames, wait, shotCount, taken = 0, 0, 0, {}
+local runner = ChargenRunner()
+-- The index of the nth press of the item (the first when n is not given).
+local function at(item, n)
+    local seen = 0
+    for i, press in ipairs(runner.presses) do
+        if press[2] == item then
+            seen = seen + 1
+            if seen == (n or 1) then return i end
+        end
+    end
+end
 local shots = {
     { index = 3, name = 'main', buttons = { 'chargenMenuButton', 'chargenBackButton', 'chargenCancelButton',
       'chargenLeaveButton', 'chargenAcceptButton' }, list = 'chargenStepList' },
@@ -34,14 +46,19 @@ local shots = {
       'chargenPortraitDone', 'chargenPortraitCancel', 'chargenPortraitPicture', 'chargenAcceptButton' } },
     { index = 11, name = 'race', buttons = { 'chargenRaceChoice1', 'chargenRaceChoice2', 'chargenRaceChoice4',
       'chargenRaceChoice5', 'chargenRaceDone', 'chargenRaceCancel' } },
-    { index = 24, name = 'skills', buttons = { 'chargenProficienciesDone', 'chargenProficienciesCancel' },
-      list = 'chargenProficiencyList' },
-    { index = 26, name = 'colours', buttons = { 'chargenColorDone', 'chargenColorHairStrip', 'chargenColorHairSwatch',
+    { index = at('chargenProficienciesDone'), name = 'skills', buttons = { 'chargenProficienciesDone',
+      'chargenProficienciesCancel' }, list = 'chargenProficiencyList' },
+    { index = at('chargenMemorizePriestPlus2'), name = 'memorise', buttons = { 'chargenMemorizePriestPlus1',
+      'chargenMemorizePriestMinus1', 'chargenMemorizePriestPlus3', 'chargenMemorizePriestMinus3',
+      'chargenMemorizePriestCancel' }, texts = { 'chargenMemorizePriestTitle', 'chargenMemorizePriestLeft',
+      'chargenMemorizePriestSpell1', 'chargenMemorizePriestSpell2', 'chargenMemorizePriestSpell3' } },
+    { index = at('chargenMemorizePriestDone'), name = 'memorised', buttons = { 'chargenMemorizePriestDone' },
+      texts = { 'chargenMemorizePriestLeft', 'chargenMemorizePriestSpell2', 'chargenMemorizePriestSpell3' } },
+    { index = at('chargenColorDone'), name = 'colours', buttons = { 'chargenColorDone', 'chargenColorHairStrip', 'chargenColorHairSwatch',
       'chargenColorSkinStrip', 'chargenColorMajorStrip' }, click = 'chargenColorHairStrip' },
-    { index = 33, name = 'complete', buttons = { 'chargenMenuButton', 'chargenBackButton', 'chargenAcceptButton' },
+    { index = at('chargenAcceptButton'), name = 'complete', buttons = { 'chargenMenuButton', 'chargenBackButton', 'chargenAcceptButton' },
       list = 'chargenStepList' },
 }
-local runner = ChargenRunner()
 local current, phase = nil, nil
 local function screenshot(name)
     print('SHOT ' .. name)
@@ -52,6 +69,14 @@ local function report(shot)
     for _, name in ipairs(shot.buttons) do
         local x, y, w, h = Velmora_GetAreaScreen(name)
         print(string.format('ITEM %s %s %d %d %d %d', shot.name, name, x or -1, y or -1, w or -1, h or -1))
+    end
+    for _, name in ipairs(shot.texts or {}) do
+        local x, y, w, h = Velmora_GetAreaScreen(name)
+        print(string.format('TEXT %s %s %d %d %d %d', shot.name, name, x or -1, y or -1, w or -1, h or -1))
+    end
+    if shot.name == 'memorised' then
+        for row = 1, 3 do print(string.format('SPELL row %d [%s]', row, chargenMemorizeText(row))) end
+        print('SPELL ' .. chargenMemorizeLeft())
     end
     if shot.list ~= nil then
         local x, y, w = Velmora_GetAreaScreen(shot.list)
@@ -176,9 +201,9 @@ protected:
         const std::string runner = R"lua(
 local steps = assert(loadfile([==[)lua" + test::SourceDir() + R"lua(/tests/screens/chargen_steps.lua]==], 't'))()
 function ChargenRunner()
-    local r = steps.newRunner()
+    local r = steps.newRunner(nil, steps.clericPresses)
     function r.ready()
-        local press = steps.presses[r.index()]
+        local press = r.presses[r.index()]
         return press ~= nil and Velmora_IsMenuOnStack(press[1]) ~= nil
     end
     return r
@@ -202,6 +227,8 @@ end
                 order.push_back(frame);
             } else if (kind == "ITEM" && (words >> name >> r.x >> r.y >> r.w >> r.h)) {
                 m_items[frame][name] = r;
+            } else if (kind == "TEXT" && (words >> name >> r.x >> r.y >> r.w >> r.h)) {
+                m_texts[frame][name] = r;
             } else if (kind == "ROW") {
                 int row = 0;
                 if (words >> name >> row >> r.x >> r.y >> r.w >> r.h) m_rows[frame].push_back(r);
@@ -248,8 +275,20 @@ end
         }
     }
 
+    // A line of text: drawn, and at least 4.5 : 1 against its ground.
+    void ExpectReadableText(const std::string& frame, const std::string& name) {
+        SCOPED_TRACE(frame + " " + name);
+        const test::SShot& shot = m_shots[frame];
+        const SShotRect& r = m_texts[frame][name];
+        ASSERT_TRUE(RectInShot(shot, r));
+        const STextContrast text = ShotTextContrast(shot, r);
+        EXPECT_GE(text.marked, 10) << "the line shows a text";
+        EXPECT_GE(text.ratio, 4.5);
+    }
+
     test::SampleRun m_run;
     std::map<std::string, std::map<std::string, SShotRect>> m_items;
+    std::map<std::string, std::map<std::string, SShotRect>> m_texts;
     std::map<std::string, std::vector<SShotRect>> m_rows;
     std::map<std::string, test::SShot> m_shots;
 };
@@ -268,7 +307,23 @@ TEST_F(ChargenFrames, EveryStepShowsItsChoicesFramedReadableAndDrawn) {
         ExpectFramedReadableButton("race", name);
     for (const char* name : {"chargenProficienciesDone", "chargenProficienciesCancel"})
         ExpectFramedReadableButton("skills", name);
-    ExpectReadableRows("skills", 3);
+    ExpectReadableRows("skills", 1);
+    // The cleric's priest memorisation: framed row buttons, readable lines; the presses on the
+    // second row's plus twice and the third's once reached their rows and used the three slots.
+    for (const char* name : {"chargenMemorizePriestPlus1", "chargenMemorizePriestMinus1", "chargenMemorizePriestPlus3",
+                             "chargenMemorizePriestMinus3", "chargenMemorizePriestCancel"})
+        ExpectFramedReadableButton("memorise", name);
+    for (const char* name : {"chargenMemorizePriestTitle", "chargenMemorizePriestLeft", "chargenMemorizePriestSpell1",
+                             "chargenMemorizePriestSpell2", "chargenMemorizePriestSpell3"})
+        ExpectReadableText("memorise", name);
+    ExpectFramedReadableButton("memorised", "chargenMemorizePriestDone");
+    for (const char* name : {"chargenMemorizePriestLeft", "chargenMemorizePriestSpell2", "chargenMemorizePriestSpell3"})
+        ExpectReadableText("memorised", name);
+    const std::string& out = m_run.Output();
+    for (const char* line : {"SPELL row 1 [Brass Hide   x 0]", "SPELL row 2 [Mending Touch   x 2]",
+                             "SPELL row 3 [Quickened Step   x 1]", "SPELL Memorisations left 0"})
+        EXPECT_NE(out.find(std::string("LPRINT: ") + line), std::string::npos) << line << "\n" << out;
+
     ExpectFramedReadableButton("colours", "chargenColorDone");
     for (const char* name : {"chargenMenuButton", "chargenBackButton", "chargenAcceptButton"})
         ExpectFramedReadableButton("complete", name);

@@ -12,6 +12,9 @@
 #include "core/types/random.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "rules/table_values.h"
+#include "creature/casting/creature_spells.h"
+#include "creature/casting/usable_ability.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
@@ -196,6 +199,130 @@ TEST_F(SampleChargenRoad, ANewCharacterStandsInTheStartAreaWithTheWorldScreenAct
     EXPECT_TRUE(gold >= 50 && gold <= 200) << gold;
     EXPECT_EQ(game.m_nPartyGold, partyGold + int32_t(gold)) << "added once, with the difficulty";
     EXPECT_EQ(screen.m_nEngineState, 0);
+}
+
+// A cleric made through the sample's menus: past the skills the priest memorisation menu opens on
+// the first level with the slots of MxSplPrs, the first-level prayers of SPELLS known; its rows
+// memorise within those slots, and the accepted cleric holds them ready.
+TEST_F(SampleChargenRoad, AClericKnowsTheSamplesPrayersAndMemorisesTheSlotsOfItsLevel) {
+    CVelGame& game = *m_app->GetGame();
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    const int32_t id = screen.m_nCharacterId;
+    ASSERT_NE(FindCreatureById(id), nullptr);
+    EngineSeed(5);
+    for (const char* press :
+         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnGenderSelectButtonClick(2)",
+          "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()",
+          "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnRaceSelectButtonClick(1)",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
+          "createCharScreen:OnClassSelectButtonClick(3)", "createCharScreen:OnDoneButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 7) << "the cleric's one kit";
+    for (const char* press :
+         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnAlignmentSelectButtonClick(17) currentChargenAlignment = true",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
+          "createCharScreen:OnAbilityReRollButtonClick()", "createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnMenuButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 14);
+    CGameSprite* cleric = FindCreatureById(id);
+    const CRuleBook& rules = game.GetRuleBook();
+    const int level = int(cleric->m_storedStats.m_nLevel1);
+    // The sample's cleric starts at level 7 of XPLEVEL: three first-level slots.
+    ASSERT_EQ(level, 7);
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 13);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_MEMORIZE_PRIEST"));
+    const int slots = TextToInt(rules.m_tabMxSplPrs.GetAt(CTextString("1"), CTextString(std::to_string(level).c_str())));
+    EXPECT_EQ(slots, 3);
+    ASSERT_EQ(TextToInt(rules.m_tabSPELLS.GetAt(CTextString("1"), CTextString("PRIEST"))), 3);
+    EXPECT_EQ(screen.m_nMaxSpellLevel, 1) << "no slot above the first level";
+    EXPECT_EQ(screen.m_nSpellsToChoose, slots);
+
+    // The prayers SPPR101 to SPPR103 known, in the order of their shown names, the rows naming them
+    // from the priest spell book.
+    auto known = [&] {
+        std::string names;
+        for (CPointerList::Position p = cleric->m_knownPriestSpells[0].GetHeadPosition(); p != nullptr;)
+            names += std::string(static_cast<const CCreatureSpell*>(cleric->m_knownPriestSpells[0].GetNext(p))->m_resRef.GetText().c_str()) + " ";
+        return names;
+    };
+    EXPECT_EQ(known(), "SPPR103 SPPR102 SPPR101 ");
+    auto text = [&](const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "(error)";
+        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    };
+    EXPECT_EQ(text("chargen.title"), "Priest spells to memorise: Level 1");
+    EXPECT_EQ(text("chargenMemorizeText(1)"), "Brass Hide   x 0");
+    EXPECT_EQ(text("chargenMemorizeText(2)"), "Mending Touch   x 0");
+    EXPECT_EQ(text("chargenMemorizeText(3)"), "Quickened Step   x 0");
+    EXPECT_EQ(text("tostring(chargenMemorizeShown(4))"), "false");
+    for (const char* item : {"chargenMemorizePriestPlus1", "chargenMemorizePriestMinus3", "chargenMemorizePriestDone",
+                             "chargenMemorizePriestCancel"})
+        EXPECT_EQ(text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
+
+    // Each press as the menu's row buttons make it; a press past the slots changes nothing.
+    const struct {
+        const char* press;
+        int left;
+        const char* row;
+        bool done;
+    } presses[] = {
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(1, 1)", 2, "chargenMemorizeText(1)", false},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(1, -1)", 3, "chargenMemorizeText(1)", false},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(1, -1)", 3, "chargenMemorizeText(1)", false},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(2, 1)", 2, "chargenMemorizeText(2)", false},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(2, 1)", 1, "chargenMemorizeText(2)", false},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(3, 1)", 0, "chargenMemorizeText(3)", true},
+        {"createCharScreen:OnMemorizePriestSpellButtonClick(1, 1)", 0, "chargenMemorizeText(1)", true},
+    };
+    const char* rows[] = {"Brass Hide   x 1", "Brass Hide   x 0", "Brass Hide   x 0", "Mending Touch   x 1",
+                          "Mending Touch   x 2", "Quickened Step   x 1", "Brass Hide   x 0"};
+    for (size_t i = 0; i < std::size(presses); ++i) {
+        SCOPED_TRACE(presses[i].press);
+        Press(presses[i].press);
+        EXPECT_EQ(screen.m_nSpellsToChoose, presses[i].left);
+        EXPECT_EQ(text("chargen.extraSpells"), std::to_string(presses[i].left));
+        EXPECT_EQ(text(presses[i].row), rows[i]);
+        EXPECT_EQ(screen.IsDoneButtonClickable(), presses[i].done);
+    }
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_MEMORIZE_PRIEST"));
+    ASSERT_EQ(Step(), 15);
+    for (const char* press :
+         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()", "charNameEdit = 'Ilse'",
+          "createCharScreen:OnDoneButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 18);
+    Press("createCharScreen:AcceptCharacter(-1)");
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(game.m_aPartyIds[0], id);
+    EXPECT_EQ(known(), "SPPR103 SPPR102 SPPR101 ");
+    std::string memorised;
+    for (CPointerList::Position p = cleric->m_memorizedPriestSpells[0].GetHeadPosition(); p != nullptr;) {
+        const auto* copy = static_cast<const CCreatureMemorizedSpell*>(cleric->m_memorizedPriestSpells[0].GetNext(p));
+        memorised += std::string(copy->m_resRef.GetText().c_str()) + ((copy->m_flags & 1) ? " ready " : " spent ");
+    }
+    EXPECT_EQ(memorised, "SPPR102 ready SPPR102 ready SPPR101 ready ");
+    const CCreatureSpellSlots* record = cleric->GetMemorizationRecord(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_maxSlots, 3);
+    EXPECT_EQ(record->m_memorizedCount, 3u);
+    // The action bar's spell buttons offer what was memorised, each with its ready copies.
+    const std::unique_ptr<CUsableAbilityList> buttons = cleric->GetButtonList(2, false);
+    std::string shown;
+    for (int i = 0; i < buttons->GetCount(); ++i)
+        shown += std::string(buttons->GetAt(i)->m_ref.m_spellResRef.GetText().c_str()) + " " +
+                 std::to_string(buttons->GetAt(i)->m_count) + " ";
+    EXPECT_EQ(shown, "SPPR102 2 SPPR101 1 ");
 }
 
 // The sample's level-up tables and texts: a fighter of the campaign's start, given the experience

@@ -2220,6 +2220,19 @@ TEST_F(CreateCharClasses, MemorizingAndGivingBackReturnTheCountsAndAFullLevelRef
     s.OnMemorizePriestSpellButtonClick(1, 1);
     EXPECT_EQ(s.m_nSpellsToChoose, 1) << "nothing to give back, no such row, no priest spell known";
     EXPECT_EQ(Top(), top);
+
+    // Priest slots at a level where no prayer is known leave nothing to memorise: Done is open.
+    auto& prayers = c.m_memorizationInfo[0];
+    prayers = std::make_unique<CCreatureSpellSlots>();
+    prayers->m_kind = CCreatureSpellSlots::kPriest;
+    prayers->m_maxSlots = prayers->m_slots = 2;
+    s.m_nCurrentStep = 13;
+    s.SetPriestMemorizeTitle(c);
+    EXPECT_EQ(s.m_nSpellsToChoose, 2);
+    s.UpdateMemorizePriestTable(c);
+    EXPECT_EQ(s.m_nSpellsToChoose, 0);
+    EXPECT_EQ(Eval("chargen.extraSpells"), "0");
+    EXPECT_TRUE(s.IsDoneButtonClickable());
 }
 
 }  // namespace
