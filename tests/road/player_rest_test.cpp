@@ -283,6 +283,14 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         << byHer;
     ASSERT_EQ(m_shots.count("mended"), 1u);
     EXPECT_NE(m_shots["mended"].rgb, m_shots["joined"].rgb);
+    // Her book, opened by its key after the rest, shows the spent copy of the mending ready again.
+    const std::string book = test::LineAfter(out, "PLAYER: her book after the rest, ");
+    int ready = 0, copies = 0;
+    ASSERT_EQ(std::sscanf(book.c_str(), "\"%*[^\"]\", ready %d of %d", &ready, &copies), 2) << out;
+    EXPECT_EQ(copies, 2) << book;
+    EXPECT_EQ(ready, copies) << book;
+    ASSERT_EQ(m_shots.count("mendBook"), 1u);
+    EXPECT_NE(m_shots["mendBook"].rgb, m_shots["mended"].rgb);
 
     // After the save, a sling and its bullets dragged from the ground page onto a free quick weapon
     // slot and into the quiver; that slot's bar button takes the sling up (the bullets become the

@@ -1108,8 +1108,31 @@ do
         ask('shot mended')
         print(string.format('PLAYER: the mending took %d frames, %d ms', player.frames() - mendFrames,
                             Velmora_GetClockTicks() - mendMs))
-        return 'keepSave'
+        return press('worldPortrait1', 'her portrait', 'mendBookKey')
     end)
+    -- Her book after the rest: her portrait selects her, the priest book's key opens it, and its
+    -- memorised row of the mending shows every copy ready again.
+    function stages.mendBookKey()
+        if not done() then return end
+        ask('key p')
+        return 'mendBook'
+    end
+    local function mendRow()
+        for i, entry in ipairs(spellBookMemorised()) do
+            if Velmora_FetchString(entry.name) == Velmora_FetchString(4120) then return i, entry end
+        end
+    end
+    stages.mendBook = when(200, 'her book never showed the mending', function()
+        return (active(priestScreen) or active(mageScreen)) and Velmora_IsMenuOnStack('SPELLS') ~= nil and mendRow() ~= nil
+    end, function()
+        local row, entry = mendRow()
+        print(string.format('PLAYER: her book after the rest, "%s", ready %d of %d', spellMemorisedText(row),
+                            entry.castableCount, entry.memorizedCount))
+        ask('shot mendBook')
+        return press('spellDone', 'the book done button', 'mendBookClosed')
+    end)
+    stages.mendBookClosed = when(200, 'her book never closed', function() return active(worldScreen) end,
+                                 function() return 'keepSave' end)
 
     function stages.shrine()
         woundedTo = cucumber_wound(0, 6)

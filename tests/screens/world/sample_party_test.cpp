@@ -166,10 +166,17 @@ end
 -- Her inventory from her portrait: her sword put into the pack, a click on her empty first weapon
 -- slot says so with her remark as the engine's companion 2; the sword goes back and the leader's
 -- portrait brings the world back.
+local remarked = false
 function stages.remark()
     wait = wait + 1
     if wait == 2 then Velmora_OnPortraitRClick(1) end
-    if wait == 6 then
+    -- Another banter may have begun meanwhile: the swap waits until both have fallen quiet.
+    if wait >= 6 and not remarked and (select(2, cucumber_speech(0)) or select(2, cucumber_speech(1))) then
+        if wait > 300 then return finish('gave up: the two never fell quiet') end
+        return
+    end
+    if wait >= 6 and not remarked then
+        remarked = true
         if e:GetActiveEngine() ~= inventoryScreen then return finish('gave up: no inventory for Sefa') end
         local took, put = Velmora_SwapSlot(10), Velmora_SwapSlot(21)
         local before = cucumber_voices() or ''
