@@ -40,12 +40,6 @@ constexpr uint16_t kOpcodeVisual = 141;
 constexpr size_t kScriptNameLength = 32;
 constexpr uint8_t kClassWithFirstState = 5;
 
-// The first selected creature may not change its modal state while the game locks it in combat.
-bool ModalStartRefused(const CGameSprite& creature) {
-    const CVelGame* game = Game();
-    return game != nullptr && game->m_bCombatLock != 0 && game->GetFirstSelectedId() == creature.m_id;
-}
-
 }  // namespace allegiance_actions
 
 int16_t CGameSprite::BecomeEnemyAction(CGameEntity*) {
@@ -67,7 +61,7 @@ int16_t CGameSprite::BecomeAllyAction(CGameEntity*) {
 }
 
 int16_t CGameSprite::StartModalStateAction(CGameEntity*) {
-    if (allegiance_actions::ModalStartRefused(*this)) return -2;
+    if (sprite_actions::CombatLocked(m_id)) return -2;
     const int16_t id = m_currentAction.m_actionID;
     if (id == allegiance_actions::kActionStartModalState2) ShowFeedback(allegiance_actions::kFeedbackModalState2, 1, 0, 0, -1, 0, CTextString());
     uint8_t state = 0;

@@ -94,6 +94,8 @@ int16_t CGameSprite::HideAction(CGameEntity*) {
                                             : RandomBiasedIndex(100, -stats.GetStat(CCreatureStats::kStatLuck)) + 1;
     bool hidden = false;
     if (roll != 100) {
+        // Locked in combat, the first selected creature's attempt ends without effect.
+        if (sprite_actions::CombatLocked(m_id)) return -1;
         const int32_t enemy = NearestSeenEnemy(*this, GetVisualRange());
         const int32_t kit = int32_t(GetKit() & ~0x4000u) & 0xFFFF;
         hidden = stats.m_nKeptValues[0] == 0 && StealthChance(*this) >= roll && (enemy == -1 || kit == kKitShadow);

@@ -53,6 +53,11 @@ bool IsPartyMember(int32_t id) {
     return game != nullptr && game->GetPortraitSlotOfId(id) != -1;
 }
 
+bool CombatLocked(int32_t id) {
+    const CVelGame* game = Game();
+    return game != nullptr && game->m_bCombatLock != 0 && game->GetFirstSelectedId() == id;
+}
+
 bool InNoDecodeList(int16_t actionId) {
     const CRuleBook* rules = Rules();
     return rules != nullptr && Listed(rules->m_idsNoDecode, actionId);

@@ -23,6 +23,8 @@ bool ClockRunning();
 uint32_t GameTime();
 // Whether the id has a portrait slot in the party.
 bool IsPartyMember(int32_t id);
+// The game locks the first selected creature in combat: it may not change its modal state.
+bool CombatLocked(int32_t id);
 // Whether the rules' identifier list holds the id exactly.
 bool InNoDecodeList(int16_t actionId);
 bool InInstantList(int16_t actionId);

@@ -460,6 +460,23 @@ TEST_F(ThiefWorkTest, SongsStealthAndHiding) {
     EXPECT_EQ(bard.m_nLastFeedback, 17);
     EXPECT_EQ(bard.m_bHidden, 1);
     EXPECT_EQ(bard.m_savedFields.m_nModalState, 3);
+    // Locked in combat as the first selected creature, the attempt ends without effect; another
+    // creature's lock does not hold it.
+    bard.m_bHidden = 0;
+    bard.m_savedFields.m_nModalState = 0;
+    bard.m_nLastFeedback = -1;
+    Game().m_bCombatLock = 1;
+    Game().m_selectedGroup.AddMember(bard);
+    EngineSeed(1);
+    EXPECT_EQ(bard.HideAction(nullptr), -1);
+    EXPECT_EQ(bard.m_nLastFeedback, -1);
+    EXPECT_EQ(bard.m_bHidden, 0);
+    EXPECT_EQ(bard.m_savedFields.m_nModalState, 0);
+    Game().m_selectedGroup.RemoveMember(bard);
+    EngineSeed(1);
+    EXPECT_EQ(bard.HideAction(nullptr), -1);
+    EXPECT_EQ(bard.m_bHidden, 1);
+    Game().m_bCombatLock = 0;
 }
 
 // Slots of the fixture's table: head 0 (never robbed), belt 1, pack 11-13 (skill 5 each).
