@@ -178,12 +178,59 @@ end
 function chargenMemorizeShown(row)
 	return (chargen.choose_spell or {})[row] ~= nil
 end
-function chargenMemorizeText(row)
+function chargenMemorizeText(row, book)
 	local entry = (chargen.choose_spell or {})[row]
 	if entry == nil then return '' end
-	local level = (priestSpells or {})[chargen.currentSpellLevelChoice or 1] or {}
+	local level = (book or priestSpells or {})[chargen.currentSpellLevelChoice or 1] or {}
 	local book = level[entry.key]
 	local name = book ~= nil and fetch(book.name) or ''
 	if name == '' then name = tostring(entry.key) end
 	return name .. '   x ' .. tostring(entry.count or 0)
+end
+
+-- The spell choice menu: a row of `chargen.choose_spell` is a spell of `spellBook` at the level on
+-- show, chosen when its `enabled` is set; a spell the character knows already stays chosen and
+-- cannot be pressed. The screen writes the title as a key the scripts translate.
+local function chooseEntry(row)
+	local entry = (chargen.choose_spell or {})[row]
+	if entry == nil then return nil, nil end
+	local level = (spellBook or {})[chargen.currentSpellLevelChoice or 1] or {}
+	return entry, level[entry.key]
+end
+function chargenSpellTitle()
+	local title = chargen.title or ''
+	if title == 'MAGE_BOOK_LABEL' then
+		return fetch(4427) .. ': Level ' .. tostring(chargen.currentSpellLevelChoice or 1)
+	end
+	return title
+end
+function chargenChooseLeft()
+	return 'Spells left to choose ' .. tostring(chargen.extraSpells or 0)
+end
+function chargenChooseShown(row)
+	return (chargen.choose_spell or {})[row] ~= nil
+end
+function chargenChooseText(row)
+	local entry, book = chooseEntry(row)
+	if entry == nil then return '' end
+	local name = book ~= nil and fetch(book.name) or ''
+	return name ~= '' and name or tostring(entry.key)
+end
+function chargenChooseFrame(row)
+	local entry = chooseEntry(row)
+	return entry ~= nil and (entry.enabled or entry.known) and 4 or 0
+end
+function chargenChooseClickable(row)
+	local entry = chooseEntry(row)
+	return entry ~= nil and not entry.known
+end
+-- The description of the spell under the pointer's last press, shown beside the list.
+chargenChooseLast = nil
+function chargenChoosePress(row)
+	chargenChooseLast = row
+	createCharScreen:OnLearnMageSpellButtonClick(row)
+end
+function chargenChooseDescription()
+	local _, book = chooseEntry(chargenChooseLast or 0)
+	return book ~= nil and fetch(book.desc) or (chargen.helpText or '')
 end

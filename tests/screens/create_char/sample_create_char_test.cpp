@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -357,6 +358,144 @@ TEST_F(SampleChargenRoad, AFighterOfTheStartGainsItsNextLevelWithTheSampleTexts)
     screen.OnDoneButtonClick();
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
     EXPECT_EQ(hero->m_bLevelUpInProgress, 0);
+}
+
+// A mage made through the sample's menus: past the skills it chooses three of the four first-level
+// wizard spells (MxSplWiz at level 8) in the choice menu, then memorises the slots of its level in
+// the wizard memorisation menu; the accepted mage knows what it chose and holds its copies ready.
+TEST_F(SampleChargenRoad, AMageChoosesItsSpellsAndMemorisesTheSlotsOfItsLevel) {
+    CVelGame& game = *m_app->GetGame();
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    const int32_t id = screen.m_nCharacterId;
+    ASSERT_NE(FindCreatureById(id), nullptr);
+    EngineSeed(5);
+    for (const char* press :
+         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnGenderSelectButtonClick(1)",
+          "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()",
+          "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnRaceSelectButtonClick(1)",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
+          "createCharScreen:OnClassSelectButtonClick(1)", "createCharScreen:OnDoneButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 6) << "the mage's two kits";
+    for (const char* press :
+         {"createCharScreen:OnKitSelectButtonClick(0)", "createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnAlignmentSelectButtonClick(17) currentChargenAlignment = true",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
+          "createCharScreen:OnAbilityReRollButtonClick()", "createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnMenuButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 14);
+    CGameSprite* mage = FindCreatureById(id);
+    ASSERT_EQ(int(mage->m_storedStats.m_nLevel1), 8) << "89000 of XPLEVEL's MAGE row";
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 11);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_EQ(screen.m_nMaxSpellLevel, 1) << "no slot above the first level";
+    EXPECT_EQ(screen.m_nSpellsToChoose, 3);
+
+    auto text = [&](const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "(error)";
+        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    };
+    EXPECT_EQ(text("chargenSpellTitle()"), "Wizard spells to learn: Level 1");
+    EXPECT_EQ(text("chargenChooseLeft()"), "Spells left to choose 3");
+    EXPECT_EQ(text("chargenChooseDescription()").rfind("Pick the spells your wizard", 0), 0u) << "the help first";
+    for (const char* item : {"chargenChooseSpell1", "chargenChooseSpell5", "chargenChooseDone", "chargenChooseCancel",
+                             "chargenMemorizeMagePlus1", "chargenMemorizeMageMinus5", "chargenMemorizeMageDone"})
+        EXPECT_EQ(text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
+    // The rows by spell, as the book's table order lists them; each names its spell.
+    const std::map<std::string, std::string> names = {
+        {"SPWI101", "Tinder Dart"}, {"SPWI102", "Spark Bolt"}, {"SPWI103", "Glimmer Ward"}, {"SPWI104", "Frost Pinch"}};
+    std::map<std::string, int> row;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string key = text("((chargen.choose_spell or {})[" + std::to_string(i) + "] or {}).key");
+        if (key == "(error)") continue;
+        row[key] = i;
+        EXPECT_EQ(text("chargenChooseText(" + std::to_string(i) + ")"), names.count(key) ? names.at(key) : "?") << key;
+    }
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(text("tostring(chargenChooseShown(5))"), "false");
+
+    // Each press as a row's button makes it: a fourth spell waits for a pick to come back.
+    const struct {
+        const char* key;
+        int left;
+        const char* frame;
+        bool done;
+    } presses[] = {
+        {"SPWI102", 2, "4", false}, {"SPWI101", 1, "4", false}, {"SPWI102", 2, "0", false},
+        {"SPWI104", 1, "4", false}, {"SPWI103", 0, "4", true},  {"SPWI102", 0, "0", true},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.key);
+        const std::string n = std::to_string(row[press.key]);
+        Press("chargenChoosePress(" + n + ")");
+        EXPECT_EQ(screen.m_nSpellsToChoose, press.left);
+        EXPECT_EQ(text("chargen.extraSpells"), std::to_string(press.left));
+        EXPECT_EQ(text("chargenChooseFrame(" + n + ")"), press.frame);
+        EXPECT_EQ(screen.IsDoneButtonClickable(), press.done);
+    }
+    EXPECT_EQ(text("chargenChooseDescription()").rfind("Spark Bolt\n(Evocation)", 0), 0u) << "the last spell pressed";
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    ASSERT_EQ(Step(), 12);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_MEMORIZE_MAGE"));
+    auto known = [&] {
+        std::string keys;
+        for (CPointerList::Position p = mage->m_knownWizardSpells[0].GetHeadPosition(); p != nullptr;)
+            keys += std::string(static_cast<const CCreatureSpell*>(mage->m_knownWizardSpells[0].GetNext(p))->m_resRef.GetText().c_str()) + " ";
+        return keys;
+    };
+    const std::string chosen = known();
+    for (const char* key : {"SPWI101", "SPWI103", "SPWI104"}) EXPECT_NE(chosen.find(key), std::string::npos) << chosen;
+    EXPECT_EQ(chosen.find("SPWI102"), std::string::npos) << chosen;
+    EXPECT_EQ(text("chargen.title"), "Wizard spells to memorise: Level 1");
+    EXPECT_EQ(text("chargenMemorizeLeft()"), "Memorisations left 3");
+    EXPECT_EQ(text("tostring(chargenMemorizeShown(4))"), "false");
+    std::map<std::string, int> memorizeRow;
+    for (int i = 1; i <= 3; ++i) memorizeRow[text("chargen.choose_spell[" + std::to_string(i) + "].key")] = i;
+    ASSERT_EQ(memorizeRow.size(), 3u);
+    const int ward = memorizeRow["SPWI103"], dart = memorizeRow["SPWI101"];
+    ASSERT_GT(ward, 0);
+    ASSERT_GT(dart, 0);
+    EXPECT_EQ(text("chargenMemorizeText(" + std::to_string(ward) + ", mageSpells)"), "Glimmer Ward   x 0");
+    const std::string add = "createCharScreen:OnMemorizeMageSpellButtonClick(";
+    for (const std::string& press : {add + std::to_string(ward) + ", 1)", add + std::to_string(ward) + ", 1)",
+                                     add + std::to_string(dart) + ", 1)", add + std::to_string(dart) + ", 1)"})
+        Press(press);
+    EXPECT_EQ(screen.m_nSpellsToChoose, 0) << "the fourth copy finds no slot";
+    EXPECT_EQ(text("chargenMemorizeText(" + std::to_string(ward) + ", mageSpells)"), "Glimmer Ward   x 2");
+    EXPECT_EQ(text("chargenMemorizeText(" + std::to_string(dart) + ", mageSpells)"), "Tinder Dart   x 1");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_MEMORIZE_MAGE"));
+    ASSERT_EQ(Step(), 15);
+    for (const char* press :
+         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnDoneButtonClick()",
+          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()", "charNameEdit = 'Orsolya'",
+          "createCharScreen:OnDoneButtonClick()"})
+        Press(press);
+    ASSERT_EQ(Step(), 18);
+    Press("createCharScreen:AcceptCharacter(-1)");
+    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(game.m_aPartyIds[0], id);
+    EXPECT_EQ(known(), chosen);
+    std::map<std::string, int> ready;
+    for (CPointerList::Position p = mage->m_memorizedWizardSpells[0].GetHeadPosition(); p != nullptr;) {
+        const auto* copy = static_cast<const CCreatureMemorizedSpell*>(mage->m_memorizedWizardSpells[0].GetNext(p));
+        if (copy->m_flags & 1) ++ready[copy->m_resRef.GetText().c_str()];
+    }
+    EXPECT_EQ(ready, (std::map<std::string, int>{{"SPWI101", 1}, {"SPWI103", 2}}));
+    const CCreatureSpellSlots* record = mage->GetMemorizationRecord(CGameSprite::kPriestLevels);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_maxSlots, 3);
+    EXPECT_EQ(record->m_memorizedCount, 3u);
 }
 
 }  // namespace
