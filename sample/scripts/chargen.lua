@@ -234,3 +234,35 @@ function chargenChooseDescription()
 	local _, book = chooseEntry(chargenChooseLast or 0)
 	return book ~= nil and fetch(book.desc) or (chargen.helpText or '')
 end
+
+-- The dual-class page: what the step asks next, and the label of its button that opens the class
+-- list (step 24) or the skills (step 25).
+function chargenDualClassStep()
+	local s = createCharScreen:GetCurrentStep()
+	if s == 24 then return 'Choose the class to take up. The old class keeps its levels; the new one starts at level 1.' end
+	if s == 25 then return 'Choose the skills of the new class.' end
+	if s == 27 then
+		local name = pickedName(chargen.class, 'class')
+		return 'The new class, ' .. (name ~= '' and name or 'chosen') .. ', is ready: Done takes it up.'
+	end
+	return ''
+end
+function chargenDualClassButton()
+	return createCharScreen:GetCurrentStep() == 25 and 'Choose Skills' or 'Choose Class'
+end
+function chargenDualClassChoosable()
+	local s = createCharScreen:GetCurrentStep()
+	return s == 24 or s == 25
+end
+-- The class list serves the dual class too (step 24), where the screen leaves closing it to the list.
+function chargenClassDone()
+	if createCharScreen:GetCurrentStep() == 24 then Velmora_PopMenu('CHARGEN_CLASS') end
+	createCharScreen:OnDoneButtonClick()
+end
+function chargenClassCancel()
+	if createCharScreen:GetCurrentStep() == 24 then
+		Velmora_PopMenu('CHARGEN_CLASS')
+	else
+		createCharScreen:OnCancelButtonClick()
+	end
+end

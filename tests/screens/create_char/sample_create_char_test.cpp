@@ -498,4 +498,82 @@ TEST_F(SampleChargenRoad, AMageChoosesItsSpellsAndMemorisesTheSlotsOfItsLevel) {
     EXPECT_EQ(record->m_memorizedCount, 3u);
 }
 
+// The record's dual class through the sample's pages: a human fighter of high strength and
+// intelligence may take up magic alone (its other scores short of the minimums); the class list
+// closes into the skills, the new mage chooses two first-level spells, and the page's Done takes
+// the class up.
+TEST_F(SampleChargenRoad, AFighterTakesUpMagicThroughTheDualClassPages) {
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    Press("chargen = chargen or {}");
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_class, 2);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_race, 1);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_alignment, 0x11);
+    screen.ApplyClass(*hero);
+    CCreatureBaseStats& base = hero->m_storedStats;
+    base.m_nSTR = 17, base.m_nDEX = 12, base.m_nCON = 14, base.m_nINT = 17, base.m_nWIS = 10, base.m_nCHR = 10;
+    hero->m_bEffectsChanged = 1;
+    hero->RefreshState();
+    const int fighterLevel = hero->GetActiveStats().GetClassLevel(2, 2);
+    ASSERT_GT(fighterLevel, 1);
+    auto text = [&](const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "(error)";
+        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    };
+
+    screen.StartEditCharacter(hero->m_id, CScreenCreateChar::kStepDualClass);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_DUALCLASS"));
+    EXPECT_EQ(text("chargenDualClassStep()").rfind("Choose the class to take up", 0), 0u);
+    EXPECT_EQ(text("chargenDualClassButton()"), "Choose Class");
+    EXPECT_EQ(text("tostring(createCharScreen:GetCurrentStep() == 27)"), "false") << "Done waits";
+    Press("createCharScreen:OnMenuButtonClick()");
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CLASS"));
+    const struct {
+        int classId;
+        const char* offered;
+    } offers[] = {{1, "true"}, {2, "false"}, {3, "false"}, {4, "false"}, {7, "false"}};
+    for (const auto& offer : offers)
+        EXPECT_EQ(text("tostring(chargenOffered('class', " + std::to_string(offer.classId) + "))"), offer.offered)
+            << offer.classId;
+    EXPECT_FALSE(screen.IsDoneButtonClickable());
+    Press("createCharScreen:OnClassSelectButtonClick(1) chargenPick('class', 1)");
+    EXPECT_EQ(text("chargenPickedDescription('class', 'class')").rfind("Mage: the character sets", 0), 0u);
+    Press("chargenClassDone()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CLASS"));
+    ASSERT_EQ(Step(), 25);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 26);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    EXPECT_EQ(screen.m_nSpellsToChoose, 2);
+    EXPECT_EQ(text("chargenSpellTitle()"), "Wizard spells to learn: Level 1");
+    EXPECT_EQ(text("chargen.helpText").rfind("Pick the spells your wizard", 0), 0u);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string key = text("chargen.choose_spell[" + std::to_string(i) + "].key");
+        if (key == "SPWI102" || key == "SPWI103") Press("chargenChoosePress(" + std::to_string(i) + ")");
+    }
+    EXPECT_EQ(screen.m_nSpellsToChoose, 0);
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 27);
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_EQ(text("chargenDualClassStep()"), "The new class, Mage, is ready: Done takes it up.");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_DUALCLASS"));
+    EXPECT_EQ(hero->m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(hero->GetActiveStats().GetClassLevel(7, 2), fighterLevel);
+    EXPECT_EQ(hero->GetActiveStats().GetClassLevel(7, 1), 1);
+    std::string known;
+    for (CPointerList::Position p = hero->m_knownWizardSpells[0].GetHeadPosition(); p != nullptr;)
+        known += std::string(static_cast<const CCreatureSpell*>(hero->m_knownWizardSpells[0].GetNext(p))->m_resRef.GetText().c_str()) + " ";
+    EXPECT_NE(known.find("SPWI102"), std::string::npos) << known;
+    EXPECT_NE(known.find("SPWI103"), std::string::npos) << known;
+    EXPECT_EQ(known.find("SPWI101"), std::string::npos) << known;
+}
+
 }  // namespace
