@@ -576,4 +576,58 @@ TEST_F(SampleChargenRoad, AFighterTakesUpMagicThroughTheDualClassPages) {
     EXPECT_EQ(known.find("SPWI101"), std::string::npos) << known;
 }
 
+// The main page's Biography button at any step: the biography menu opens on the text the
+// character has, Done keeps what was typed as the slot's own text, Cancel keeps the text it had;
+// both go back to the step the button was pressed at.
+TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
+    CVelGame& game = *m_app->GetGame();
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    auto text = [&](const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "(error)";
+        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    };
+    auto biography = [&] {
+        CStringFetchResult result;
+        const uint32_t reference = hero->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
+        return m_app->GetStringTable().Fetch(int32_t(reference), result) ? std::string(result.m_text.c_str()) : "(none)";
+    };
+    EXPECT_EQ(text("tostring(Velmora_FindUIItemByName('chargenBiographyButton') ~= nil)"), "true");
+    const struct {
+        const char* before;  // pressed at this step's page
+        const char* typed;
+        const char* close;
+        const char* kept;
+    } edits[] = {
+        {"", "Raised by the river folk.", "createCharScreen:OnDoneButtonClick()", "Raised by the river folk."},
+        {"createCharScreen:OnMenuButtonClick() createCharScreen:OnGenderSelectButtonClick(2) "
+         "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick() "
+         "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
+         "Lost at sea.", "createCharScreen:OnCancelButtonClick()", "Raised by the river folk."},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.typed);
+        Press(edit.before);
+        const int step = Step();
+        const std::string shown = biography();
+        Press("createCharScreen:OnBiographyButtonClick()");
+        ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_BIO"));
+        EXPECT_EQ(Step(), 21);
+        EXPECT_EQ(text("createBioEdit"), shown) << "the text it has";
+        EXPECT_EQ(text("tostring(Velmora_FindUIItemByName('createBioEditArea') ~= nil)"), "true");
+        Press(std::string("createBioEdit = '") + edit.typed + "'");
+        Press(edit.close);
+        EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_BIO"));
+        EXPECT_EQ(Step(), step);
+        EXPECT_EQ(biography(), edit.kept);
+    }
+    EXPECT_EQ(Step(), 3);
+}
+
 }  // namespace
