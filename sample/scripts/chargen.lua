@@ -64,7 +64,20 @@ function chargenEntryName(listName, n)
 end
 
 local genderNames = { 'Man', 'Woman' }
-local function stepAt() return createCharScreen:GetCurrentStep() end
+-- The biography (step 21) opens over any step: the page behind it keeps showing that step.
+chargenBiographyFrom = nil
+function chargenOpenBiography()
+	chargenBiographyFrom = createCharScreen:GetCurrentStep()
+	createCharScreen:OnBiographyButtonClick()
+end
+local function stepAt()
+	local s = createCharScreen:GetCurrentStep()
+	return (s == 21 and chargenBiographyFrom) or s
+end
+-- The main page's Accept (and its Choose button's rest) as at the step behind the biography.
+function chargenComplete()
+	return stepAt() > 17
+end
 -- The main page's steps in order: a step is done once the screen has passed it (the skills step
 -- is 9 and 14, and the spell steps 10 to 13 come after it); done steps show their choice.
 local steps = {

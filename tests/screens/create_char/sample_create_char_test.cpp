@@ -403,9 +403,9 @@ TEST_F(SampleChargenRoad, AMageChoosesItsSpellsAndMemorisesTheSlotsOfItsLevel) {
         lua_settop(L, top);
         return result;
     };
-    EXPECT_EQ(text("chargenSpellTitle()"), "Wizard spells to learn: Level 1");
+    EXPECT_EQ(text("chargenSpellTitle()"), "Mage spells to learn: Level 1");
     EXPECT_EQ(text("chargenChooseLeft()"), "Spells left to choose 3");
-    EXPECT_EQ(text("chargenChooseDescription()").rfind("Pick the spells your wizard", 0), 0u) << "the help first";
+    EXPECT_EQ(text("chargenChooseDescription()").rfind("Pick the spells your mage", 0), 0u) << "the help first";
     for (const char* item : {"chargenChooseSpell1", "chargenChooseSpell5", "chargenChooseDone", "chargenChooseCancel",
                              "chargenMemorizeMagePlus1", "chargenMemorizeMageMinus5", "chargenMemorizeMageDone"})
         EXPECT_EQ(text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
@@ -455,7 +455,7 @@ TEST_F(SampleChargenRoad, AMageChoosesItsSpellsAndMemorisesTheSlotsOfItsLevel) {
     const std::string chosen = known();
     for (const char* key : {"SPWI101", "SPWI103", "SPWI104"}) EXPECT_NE(chosen.find(key), std::string::npos) << chosen;
     EXPECT_EQ(chosen.find("SPWI102"), std::string::npos) << chosen;
-    EXPECT_EQ(text("chargen.title"), "Wizard spells to memorise: Level 1");
+    EXPECT_EQ(text("chargen.title"), "Mage spells to memorise: Level 1");
     EXPECT_EQ(text("chargenMemorizeLeft()"), "Memorisations left 3");
     EXPECT_EQ(text("tostring(chargenMemorizeShown(4))"), "false");
     std::map<std::string, int> memorizeRow;
@@ -552,8 +552,8 @@ TEST_F(SampleChargenRoad, AFighterTakesUpMagicThroughTheDualClassPages) {
     ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
     EXPECT_EQ(screen.m_nSpellsToChoose, 2);
-    EXPECT_EQ(text("chargenSpellTitle()"), "Wizard spells to learn: Level 1");
-    EXPECT_EQ(text("chargen.helpText").rfind("Pick the spells your wizard", 0), 0u);
+    EXPECT_EQ(text("chargenSpellTitle()"), "Mage spells to learn: Level 1");
+    EXPECT_EQ(text("chargen.helpText").rfind("Pick the spells your mage", 0), 0u);
     for (int i = 1; i <= 4; ++i) {
         const std::string key = text("chargen.choose_spell[" + std::to_string(i) + "].key");
         if (key == "SPWI102" || key == "SPWI103") Press("chargenChoosePress(" + std::to_string(i) + ")");
@@ -616,9 +616,12 @@ TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
         Press(edit.before);
         const int step = Step();
         const std::string shown = biography();
-        Press("createCharScreen:OnBiographyButtonClick()");
+        const std::string label = text("chargenMenuLabel()");
+        Press("chargenOpenBiography()");  // the main page's Biography button
         ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_BIO"));
         EXPECT_EQ(Step(), 21);
+        EXPECT_EQ(text("chargenMenuLabel()"), label) << "the page behind shows the step it was at";
+        EXPECT_EQ(text("tostring(chargenComplete())"), "false") << "nor may it be accepted";
         EXPECT_EQ(text("createBioEdit"), shown) << "the text it has";
         EXPECT_EQ(text("tostring(Velmora_FindUIItemByName('createBioEditArea') ~= nil)"), "true");
         Press(std::string("createBioEdit = '") + edit.typed + "'");
