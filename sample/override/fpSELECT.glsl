@@ -1,5 +1,6 @@
-// Selection outline: a texel that is clear itself but touches a covered neighbour (left, right,
-// above, below) takes the selection colour; everything else stays clear.
+// A highlighted sprite with its selection outline: a texel that is clear itself but touches a
+// covered neighbour (left, right, above, below) takes the selection colour; the sprite's own
+// texels are drawn as they are (times the vertex colour).
 uniform sampler2D uTex;
 uniform vec2 uTcScale;
 uniform vec4 uSelectionColor;
@@ -24,6 +25,9 @@ void main()
     vec2 dy = vec2(0.0, uTcScale.y);
     float around = max(max(texture2D(uTex, vTc - dx).a, texture2D(uTex, vTc + dx).a),
                        max(texture2D(uTex, vTc - dy).a, texture2D(uTex, vTc + dy).a));
-    float edge = around * (1.0 - texture2D(uTex, vTc).a);
-    gl_FragColor = vec4(Correct(uSelectionColor.rgb), uSelectionColor.a * vColor.a * edge);
+    vec4 c = texture2D(uTex, vTc) * vColor;
+    float edge = uSelectionColor.a * vColor.a * around * (1.0 - c.a);
+    float alpha = c.a + edge;
+    vec3 rgb = alpha > 0.0 ? (c.rgb * c.a + uSelectionColor.rgb * edge) / alpha : vec3(0.0);
+    gl_FragColor = vec4(Correct(rgb), alpha);
 }

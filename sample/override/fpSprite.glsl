@@ -1,5 +1,6 @@
-// Sprite glow: the sprite's coverage averaged over the texel and its eight neighbours
-// uSpriteBlurAmount texels away, drawn in the vertex colour.
+// Sprites with their outline: the sprite's own texel (times the vertex colour) over a dark glow,
+// the sprite's coverage averaged over the texel and its eight neighbours uSpriteBlurAmount texels
+// away. The glow alone would leave the creature a pale smear.
 uniform sampler2D uTex;
 uniform vec2 uTcScale;
 uniform float uSpriteBlurAmount;
@@ -25,5 +26,10 @@ void main()
     for (int j = -1; j <= 1; ++j)
         for (int i = -1; i <= 1; ++i)
             a += texture2D(uTex, vTc + vec2(float(i), float(j)) * d).a;
-    gl_FragColor = vec4(Correct(vColor.rgb), vColor.a * a / 9.0);
+    vec4 c = texture2D(uTex, vTc) * vColor;
+    float glow = vColor.a * a / 9.0;
+    float alpha = c.a + glow * (1.0 - c.a);
+    // The glow is black: only the sprite brings colour.
+    vec3 rgb = alpha > 0.0 ? c.rgb * c.a / alpha : vec3(0.0);
+    gl_FragColor = vec4(Correct(rgb), alpha);
 }

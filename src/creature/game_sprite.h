@@ -1702,6 +1702,9 @@ public:
     uint8_t m_bShieldVisual = 0;
     uint8_t m_bGreaseVisual = 0;
     uint8_t m_bWebVisual = 0;
+    // The on/off byte of the overlay a CMessageSpriteStateChange kind switches (1 entangle, 4
+    // sanctuary, 5 minor globe, 6 shield, 7 web, 8 grease); null for the other kinds.
+    uint8_t* OverlayVisualOfKind(int kind);
     int32_t m_nOffscreenArrowTicks = 0;
     // What the last render drew, for the area's markers and the tests: the body's flags, tint,
     // translucency and the draws it made (bodies and copies).

@@ -159,7 +159,7 @@ void CVelGame::WriteGam(std::vector<uint8_t>& image, bool showProgress) {
     for (int i = 0; i < 5; ++i) h.m_aQuickFormations[i] = uint16_t(m_aQuickFormations[i]);
     h.m_nPartyGold = m_nPartyGold;
     const CScreenWorld* world = app != nullptr ? app->GetEngineWorld() : nullptr;
-    if (world != nullptr) h.m_nWeatherBits = world->m_weather.GetSavedBits();
+    if (world != nullptr) h.m_nWeatherBits = world->m_weather.GetPackedState();
     uint32_t flags = 0;
     if (!m_bPartyAI) flags |= gamefile::kInterfaceAiOff;
     if (UIIsInterfaceHidden()) flags |= gamefile::kInterfaceHidden;
@@ -266,7 +266,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
         worldMap->m_forcedDestination = h.m_forcedDestination;
         worldMap->m_sForcedEntrance = CTextString(std::string(h.GetForcedEntrance()).c_str());
     }
-    if (world != nullptr) world->m_weather.SetSavedBits(h.m_nWeatherBits);
+    if (world != nullptr) world->m_weather.SetPackedState(h.m_nWeatherBits);
 
     for (const CVariableRecord& v : g.m_variables) {
         CVariableRecord fresh;

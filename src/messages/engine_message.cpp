@@ -348,6 +348,8 @@ constexpr SMaker kMakers[] = {
     {CMessagePlayBattleSong::kSubType, &Make<CMessagePlayBattleSong>},
     {CMessageSetAreaSong::kSubType, &Make<CMessageSetAreaSong>},
     {CMessagePlaySong::kSubType, &Make<CMessagePlaySong>},
+    {CMessageSpriteStateChange::kSubType, &Make<CMessageSpriteStateChange>},
+    {CMessageApplyStateEffect::kSubType, &Make<CMessageApplyStateEffect>},
 };
 
 constexpr std::array<Maker, kHighestMessageSubType + 1> BuildMakerTable() {

@@ -1,4 +1,6 @@
 // New characters, party start, campaign tables and statistic names.
+#include <algorithm>
+#include <iterator>
 #include <cctype>
 
 #include "core/types/random.h"
@@ -47,6 +49,9 @@ void CRuleBook::GetDefaultColors(CGameSprite& creature) const {
         creature.m_colors[r.m_nEntry] = uint8_t(TextToInt(m_tabCLASCOLR.GetAt(classRow, r.m_pszRow)));
     creature.m_colors[3] = uint8_t(TextToInt(m_tabRACECOLR.GetAt(raceRow, "SKIN")));
     creature.m_colors[6] = uint8_t(TextToInt(m_tabRACECOLR.GetAt(raceRow, "HAIR")));
+    // The record keeps them too: a saved game rebuilds the look from the record, and a colour the
+    // player never changes on the colour step must not come back from it as 0.
+    std::copy(std::begin(creature.m_colors), std::end(creature.m_colors), std::begin(creature.m_storedStats.m_colors));
 }
 
 CResourceName CRuleBook::GetFamiliar(int alignment) const {

@@ -16,6 +16,11 @@ namespace velmora {
 
 CScreenWorld* WorldScreen() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr; }
 
+CWeather* Weather() {
+    CScreenWorld* world = WorldScreen();
+    return world != nullptr ? &world->m_weather : nullptr;
+}
+
 CVelCursor* Cursor() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetCursor() : nullptr; }
 
 void SetCursorKind(int kind) {

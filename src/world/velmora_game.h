@@ -9,6 +9,7 @@ class CScreenWorld;
 class CSoundMixer;
 class CVelCursor;
 class CVelGame;
+class CWeather;
 
 // What the viewport, the area and its objects read of the running program. Each answer has a
 // sensible value when there is no application, game or world screen (a viewport of its own in a
@@ -16,6 +17,8 @@ class CVelGame;
 namespace velmora {
 
 CScreenWorld* WorldScreen();
+// The world screen's weather controller, or null without a world screen.
+CWeather* Weather();
 CVelCursor* Cursor();
 // Sets the cursor's kind, when there is a cursor.
 void SetCursorKind(int kind);

@@ -117,7 +117,7 @@ protected:
         g.m_nFamiliarOwner = 2;
         g.m_nRealTime = 777;
         g.m_nZoomValue = 90;
-        m_app->GetEngineWorld()->m_weather.SetSavedBits(0x1C5);
+        m_app->GetEngineWorld()->m_weather.SetPackedState(0x1C5);
         g.m_bPartyAI = 0;
         g.m_bMapNotesFlag = 0;
         g.m_bWorldMapAdditions = 1;
@@ -179,7 +179,7 @@ TEST_F(GameFileTest, ARoundTripRestoresEveryHeaderFieldAndRecord) {
     EXPECT_EQ(g.m_nFamiliarOwner, 2);
     EXPECT_EQ(g.m_nRealTime, 777);
     EXPECT_EQ(g.m_nZoomValue, 90);
-    EXPECT_EQ(m_app->GetEngineWorld()->m_weather.GetSavedBits(), 0x1C5);
+    EXPECT_EQ(m_app->GetEngineWorld()->m_weather.GetPackedState(), 0x1C5);
     EXPECT_EQ(g.m_bPartyAI, 0);
     EXPECT_EQ(g.m_bMapNotesFlag, 0);
     EXPECT_EQ(UIGetScriptTableInt("sidebarVisible", "LEFT", -1), 0);

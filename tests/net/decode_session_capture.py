@@ -26,6 +26,15 @@ int32 length and the text, uint8 mask, int32 chapter, int32 reference; length + 
 a note (J3: int32 length and the text, uint8 kind, int32 chapter, int32 time, int32 position,
 uint16 visibility, int32 reference, -1 new; length + 23 bytes).
 
+The area-note packets, "A" and a second letter: "A2" the host's new note and "Aa" its change to
+all, "A1" and "An" a client's requests of the same to the host (N: uint8 length and the area name,
+at most 8 plain characters; uint16 x, uint16 y; int32 length and the text without a zero byte;
+uint32 note word; int32 text reference; name length + text length + 17 bytes), printed as
+"AREA_NOTE_ADDED SAMPLE 720 980 'A dry well' 0x00020001 3000004".
+
+The weather: "Ww" the host's packed weather word to all, 2 bytes (bits 0-1 the state, 2-3 the
+step's own value, 6-7 the lightning level, bit 8 building), printed as "WEATHER 1 8 192 1".
+
 The biography packets: "bC" the host's change to all and "bc" a client's request to the host,
 both uint8 party slot, int32 length and the text without a zero byte; length + 5 bytes.
 
@@ -137,6 +146,17 @@ def pause_packet(body, sender, faults):
     return name + " " + " ".join(str(v) for v in struct.unpack_from(layout, body, 3))
 
 
+def packet_entry(body, table, sender, faults):
+    """The table's entry (name, allowed sender, ...) for an engine packet, a fault when the sender
+    may not send it; None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in table:
+        return None
+    entry = table[body[1:3]]
+    if sender != entry[1]:
+        faults.append("%s from the %s" % (entry[0], sender))
+    return entry
+
+
 JOURNAL_PACKETS = {
     b"jA": ("JOURNAL_ADDED", "host", "J1"), b"jE": ("JOURNAL_ADD_REQUEST", "client", "J1"),
     b"jD": ("JOURNAL_DONE", "host", "R"), b"jd": ("JOURNAL_DONE_REQUEST", "client", "R"),
@@ -148,11 +168,10 @@ JOURNAL_PACKETS = {
 
 def journal_packet(body, sender, faults):
     """The line for a journal packet, or None when the data is something else."""
-    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in JOURNAL_PACKETS:
+    entry = packet_entry(body, JOURNAL_PACKETS, sender, faults)
+    if entry is None:
         return None
-    name, allowed, layout = JOURNAL_PACKETS[body[1:3]]
-    if sender != allowed:
-        faults.append("%s from the %s" % (name, sender))
+    name, _, layout = entry
     payload = body[3:]
     try:
         if layout == "J1":
@@ -182,16 +201,66 @@ def journal_packet(body, sender, faults):
         return name + " cut"
 
 
+NOTE_PACKETS = {
+    b"A2": ("AREA_NOTE_ADDED", "host"), b"Aa": ("AREA_NOTE_CHANGED", "host"),
+    b"A1": ("AREA_NOTE_REQUEST", "client"), b"An": ("AREA_NOTE_CHANGE_REQUEST", "client"),
+}
+
+
+def note_packet(body, sender, faults):
+    """The line for an area-note packet, or None when the data is something else."""
+    entry = packet_entry(body, NOTE_PACKETS, sender, faults)
+    if entry is None:
+        return None
+    name = entry[0]
+    payload = body[3:]
+    try:
+        area_length = payload[0]
+        area = payload[1:1 + area_length]
+        at = 1 + area_length
+        x, y, length = struct.unpack_from("<HHi", payload, at)
+        at += 8
+        if length < 0 or at + length + 8 != len(payload):
+            raise ValueError("%d bytes for a text of %d" % (len(payload), length))
+        words = payload[at:at + length]
+        word, reference = struct.unpack_from("<Ii", payload, at + length)
+    except (IndexError, struct.error, ValueError) as error:
+        faults.append("%s cut: %s" % (name, error))
+        return name + " cut"
+    if not 1 <= area_length <= 8 or len(area) != area_length or not plain_name(area) or b"." in area:
+        faults.append("%s naming no area" % name)
+    if b"\0" in words:
+        faults.append("%s with a zero in its text" % name)
+    return "%s %s %d %d %r 0x%08X %d" % (name, area.decode("latin-1"), x, y, words.decode("utf-8", "replace"), word,
+                                          reference)
+
+
+WEATHER_PACKETS = {b"Ww": ("WEATHER", "host")}
+
+
+def weather_packet(body, sender, faults):
+    """The line for the host's weather word, or None when the data is something else."""
+    entry = packet_entry(body, WEATHER_PACKETS, sender, faults)
+    if entry is None:
+        return None
+    if len(body) != 5:
+        faults.append("WEATHER of %d bytes" % (len(body) - 3))
+        return "WEATHER cut"
+    (word,) = struct.unpack_from("<H", body, 3)
+    if word & ~0x1CF:
+        faults.append("WEATHER with unknown bits 0x%04X" % (word & ~0x1CF))
+    return "WEATHER %d %d %d %d" % (word & 3, word & 0x0C, word & 0xC0, word >> 8 & 1)
+
+
 BIOGRAPHY_PACKETS = {b"bC": ("BIOGRAPHY", "host"), b"bc": ("BIOGRAPHY_REQUEST", "client")}
 
 
 def biography_packet(body, sender, faults):
     """The line for a biography packet, or None when the data is something else."""
-    if len(body) < 3 or body[0] != 0xFF or body[1:3] not in BIOGRAPHY_PACKETS:
+    entry = packet_entry(body, BIOGRAPHY_PACKETS, sender, faults)
+    if entry is None:
         return None
-    name, allowed = BIOGRAPHY_PACKETS[body[1:3]]
-    if sender != allowed:
-        faults.append("%s from the %s" % (name, sender))
+    name = entry[0]
     payload = body[3:]
     if len(payload) < 5:
         faults.append("%s of %d bytes" % (name, len(payload)))
@@ -247,7 +316,8 @@ def main():
                 continue
             sender, addressee = struct.unpack_from("<ii", packet)
             line = (pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults) or
-                    biography_packet(packet[8:], args.sender, faults))
+                    biography_packet(packet[8:], args.sender, faults) or note_packet(packet[8:], args.sender, faults) or
+                    weather_packet(packet[8:], args.sender, faults))
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

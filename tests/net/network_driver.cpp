@@ -9,7 +9,8 @@
 //   close | quit | pause REASON LOCK | sync KIND VALUE | note KIND TEXT | done REFERENCE | bio SLOT TEXT |
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
-//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE
+//   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE | pile X Y |
+//   speedfight OWNER REMOTE | global NAME
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -31,15 +32,22 @@
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
 // animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
-// free for a conversation and " overlays N" for one that carries N attached visual effects) whenever they change, and the hall's map notes as "@ NOTES
+// free for a conversation, " overlays N" for one that carries N attached visual effects, " stone"
+// for one turned to stone and " overlay K" for each of its own overlays shown, by the state kind),
+// then " cell NAME" for each visual-effect cell standing there, whenever they change, and the hall's map notes as "@ NOTES
 // x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
 // first party member as its customer (made in the hall when there is none), with 100 gold, marks
 // the first ware of the item and clicks the buy button ("@ BUY clickable gold slot": whether the button could be clicked, the
 // party's gold after it and the pack slot that holds the item, -1 none), then closes the store.
-// "mapnote" adds the player's note at the hall's point as the area map's editor does. "place" puts
+// "mapnote" adds the player's note at the hall's point as the area map's editor does. "pile" makes
+// the ground pile at the hall's point as a dropped item does ("@ PILE id"). "speedfight" runs the
+// speed-fighting rule on this machine's creature of that owner's pair, as an
+// enemy in sight, on an even and then an odd frame, and reports the copy's id here and, for each
+// frame, whether the rule took the creature ("@ SPEEDFIGHT OWNER REMOTE id even odd"). "global"
+// reports the game's global variable ("@ GLOBAL NAME value", "-" for none). "place" puts
 // a creature of the resource into the hall at the point as this player's own party member ("@
 // PLACED id"); "hp" reports the hit points and timed effects of this machine's creature of that id
-// ("@ HP id points effects"). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
+// and the overlays it shows ("@ HP id points effects overlay K ..."). The active screen is reported as "@ SCREEN world", "@ SCREEN map"
 // (the world map, "map travel" when this player may choose the journey), "@ SCREEN chapter" or
 // "@ SCREEN other" (each with " in AREA", the visible area, when there is one) whenever it changes;
 // "chapterdone" clicks the chapter screen's Done button and reports the screen's engine state and
@@ -57,8 +65,8 @@
 // With --draw (which implies --world) the player also draws, on a small hidden window of the
 // offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
 // ground (the tile map "SAMPLE"), all seen. "shot" draws the frame of the world screen with the
-// view's corner at the point and "look" the hall's creature of that owner's pair alone, its foot
-// at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
+// view's corner at the point and "look" this machine's creature of that owner's pair alone, in its
+// area, its foot at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
 // REMOTE ..." (see DescribeFrame). The installation must hold the sample's shader sources.
 //
 //   network_driver host [--password TEXT] [--commands FILE]
@@ -103,6 +111,7 @@ extern "C" {
 #include "media/video/gl_backend.h"
 #include "media/video/render.h"
 #include "resources/resource_types.h"
+#include "resources/variable_hash.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
 #include "world/area/game_area.h"
@@ -119,7 +128,9 @@ extern "C" {
 #include "world/area_file/area_note_list.h"
 #include "world/objects/game_trigger.h"
 #include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 #include "resources/text/string_overrides.h"
+#include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/panels/screen_store.h"
@@ -171,6 +182,15 @@ struct SOptions {
 // command asks for a picture, as the harness's "Cucumber Shots Only" has it.
 constexpr int kShotWidth = 160;
 constexpr int kShotHeight = 120;
+constexpr uint32_t kStateStone = 0x80;
+
+// " overlay K" for each of the creature's own overlays it shows, by the state kind that switches it.
+std::string Overlays(CGameSprite& c) {
+    std::string text;
+    for (int kind = 1; kind < CGameSprite::kStateMarkerKinds; ++kind)
+        if (const uint8_t* on = c.OverlayVisualOfKind(kind); on != nullptr && *on != 0) text += " overlay " + std::to_string(kind);
+    return text;
+}
 
 struct SSurface {
     SDL_Window* m_window = nullptr;
@@ -279,6 +299,8 @@ private:
     std::string Shot(int32_t x, int32_t y);
     // One creature of the hall drawn alone with its foot at the frame's middle.
     std::string Look(int32_t owner, int32_t remote);
+    // This machine's creature of that owner's pair; null when there is none.
+    CGameSprite* PairCreature(int32_t owner, int32_t remote);
     // The first party slot's member, made when there is none.
     CGameSprite* FirstMember();
     // Frames until quit, SIGTERM or the deadline.
@@ -406,7 +428,15 @@ void CDriver::ReportHall() {
                 if (const auto* overlays = dynamic_cast<const CVEFObject*>(FindObjectById(c->m_overlayObjectId));
                     overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
                     text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
+                if (((c->GetActiveStats().m_dwStateFlags | c->GetStoredStateFlags()) & kStateStone) != 0) text += " stone";
+                text += Overlays(*c);
             }
+    // The visual-effect cells standing in the hall, by their main animation.
+    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+        for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                if (const auto* cell = dynamic_cast<const CVEFVidCell*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                    text += " cell " + std::string(cell->m_record.m_main.View());
     if (text == m_lastHall) return;
     m_lastHall = text;
     Say("HALL" + text);
@@ -451,24 +481,26 @@ std::string CDriver::Shot(int32_t x, int32_t y) {
     return text;
 }
 
+CGameSprite* CDriver::PairCreature(int32_t owner, int32_t remote) {
+    int32_t local = -1;
+    if (!m_app.GetGame()->m_remoteIds.Lookup(owner, remote, local)) return nullptr;
+    CGameSprite* c = FindCreatureById(local);
+    return c != nullptr && c->m_ownerPlayerId == owner && c->m_ownerObjectId == remote ? c : nullptr;
+}
+
 std::string CDriver::Look(int32_t owner, int32_t remote) {
-    CGameArea* hall = m_app.GetGame()->m_apAreas[0];
-    for (int layer = 0; layer < CGameArea::kLayers; ++layer)
-        for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
-            for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
-                CGameSprite* c = FindCreatureById(EntryToId(list->GetNext(p)));
-                if (c == nullptr || c->m_ownerPlayerId != owner || c->m_ownerObjectId != remote) continue;
-                CVelmora& view = hall->m_cViewport;
-                view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
-                // Where the frame's tile pass leaves the drawn origin.
-                view.m_ptDrawnOrigin = view.GetViewPosition();
-                RenderClear();
-                c->Render(hall, m_app.GetDisplayMode());
-                const std::string text = DescribeFrame();
-                RenderPresent();
-                return text;
-            }
-    return "none";
+    CGameSprite* c = PairCreature(owner, remote);
+    CGameArea* hall = c != nullptr ? c->m_pArea : nullptr;
+    if (hall == nullptr) return "none";
+    CVelmora& view = hall->m_cViewport;
+    view.SetViewPosition(c->m_pos.x - kShotWidth / 2, c->m_pos.y - kShotHeight / 2, true);
+    // Where the frame's tile pass leaves the drawn origin.
+    view.m_ptDrawnOrigin = view.GetViewPosition();
+    RenderClear();
+    c->Render(hall, m_app.GetDisplayMode());
+    const std::string text = DescribeFrame();
+    RenderPresent();
+    return text;
 }
 
 void CDriver::ReportMovie() {
@@ -759,6 +791,23 @@ bool CDriver::RunCommand(const std::string& line) {
         m_app.GetGame()->AddCharacterToParty(placed->m_id, -1);
         Say("PLACED " + std::to_string(placed->m_id));
         return true;
+    } else if (verb == "speedfight" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        CGameSprite* copy = PairCreature(std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str()));
+        if (copy == nullptr || copy->m_pArea == nullptr) return false;
+        Say("SPEEDFIGHT " + rest + " " + std::to_string(copy->m_id) + test::SpeedFightFrames(*copy));
+        return true;
+    } else if (verb == "global" && m_app.GetGame() != nullptr && m_app.GetGame()->m_globalVariables != nullptr) {
+        const CVariableRecord* found = m_app.GetGame()->m_globalVariables->Find(name.c_str());
+        Say("GLOBAL " + name + " " + (found != nullptr ? std::to_string(found->m_nValue) : "-"));
+        return true;
+    } else if (verb == "pile" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 2) return false;
+        const CPosition at{std::atoi(parts[0].c_str()), std::atoi(parts[1].c_str())};
+        Say("PILE " + std::to_string(m_app.GetGame()->GetOrCreateGroundPile(m_app.GetGame()->m_apAreas[0], at)));
+        return true;
     } else if ((verb == "shot" || verb == "look") && m_options.m_bDraw) {
         const std::vector<std::string> parts = Split(rest, ' ');
         if (parts.size() != 2) return false;
@@ -766,9 +815,9 @@ bool CDriver::RunCommand(const std::string& line) {
         Say(verb == "shot" ? "SHOT " + Shot(a, b) : "LOOK " + rest + " " + Look(a, b));
         return true;
     } else if (verb == "hp") {
-        const CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
+        CGameSprite* creature = FindCreatureById(std::atoi(name.c_str()));
         Say("HP " + name + " " + (creature != nullptr ? std::to_string(creature->GetStoredHitPoints()) : "-") + " " +
-            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) : "-"));
+            (creature != nullptr ? std::to_string(creature->m_timedEffects.GetCount()) + Overlays(*creature) : "-"));
         return true;
     } else if (verb == "clock" && m_app.GetGame() != nullptr) {
         Say("CLOCK " + std::to_string(m_app.GetGame()->m_worldTimer.m_gameTime));

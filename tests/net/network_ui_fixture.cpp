@@ -7,7 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/app/hollin.h"
+#include "creature/game_sprite.h"
 #include "net/multiplayer_network.h"
+#include "world/area/game_area.h"
 
 extern "C" {
 #include <lauxlib.h>
@@ -82,6 +85,21 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
         text += digits;
     }
     return text;
+}
+
+std::string SpeedFightFrames(CGameSprite& creature) {
+    creature.m_objectSpecifier.m_EA = 255;
+    if (creature.m_nKindTimer <= 0) creature.m_nKindTimer = 1;
+    const int frame = g_pHollin->m_nFrameCounter;
+    std::string frames;
+    for (int parity = 0; parity < 2; ++parity) {
+        g_pHollin->m_nFrameCounter = (frame & ~1) + parity;
+        const int32_t before = creature.m_pArea->m_nSpeedFightBase + creature.m_pArea->m_nSpeedFightUsed;
+        creature.ApplySpeedFighting();
+        frames += creature.m_pArea->m_nSpeedFightBase + creature.m_pArea->m_nSpeedFightUsed != before ? " 1" : " 0";
+    }
+    g_pHollin->m_nFrameCounter = frame;
+    return frames;
 }
 
 }  // namespace test

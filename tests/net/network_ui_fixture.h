@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+class CGameSprite;
 class CMultiplayerNetwork;
 struct lua_State;
 
@@ -22,5 +23,10 @@ bool HostOnDefaultPort(CMultiplayerNetwork& network);
 // The bytes as two lower-case hexadecimal digits each, as the driver's "packet" command takes them
 // and its reports print them.
 std::string HexBytes(std::span<const uint8_t> bytes);
+// This machine's speed-fighting rule run on the creature as an enemy in sight (allegiance 255, its
+// sighting timer running), on an even and then an odd frame of the application's frame counter:
+// " E O", each 1 when the rule took the creature on that frame (the area's base count or used
+// count went up). The frame counter is given back afterwards.
+std::string SpeedFightFrames(CGameSprite& creature);
 
 }  // namespace test

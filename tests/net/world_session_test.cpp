@@ -26,6 +26,8 @@
 
 #include "core/app/engine_mode.h"
 #include "core/process_runner.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
@@ -51,6 +53,7 @@
 #include "world/objects/game_scripted_object.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
+#include "resources/variable_hash.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -63,6 +66,7 @@
 #include "writers/item_writer.h"
 #include "writers/sample_monster_cells.h"
 #include "world/objects/vef_object.h"
+#include "world/objects/vef_vid_cell.h"
 
 namespace world_session_test {
 
@@ -173,6 +177,23 @@ protected:
         std::copy(std::begin(colors), std::end(colors), model.m_header.m_storedStats.m_colors);
         const std::vector<uint8_t> modelBytes = WriteCreatureFileImage(model);
         Install("override/NETMODEL.cre", std::string(modelBytes.begin(), modelBytes.end()));
+        // A creature whose death counts for the "GOOD" of the game, and a summoning table of one row
+        // of the called creature.
+        SCreatureFile good;
+        good.HitPoints(3, 3).Animation(0x7F01);
+        good.m_header.m_storedStats.m_nGoodIncrement = 2;
+        const std::vector<uint8_t> goodBytes = WriteCreatureFileImage(good);
+        Install("override/NETGOOD.cre", std::string(goodBytes.begin(), goodBytes.end()));
+        Install("override/NETSUMT.2da", "2DA V1.0\n*\n   CREATURE VISUAL OTHER\n0  SPCALLED SPDIMNDR *\n");
+        // A spell of a minor globe (opcode 155) on its target.
+        SSpellFile globeSpell = MakeHealingSpell(1, 1, 2, 0);
+        CEffectBlock& globeEffect = globeSpell.m_abilityEffects[0][0];
+        InitEffectRecord(globeEffect, 155);
+        globeEffect.m_nTargetType = 2;
+        globeEffect.m_nTiming = 0;
+        globeEffect.m_nDuration = 600;
+        const std::vector<uint8_t> globeSpellBytes = WriteSpellFile(globeSpell);
+        Install("override/NETGLOBE.spl", std::string(globeSpellBytes.begin(), globeSpellBytes.end()));
         const std::vector<uint8_t> gem = WriteItemFile(SItemFile{});
         Install("override/GEMA.itm", std::string(gem.begin(), gem.end()));
         CStoreFileContents shop = MakeStore(0, 100, 50, 10, 20, 0x3);
@@ -194,6 +215,16 @@ protected:
         glow.m_cycles = {{0}};
         const std::vector<uint8_t> glowBytes = WriteCellAnimation(glow);
         Install("override/NETGLOW.bam", std::string(glowBytes.begin(), glowBytes.end()));
+        // The arrival flash, and the minor globe every creature draws around itself while it lasts:
+        // a large frame, so that it shows in a picture.
+        Install("override/SPDIMNDR.bam", std::string(glowBytes.begin(), glowBytes.end()));
+        CCellAnimationSource globe = glow;
+        globe.m_palette.assign(256 * 4, 0);
+        for (int i = 0; i < 256; ++i) globe.m_palette[size_t(i) * 4] = 0xF0;  // blue
+        globe.m_frames[0].m_nWidth = globe.m_frames[0].m_nHeight = 40;
+        globe.m_frames[0].m_pixels.assign(40 * 40, 3);
+        const std::vector<uint8_t> globeBytes = WriteCellAnimation(globe);
+        Install("override/MinorGlb.bam", std::string(globeBytes.begin(), globeBytes.end()));
         // A chapter text of one paragraph for everybody.
         Install("override/CHPTXT1.2da", "2DA V1.0\n7\n         0        1        2\n"
                                         "SWITCH   DEFAULT  DEFAULT  DEFAULT\nDEFAULT  100      101      102\n");
@@ -279,6 +310,38 @@ protected:
         const size_t at = out.rfind("@ HALL");
         return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
     }
+    // What Wren's last hall report says of the host's creature after its animation id: its colours,
+    // then its marks, up to the next creature's name.
+    std::string WrenEntry(const CGameSprite* c) {
+        const std::string hall = WrenHall();
+        const std::string pair = "/" + std::to_string(Network().m_nOwnPlayerId) + ":" + std::to_string(c->m_id) + " ";
+        const size_t at = hall.find(pair);
+        if (at == std::string::npos) return "";
+        const size_t next = hall.find('@', at + pair.size());
+        return hall.substr(at + pair.size(), next == std::string::npos ? std::string::npos : next - at - pair.size());
+    }
+    // A creature of the resource placed in the hall at the point, as a script would make it (which
+    // announces it); null when it cannot be built.
+    CGameSprite* PlaceFromFile(const char* resource, const CPosition& at) {
+        CCreatureFileRef file;
+        file.SetName(CResourceName(resource));
+        if (file.GetData() == nullptr) return nullptr;
+        CGameSprite* c = CGameSprite::Create(std::span<const uint8_t>(file.GetData(), size_t(file.GetDataSize())), 0,
+                                             CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, at.x, at.y, 0, 1, resource);
+        if (c == nullptr) return nullptr;
+        c->SetResRef(CResourceName(resource));
+        c->AddToArea(Game().m_apAreas[0], at, 0, 0);
+        return c;
+    }
+    // The effect of the opcode given to the host's creature as a spell's effect would be.
+    void GiveEffect(CGameSprite* c, uint16_t opcode) {
+        CEffectBlock record;
+        InitEffectRecord(record, opcode);
+        record.m_nTiming = 0;
+        record.m_nDuration = 600;
+        c->AddEffect(CActiveEffect::Create(record, c->m_pos, c->m_id, c->m_pos, -1), CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+    }
     // The first of the host's creatures in the hall made from the resource, other than the one
     // given.
     CGameSprite* HostCreature(const char* resource, const CGameSprite* other = nullptr) {
@@ -286,9 +349,9 @@ protected:
             if (c != other && c->m_resRef == CResourceName(resource)) return c;
         return nullptr;
     }
-    std::vector<CGameSprite*> AllCreatures() {
+    std::vector<CGameSprite*> AllCreatures() { return AllCreaturesOf(Game().m_apAreas[0]); }
+    std::vector<CGameSprite*> AllCreaturesOf(CGameArea* hall) {
         std::vector<CGameSprite*> found;
-        CGameArea* hall = Game().m_apAreas[0];
         for (int layer = 0; layer < CGameArea::kLayers; ++layer)
             for (CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
                 for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
@@ -305,15 +368,8 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     CGameArea* hall = Game().m_apAreas[0];
     CGameSprite* caller = NewCreature();
     caller->AddToArea(hall, CPosition{600, 400}, 0, 0);
-    CCreatureFileRef modelFile;
-    modelFile.SetName(CResourceName("NETMODEL"));
-    ASSERT_NE(modelFile.GetData(), nullptr);
-    CGameSprite* model =
-        CGameSprite::Create(std::span<const uint8_t>(modelFile.GetData(), size_t(modelFile.GetDataSize())), 0,
-                            CGameSprite::kNeverRemoved, 0, 0, 0x7FFFFFFF, 640, 420, 0, 1, "NETMODEL");
+    CGameSprite* model = PlaceFromFile("NETMODEL", CPosition{640, 420});
     ASSERT_NE(model, nullptr);
-    model->SetResRef(CResourceName("NETMODEL"));
-    model->AddToArea(hall, CPosition{640, 420}, 0, 0);
 
     // A creature the host's script calls with the flash: built there from its resource at the
     // host's cell, under the host's pair.
@@ -331,6 +387,18 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
                   called->m_pos.y, own.c_str(), called->m_id);
     ASSERT_TRUE(Until([&] { return WrenHall().find(expected) != std::string::npos; })) << expected << "\n"
                                                                                         << m_wren->Output();
+    // Its arrival flash plays in the hall on both machines.
+    const auto flashes = [](const CGameArea* area) {
+        int found = 0;
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (const CPointerList* list : {&area->m_lLayer[layer], &area->m_lPendingAdd[layer]})
+                for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;)
+                    if (const auto* cell = dynamic_cast<const CVEFVidCell*>(FindObjectById(EntryToId(list->GetNext(p)))))
+                        found += cell->m_record.m_main == CResourceName("SPDIMNDR") ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ(flashes(hall), 1);
+    ASSERT_TRUE(Until([&] { return WrenHall().find(" cell SPDIMNDR") != std::string::npos; })) << WrenHall();
     // The caller and the model, of no resource, stand in there as "DIALOGMO" at their cells.
     EXPECT_NE(WrenHall().find(" DIALOGMO@592,396/" + own + ":" + std::to_string(caller->m_id) + " 7f02"),
               std::string::npos)
@@ -455,6 +523,105 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     EXPECT_EQ(overlays->m_lActiveCells.GetCount(), 0);
     ASSERT_TRUE(Until([&] { return WrenHall().find(calledThere + " busy SPCALLED") != std::string::npos; }))
         << WrenHall();
+
+    // A minor globe (opcode 155, its own overlay) on the host's creature shows on Wren's copy, and
+    // Wren draws the globe around it.
+    const std::string plain = WrenLook(model);
+    ASSERT_EQ(WrenEntry(model).find(" overlay 5"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 155);
+    EXPECT_EQ(model->m_aStateMarkers[5], 1);
+    EXPECT_EQ(model->m_bMinorGlobeVisual, 1);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" overlay 5") != std::string::npos; })) << WrenHall();
+    const std::string globed = WrenLook(model);
+    EXPECT_NE(Colours(globed), Colours(plain)) << plain << " / " << globed;
+
+    // The host turns it to stone (opcode 134): Wren's copy is stone too, out of play there as here,
+    // so Wren no longer draws it; the stone's end (opcode 43) reaches Wren the same way, and Wren
+    // draws it again as before.
+    ASSERT_EQ(WrenEntry(model).find(" stone"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 134);
+    EXPECT_NE(model->GetStoredStateFlags() & 0x80, 0u);
+    EXPECT_EQ(model->m_bActive, 0);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") != std::string::npos; })) << WrenHall();
+    EXPECT_EQ(WrenLook(model).substr(0, 12), "-1,-1,-1,-1 ");
+    GiveEffect(model, 43);
+    EXPECT_EQ(model->GetStoredStateFlags() & 0x80, 0u);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") == std::string::npos; })) << WrenHall();
+    const std::string flesh = WrenLook(model);
+    ASSERT_EQ(std::sscanf(flesh.c_str(), "%*d,%*d,%*d,%*d %d", &lit), 1) << m_wren->Output();
+    EXPECT_GT(lit, 1000) << flesh << ", with its globe: " << globed;
+
+    // The speed-fighting rule by id parity, on both machines: each takes the creature on the frame
+    // whose parity is that of its own id for it, once in two frames, and every frame when its
+    // control byte is set.
+    EXPECT_EQ(test::SpeedFightFrames(*model), (model->m_id & 1) != 0 ? " 0 1" : " 1 0");
+    const std::string modelPair = own + " " + std::to_string(model->m_id);
+    const std::string there = Ask("speedfight " + modelPair, "SPEEDFIGHT " + modelPair + " ");
+    int copyId = 0, even = -1, odd = -1;
+    ASSERT_EQ(std::sscanf(there.c_str(), "%d %d %d", &copyId, &even, &odd), 3) << m_wren->Output();
+    EXPECT_EQ(even + odd, 1) << there;
+    EXPECT_EQ(odd, copyId & 1) << there;
+    model->m_kindByte = 1;
+    EXPECT_EQ(test::SpeedFightFrames(*model), " 1 1");
+    model->m_kindByte = 0;
+
+    // A death on the host (opcode 13) counts in the game's "GOOD" there and on Wren.
+    CGameSprite* victim = PlaceFromFile("NETGOOD", CPosition{520, 360});
+    ASSERT_NE(victim, nullptr);
+    ASSERT_EQ(Ask("global GOOD", "GLOBAL GOOD "), "-");
+    GiveEffect(victim, 13);
+    const CVariableRecord* counted = Game().m_globalVariables->Find("GOOD");
+    ASSERT_NE(counted, nullptr);
+    EXPECT_EQ(counted->m_nValue, 2);
+    std::string wrensGood;
+    ASSERT_TRUE(Until([&] { return (wrensGood = Ask("global GOOD", "GLOBAL GOOD ")) == "2"; })) << wrensGood;
+
+    // An effect that casts a spell (opcode 146, at once): the called creature casts the globe at
+    // itself on the host, and Wren's copy shows it.
+    {
+        CEffectBlock cast;
+        InitEffectRecord(cast, 146);
+        cast.m_nParam1 = 1;
+        cast.m_nParam2 = 2;
+        cast.m_nTiming = 1;
+        cast.m_resource = CResourceName("NETGLOBE");
+        called->AddEffect(CActiveEffect::Create(cast, called->m_pos, called->m_id, called->m_pos, -1),
+                          CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+        ASSERT_TRUE(Until([&] { return called->m_bMinorGlobeVisual == 1; }));
+        ASSERT_TRUE(Until([&] { return WrenEntry(called).find(" overlay 5") != std::string::npos; })) << WrenHall();
+    }
+
+    // A copy of a creature whose name begins with '*' is announced as a copy of its source: Wren
+    // copies its own copy of the source (the hound in the model's colours), where the name with
+    // its resource letter ("XETMODEL", no such file) would have built the stand-in.
+    {
+        CGameSprite* original = PlaceFromFile("NETMODEL", CPosition{700, 300});
+        ASSERT_NE(original, nullptr);
+        const std::string originalThere = "/" + own + ":" + std::to_string(original->m_id) + " 7f50 ";
+        ASSERT_TRUE(Until([&] { return WrenHall().find(originalThere) != std::string::npos; })) << WrenHall();
+        original->SetResRef(CResourceName("*ETMODEL"));
+        original->m_resRefLetter = 'X';
+        CGameSprite* copy = original->Clone(false, true, 0, 1);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->AddToArea(hall, CPosition{740, 300}, 0, 0));
+        const std::string copyThere = "/" + own + ":" + std::to_string(copy->m_id) + " 7f50 41,42,43,44,45,46,47";
+        ASSERT_TRUE(Until([&] { return WrenHall().find(copyThere) != std::string::npos; })) << WrenHall();
+    }
+
+    // Wren drops something on the hall's floor: the pile it makes is announced and built here.
+    Tell("pile 360 300");
+    ASSERT_TRUE(Sees("@ PILE ")) << m_wren->Output();
+    const std::string piled = m_wren->Output();
+    const int32_t pileId = std::atoi(piled.c_str() + piled.find("@ PILE ") + 7);
+    ASSERT_NE(pileId, -1);
+    ASSERT_TRUE(Until([&] { return Game().m_remoteIds.Lookup(2, pileId, mapped); })) << m_wren->Output();
+    const auto* pile = dynamic_cast<const CGameContainer*>(FindObjectById(mapped));
+    ASSERT_NE(pile, nullptr);
+    EXPECT_EQ(pile->m_pArea, hall);
+    EXPECT_EQ(pile->m_nContainerType, CGameContainer::kTypePile);
+    EXPECT_TRUE(pile->m_rBox.PtInRect(360, 300));
+    EXPECT_EQ(pile->m_ownerPlayerId, 2);
 
     // Wren's map note goes to the host, takes a new reference there and comes back with it.
     Tell("mapnote 200 150 Gate ward");
@@ -612,6 +779,53 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
             if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
             return m_wren->Output().find(healed) != std::string::npos;
         })) << m_wren->Output();
+
+        // The same region casts a minor globe (opcode 155, the member's own overlay) at the member:
+        // the effect applies on Wren, the member's owner, whose switch shows the globe there and on
+        // the host's copy of it (the hall's stage above reads the globe's pixels).
+        cast.m_text1 = CTextString("NETGLOBE");
+        trap->SetCurrentAction(cast);
+        g_nEngineMode = 0;
+        EXPECT_EQ(trap->ExecuteAction(), -1);
+        g_nEngineMode = mode;
+        m_app->GetMessageRouter().ProcessMessages();
+        const std::string shown = "@ HP " + std::to_string(wrensId) + " 5 ";
+        frames = 0;
+        ASSERT_TRUE(Until([&] {
+            if (++frames % 10 == 0) Tell("hp " + std::to_string(wrensId));
+            const std::string out = m_wren->Output();
+            const size_t at = out.rfind(shown);
+            return at != std::string::npos && out.substr(at, out.find('\n', at) - at).find(" overlay 5") != std::string::npos;
+        })) << m_wren->Output();
+        ASSERT_TRUE(Until([&] { return member->m_bMinorGlobeVisual == 1; }));
+    }
+
+    // An effect that summons from a table (opcode 127), given to the ford's region: the creature
+    // it makes here is built on Wren under the host's pair.
+    {
+        CGameArea* area = Game().GetVisibleArea();
+        CGameTrigger* region = nullptr;
+        for (CPointerList::Position p = area->m_lLayer[1].GetHeadPosition(); p != nullptr && region == nullptr;)
+            region = dynamic_cast<CGameTrigger*>(FindObjectById(EntryToId(area->m_lLayer[1].GetNext(p))));
+        ASSERT_NE(region, nullptr);
+        std::vector<int32_t> before;
+        for (CGameSprite* c : AllCreaturesOf(area)) before.push_back(c->m_id);
+        CEffectBlock summon;
+        InitEffectRecord(summon, 127);
+        summon.m_nParam1 = 1;
+        summon.m_nTiming = 1;
+        summon.m_resource = CResourceName("NETSUMT");
+        region->AddEffect(CActiveEffect::Create(summon, region->m_pos, region->m_id, CPosition{200, 240}, -1),
+                          CGameSprite::kTimedEffects, 1, 1);
+        m_app->GetMessageRouter().ProcessMessages();
+        CGameSprite* summoned = nullptr;
+        for (CGameSprite* c : AllCreaturesOf(area))
+            if (std::find(before.begin(), before.end(), c->m_id) == before.end()) summoned = c;
+        ASSERT_NE(summoned, nullptr);
+        EXPECT_EQ(summoned->m_resRef, CResourceName("SPCALLED"));
+        const std::string pair = own + " " + std::to_string(summoned->m_id);
+        std::string seen;
+        ASSERT_TRUE(Until([&] { return (seen = Ask("look " + pair, "LOOK " + pair + " ")) != "none"; })) << seen;
     }
 
     // Wren's member asks to travel through the ford's region: Wren waits (2) until the host's

@@ -43,28 +43,50 @@ local function awayPoint(x, y, rests)
     return math.floor(x + 5 * dx / d + 0.5), math.floor(y - 3 + 4 * dy / d + 0.5)
 end
 
--- The pointer rests on a creature's feet (its ground circle is what the area tests), on the side
--- away from the member when the two may stand close, until the area holds it as the hovered
--- object; then the cursor it shows is printed and the next stage follows.
-local function restOn(name, label, nextStage, away)
-    if not done() then return end
-    wait = wait + 1
+-- The pointer is brought onto a creature's feet (its ground circle is what the area tests), on the
+-- side away from the member when the two may stand close, as a player's hand follows it: moved to
+-- where the creature stands now, moved again as soon as it walks from under the pointer or after a
+-- few frames without the hover, and the hover looked at on every frame in between (a creature on
+-- the move left the one look after a long rest with the pointer on the ground it had left). The
+-- answer: 'hovered' or 'aiming' with the creature's point on the screen, its id and place; nil
+-- and the reason when it is gone or out of the view.
+local aimed, aims, aimedFrames = nil, 0, 0
+local function aimAt(name, away)
     local x, y = cucumber_creature(name)
     local id = select(11, cucumber_creature(name))
-    if x == nil then return finish('gave up: no ' .. name) end
+    if x == nil then return nil, 'no ' .. name end
     local px, py = x, y - 4
-    if away then px, py = awayPoint(x, y, wait) end
+    if away then px, py = awayPoint(x, y, aims) end
     local sx, sy = cucumber_screen_point(px, py)
-    if sx == nil then return finish('gave up: ' .. name .. ' outside the view') end
-    if wait > 1 and cucumber_hover() == id then
+    if sx == nil then return nil, name .. ' outside the view' end
+    aimedFrames = aimedFrames + 1
+    if aimed ~= nil and aimedFrames > 1 and cucumber_hover() == id then
+        aimed = nil
+        return 'hovered', sx, sy, id, x, y
+    end
+    if aimed == nil or math.abs(aimed[1] - sx) + math.abs(aimed[2] - sy) > 2 or aimedFrames > 8 then
+        aimed, aimedFrames, aims = {sx, sy}, 0, aims + 1
+        ask('move %d %d %s', sx, sy, name)
+    end
+    return 'aiming', sx, sy, id, x, y
+end
+
+-- Once the area holds the creature as the hovered object, the cursor it shows is printed, the click
+-- follows and so does the next stage.
+local function restOn(name, label, nextStage, away)
+    if not done() then return end
+    if wait == 0 then aims, aimed = 0, nil end
+    wait = wait + 1
+    local state, sx, sy, id = aimAt(name, away)
+    if state == nil then return finish('gave up: ' .. sx) end
+    if state == 'hovered' then
         local kind, grey = cucumber_cursor()
         print(string.format('PLAYER: over the %s cursor %d grey %s', label, kind, tostring(grey)))
         wait = 0
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if wait > (away and 32 or 20) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
-    ask('rest %d %d %s', sx, sy, label)
+    if aims > (away and 64 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
 end
 
 function stages.lampRest() return restOn(lamp, 'lamplighter', 'talked') end
@@ -193,17 +215,19 @@ local gnawer = 'MarshGnawer'
 local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines, attackShot = 1, nil, nil, nil, nil, nil, false
 function stages.gnawerRest()
     if not done() then return end
+    if wait == 0 then aims, aimed = 0, nil end
     wait = wait + 1
-    local x, y = cucumber_creature(gnawer)
-    local id = select(11, cucumber_creature(gnawer))
     local mx, my = cucumber_member(0)
-    if x == nil or mx == nil then return finish('gave up: no gnawer or member') end
-    local sx, sy = cucumber_screen_point(awayPoint(x, y, wait))
-    local hovered = cucumber_hover()
-    print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my, tostring(hovered), tostring(id)))
-    if sx == nil then return finish('gave up: the gnawer outside the view') end
+    if mx == nil then return finish('gave up: no member') end
+    local before = aims
+    local state, sx, sy, id, x, y = aimAt(gnawer, true)
+    if state == nil then return finish('gave up: ' .. sx) end
+    if aims ~= before then
+        print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my,
+                            tostring(cucumber_hover()), tostring(id)))
+    end
     gnawerX, gnawerY = x, y
-    if wait > 1 and hovered == id then
+    if state == 'hovered' then
         local kind, grey = cucumber_cursor()
         print(string.format('PLAYER: over the gnawer cursor %d grey %s', kind, tostring(grey)))
         print('PLAYER: attacking before the click ' .. tostring(select(4, cucumber_member_stats(0)) == 3))
@@ -212,8 +236,7 @@ function stages.gnawerRest()
         ask('click %d %d gnawer', sx, sy)
         return 'attacked'
     end
-    if wait > 40 then return finish('gave up: the gnawer never under the pointer') end
-    ask('rest %d %d gnawer', sx, sy)
+    if aims > 80 then return finish('gave up: the gnawer never under the pointer') end
 end
 
 -- The click's order: the member attacks the gnawer.
@@ -327,10 +350,25 @@ function stages.bookClose()
     end
     if active(worldScreen) then
         wait = 0
-        return 'deadSave'
+        return 'savedShot'
     end
     if wait == 60 then ask('key Escape') end
     if wait > 120 then return finish('gave up: the book did not close') end
+end
+-- The member as it stands before the save and after the load, where the shots show its body: the
+-- loaded game must draw it in its own colours (a load once left every character a pale smear).
+local function memberShot(what)
+    local mx, my = cucumber_member(0)
+    local sx, sy = cucumber_screen_point(mx, my)
+    if sx == nil then return false end
+    print(string.format('PLAYER: the member %s at window %d,%d', what, sx, sy))
+    ask('shot ' .. what)
+    return true
+end
+function stages.savedShot()
+    if not done() then return end
+    if not memberShot('saved') then return finish('gave up: the member outside the view before the save') end
+    return 'deadSave'
 end
 local savedAt, loadAt, keys, doorWasOpen
 local function southDoorOpen() return bit32.band(cucumber_lock('SampleSouthDoor') or 0, 1) ~= 0 end
@@ -369,7 +407,7 @@ function stages.deadLoad()
         print(string.format('PLAYER: quick saved and loaded, the gnawer still dead beside its pile, the south door open %s to %s',
                             tostring(doorWasOpen), tostring(southDoorOpen())))
         wait = 0
-        return 'finish'
+        return 'loadedShot'
     end
     if wait % 200 == 0 and keys < 3 then
         keys, loadAt = keys + 1, timer:GetCurrentTime()
@@ -595,6 +633,15 @@ function stages.optionsClosed()
         return 'mapOpen'
     end
     if wait > 60 then return finish('gave up: the options panel did not close') end
+end
+
+-- The loaded area's first frames settle before the shot, as the game's start does.
+function stages.loadedShot()
+    if not done() then return end
+    wait = wait + 1
+    if wait < 10 then return end
+    if not memberShot('loaded') then return finish('gave up: the member outside the view after the load') end
+    return 'finish'
 end
 
 function stages.finish()

@@ -270,6 +270,7 @@ function stages.started()
         local x, y, _, area = cucumber_member(slot)
         if x ~= nil then print(string.format('PLAYER: member %d at %d,%d in %s', slot, x, y, tostring(area))) end
     end
+    print(string.format('PLAYER: after set out selected %d slot %d', cucumber_selection()))
     ask('shot world')
     return 'over'
 end

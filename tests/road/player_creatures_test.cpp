@@ -14,6 +14,7 @@
 
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -83,6 +84,24 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
               std::string::npos)
         << out;
 
+    // The member's body in the shot after the load has the colours it had before the save: the
+    // mean of a small square on its body, not a pale smear (the outline pass drew only a glow).
+    int savedX = 0, savedY = 0, loadedX = 0, loadedY = 0;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: the member saved at window ").c_str(), "%d,%d", &savedX, &savedY), 2)
+        << out;
+    ASSERT_EQ(std::sscanf(test::LineAfter(out, "PLAYER: the member loaded at window ").c_str(), "%d,%d", &loadedX, &loadedY), 2)
+        << out;
+    const auto body = [&](const char* shot, int x, int y) {
+        // The body stands above the feet point, about half the character's height up.
+        const std::string rgb = m_shots[shot].Around(m_windowX + x, m_windowY + y - 22, 4);
+        std::array<double, 3> mean{};
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            for (size_t c = 0; c < 3; ++c) mean[c] += uint8_t(rgb[i + c]) / double(rgb.size() / 3);
+        return mean;
+    };
+    const std::array<double, 3> saved = body("saved", savedX, savedY), loaded = body("loaded", loadedX, loadedY);
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(loaded[c], saved[c], 40.0) << "channel " << c;
+
     // The action bar's gold and clock; the AI toggle and the options panel's music slider worked
     // by the pointer, the slider's step 30 of 39 playing music at 30 x 100 / 39 percent.
     EXPECT_NE(out.find("PLAYER: the bar shows Gold: "), std::string::npos) << out;
@@ -115,7 +134,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
 
     // The pictures of the X screen show something, each differs from the one before.
     ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "attack", "bar", "bolt",
-        "options", "areamap", "note", "journal", "memorised"}));
+        "options", "areamap", "note", "journal", "memorised", "saved", "loaded"}));
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST_F(PlayerParty, ThePresetPartyLosesOneGainsAMadeCharacterAndSetsOutIntoTheSt
             << out;
     EXPECT_NE(LineAfter(out, "PLAYER: member 4 at ").find(" in SAMPLE"), std::string::npos) << out;
     EXPECT_EQ(LineAfter(out, "PLAYER: member 5 at "), "");
+    // The leader selected, as after a single character's start.
+    EXPECT_EQ(LineAfter(out, "PLAYER: after set out selected "), "1 slot 0");
 
     // The pictures show something, each differs from the one before.
     ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"start", "party", "chargen", "ownPortrait", "accept",

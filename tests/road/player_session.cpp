@@ -165,6 +165,10 @@ int PlayerSession::Play() {
         } else if (v == "rest") {
             understood = std::sscanf(request.c_str(), "rest %d %d", &x, &y) == 2;
             Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.5");
+        } else if (v == "move") {
+            // The hand following something on the move: there, and the script looks on every frame.
+            understood = std::sscanf(request.c_str(), "move %d %d", &x, &y) == 2;
+            Xdotool("mousemove " + ScreenPoint(x, y));
         } else if (v == "type") {
             std::sscanf(request.c_str(), "type %63s", what);
             Xdotool(std::string("type --delay 60 ") + Quote(what));

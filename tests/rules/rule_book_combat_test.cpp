@@ -260,7 +260,12 @@ TEST_F(CombatRulesTest, NewCharacterTables) {
     EXPECT_STREQ(rules.GetFamiliar(0x11).GetText().c_str(), "FAMPSD");
     rules.GetDefaultColors(fighter.creature);
     const uint8_t colors[7] = {1, 2, 3, 6, 4, 5, 7};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(fighter.creature.m_colors[i], colors[i]) << i;
+    // The record too: a saved game rebuilds the look from it, and a character whose colours were
+    // never changed on the colour step came back from a load in colour 0.
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(fighter.creature.m_colors[i], colors[i]) << i;
+        EXPECT_EQ(fighter.creature.m_storedStats.m_colors[i], colors[i]) << i;
+    }
     CResourceName area;
     int32_t x = 0, y = 0;
     rules.GetStartArea(area, x, y);

@@ -93,6 +93,18 @@ bool AreaMapShown() {
 
 }  // namespace
 
+uint8_t* CGameSprite::OverlayVisualOfKind(int kind) {
+    switch (kind) {
+        case 1: return &m_bEntangleVisual;
+        case 4: return &m_bSanctuaryVisual;
+        case 5: return &m_bMinorGlobeVisual;
+        case 6: return &m_bShieldVisual;
+        case 7: return &m_bWebVisual;
+        case 8: return &m_bGreaseVisual;
+        default: return nullptr;
+    }
+}
+
 // ---- decisions ----
 
 bool CGameSprite::IsPositionExplored(const CPosition& point) const {

@@ -16,6 +16,7 @@ void CMessageSpriteStateChange::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr || m_nKind >= CGameSprite::kStateMarkerKinds) return;
     creature->m_aStateMarkers[m_nKind] = m_nValue;
+    if (uint8_t* overlay = creature->OverlayVisualOfKind(m_nKind)) *overlay = m_nValue != 0 ? 1 : 0;
     const uint32_t bit = m_nKind == 2 ? 0x10 : m_nKind == 9 ? 0x400000 : 0;
     if (bit == 0) return;
     uint32_t& flags = creature->GetActiveStats().m_dwStateFlags;

@@ -30,6 +30,8 @@ CGameSprite* CGameSprite::Clone(bool markItems, bool keepItems, int imageFlag, i
     CGameSprite* clone = Create(data, 0, uint32_t(-1), 0, 0, kAllHours, -1, -1, 0, loadScripts);
     if (clone == nullptr) return nullptr;
     clone->m_bIsClone = 1;
+    // What the other players are told the copy was made from when it enters an area.
+    clone->m_copiedCreatureId = m_id;
     clone->SetResRef(m_resRef);
 
     clone->SetStoredFlags(clone->GetStoredFlags() & ~kStoredFlagClear);

@@ -1,9 +1,13 @@
 // Opcodes 43, 134, 211 and 212: stone and its end, imprisonment and the release from it. Each
 // takes the creature out of play or brings it back, and tells the script world of it as a death.
+#include <memory>
+
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "effects/effect_block.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"
@@ -29,6 +33,8 @@ constexpr uint32_t kStoneRemovalDelay = 20;
 constexpr uint32_t kFlagMultiplayerMember = 0x800;
 constexpr uint32_t kFlagRemoveWhenGone = 0x2;
 constexpr int kOpcodeImprison = 211;
+constexpr uint16_t kOpcodePetrify = 134;
+constexpr uint16_t kOpcodeStoneToFlesh = 43;
 constexpr int kOpcodeMaze = 213;
 constexpr int16_t kActionLeaveParty = 21;
 
@@ -80,6 +86,13 @@ void KickOut(CGameSprite& target) {
         new CMessageSetVariable(CTextString("KickedOut"), CTextString("LOCALS"), 1, 0, target.m_id, target.m_id));
 }
 
+// The other players' copies of a creature this machine controls take its stone, or its end, by
+// the same apply.
+void SendStoneToOthers(CGameSprite& target, uint8_t value) {
+    if (g_pHollin != nullptr && g_pHollin->IsMultiplayer() && target.IsOwnedLocally())
+        EffectSendMessage(new CMessageApplyStateEffect(value, target.m_id, target.m_id));
+}
+
 }  // namespace
 
 int CEffectClearFlag80::ApplyEffect(CGameSprite* target) {
@@ -92,6 +105,7 @@ int CEffectClearFlag80::ApplyEffect(CGameSprite* target) {
     if (!target->IsOwnedLocally()) target->m_bActive = 1;
     const bool stone = ((target->m_derivedStats->m_dwStateFlags | target->GetStoredStateFlags()) & kStateStone) != 0;
     if (!stone) return 1;
+    SendStoneToOthers(*target, 0);
     target->m_bPartsChanged = 1;
     if (CCreatureAnimation* animation = target->m_animation.m_pAnimation.get())
         for (uint8_t range = 0; range < CGameSprite::kColorCount; ++range)
@@ -113,7 +127,12 @@ int CEffectPetrify::ApplyEffect(CGameSprite* target) {
     const bool member = InParty(*target);
     CVelGame* game = Game();
     // 2: a lost first member ends the game.
-    if (IsFirstOfParty(*target) && game != nullptr && game->m_bCampaignSet == 0) game->OnPartyDeath();
+    // In a session only the host starts the game-over check.
+    const bool session = g_pHollin != nullptr && g_pHollin->IsMultiplayer();
+    if (IsFirstOfParty(*target) && game != nullptr && (session ? g_pHollin->IsHosting() : game->m_bCampaignSet == 0))
+        game->OnPartyDeath();
+    // 3
+    SendStoneToOthers(*target, 1);
     // 4: counted as a death before the stone state keeps it from counting.
     if (!mode3) RecordCreatureDeath(*target, m_nSourceId, false);
     // 5
@@ -203,4 +222,15 @@ int CEffectFreeFromPrison::ApplyEffect(CGameSprite* target) {
             list->RemoveMatching(target, opcode, HitPointNodeOf(*list, this), -1, CResourceName());
     EffectSendMessage(new CMessageSetActiveOnMap(1, target->m_id, target->m_id));
     return 1;
+}
+
+void CMessageApplyStateEffect::Run() {
+    CGameSprite* creature = FindCreatureById(m_targetId);
+    if (creature == nullptr) return;
+    // Applied once here and never listed; the copy is not owned here, so nothing is sent back.
+    CEffectBlock record;
+    InitEffectRecord(record, m_nValue == 1 ? kOpcodePetrify : kOpcodeStoneToFlesh);
+    const std::unique_ptr<CActiveEffect> effect(
+        CActiveEffect::Create(record, creature->m_pos, m_sourceId, creature->m_pos, -1));
+    if (effect != nullptr) effect->ApplyEffect(creature);
 }

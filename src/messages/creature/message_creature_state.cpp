@@ -1,8 +1,11 @@
 #include "messages/creature/message_creature_state.h"
 
+#include <initializer_list>
+
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
+#include "messages/creature/message_sprite_state.h"
 #include "messages/message_elements.h"
 
 void CMessageSetCurrentActionId::Marshal(std::vector<uint8_t>& payload) const {
@@ -40,4 +43,36 @@ bool CLeavingFlagMessage::Unmarshal(std::span<const uint8_t> packet) {
     CByteReader reader(packet, GetSubType() == CMessageSetLeaving::kSubType ? "CMessageSetLeaving" : "CMessageClearLeavingFlag");
     return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadKeptTargetReference(reader, m_targetId) &&
                                   ReadPayloadEnd(reader));
+}
+
+namespace {
+
+void MarshalTargetAndBytes(int32_t targetId, std::initializer_list<uint8_t> values, std::vector<uint8_t>& payload) {
+    payload.clear();
+    CByteWriter writer;
+    if (!WriteTargetReference(writer, targetId)) return;
+    for (const uint8_t value : values) writer.U8(value);
+    payload = writer.Take();
+}
+
+}  // namespace
+
+void CMessageSpriteStateChange::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTargetAndBytes(m_targetId, {m_nKind, m_nValue}, payload);
+}
+
+bool CMessageSpriteStateChange::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageSpriteStateChange");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.U8(m_nKind) && reader.U8(m_nValue) && ReadPayloadEnd(reader));
+}
+
+void CMessageApplyStateEffect::Marshal(std::vector<uint8_t>& payload) const {
+    MarshalTargetAndBytes(m_targetId, {m_nValue}, payload);
+}
+
+bool CMessageApplyStateEffect::Unmarshal(std::span<const uint8_t> packet) {
+    CByteReader reader(packet, "CMessageApplyStateEffect");
+    return AcceptRead(reader, reader.Skip(kEnvelopeSize) && ReadTargetReference(reader, m_targetId) &&
+                                  reader.U8(m_nValue) && ReadPayloadEnd(reader));
 }

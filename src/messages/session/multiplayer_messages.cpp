@@ -206,6 +206,7 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"PU", &CMultiplayerMessages::OnCharacterUpdateRequest},
         {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
         {"tc", &CMultiplayerMessages::OnTextContinue},
+        {"Ww", &CMultiplayerMessages::OnWeather},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {

@@ -113,13 +113,15 @@ public:
     // False outside a session, while a copy of another player's object is built, and for an id
     // that names nothing.
     bool SendObjectData(int32_t objectId, uint8_t objectType, std::span<const uint8_t> data);
-    // A creature of this player's placed in an area reaches the other machines as "OA", unless
-    // the game builds or loads its objects (every machine builds those itself). False when nothing
-    // was sent.
+    // A creature of this player's placed in an area reaches the other machines as "OA" with its
+    // identity record (CGameSprite::BuildIdentityRecord: a copy names the creature it was made
+    // from), unless the game builds or loads its objects (every machine builds those itself).
+    // False when nothing was sent.
     bool AnnounceCreature(int32_t creatureId);
-    // The creature's "OA" data: its resource name (the resource letter in place of a leading
-    // '*'), the area's name, x, y and its allegiance.
-    static std::vector<uint8_t> WriteCreatureObjectData(const CGameSprite& creature);
+    // A container this player makes in an area (a pile on the ground) reaches the other machines as
+    // "OA" with its area, record, outline and items, under the same conditions. False when nothing
+    // was sent.
+    bool AnnounceContainer(int32_t containerId);
     // Any machine, from another player: the local copy of the announced creature, built from its
     // resource ("DIALOGMO" when there is none here) or cloned from the mapped source, placed at the
     // nearest open cell of the named area and mapped under the sender's pair. A pair already mapped
@@ -161,6 +163,14 @@ public:
     // A client follows the host's time when it is a jump or differs by more than 5 ticks; a jump
     // also becomes the world screen's pending time step.
     void OnPacketTt(uint32_t time, uint8_t jump);
+
+    // ---- the weather ----
+    // The host's packed weather word to all: "Ww" with the 16-bit word. False outside a session
+    // or on a client.
+    bool SendWeather(uint16_t word);
+    // A client takes the host's word for the visible area; a packet from anyone else, or not
+    // exactly the word long, changes nothing (logged with its byte offset).
+    bool OnWeather(int slot, std::span<const uint8_t> packet);
 
     // ---- waiting packets and resources ----
     // Services the network once, then takes the first queued packet 0xFF, major, minor of any

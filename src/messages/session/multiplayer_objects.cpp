@@ -68,7 +68,9 @@ bool ReadCreatureData(CByteReader& reader, SCreatureData& out) {
     if (!reader.U8(length)) return false;
     if (length == kCopyMark) {
         out.m_bCopy = true;
-        if (!reader.I32(out.m_nSourceRemoteId) || !reader.U32(out.m_nSourceOwner)) return false;
+        // The source's reference as every reference travels, owner first, as the creature's
+        // identity record writes it.
+        if (!reader.U32(out.m_nSourceOwner) || !reader.I32(out.m_nSourceRemoteId)) return false;
     } else {
         std::span<const uint8_t> bytes;
         if (length > CResourceName::kLength) return reader.Fail("creature resource name longer than 8 bytes");
@@ -165,23 +167,6 @@ bool CMultiplayerMessages::SendObjectData(int32_t objectId, uint8_t objectType, 
     return SendToAll('O', 'A', writer.Data());
 }
 
-std::vector<uint8_t> CMultiplayerMessages::WriteCreatureObjectData(const CGameSprite& creature) {
-    std::string_view name = creature.m_resRef.View();
-    char first = name.empty() ? 0 : name[0];
-    if (first == '*') first = char(creature.m_resRefLetter);
-    CByteWriter writer;
-    writer.U8(uint8_t(name.size()));
-    if (!name.empty()) {
-        writer.U8(uint8_t(first));
-        writer.Bytes(name.data() + 1, name.size() - 1);
-    }
-    WriteResourceNameText(writer, creature.m_pArea != nullptr ? creature.m_pArea->m_resName : CResourceName());
-    writer.I32(creature.m_pos.x);
-    writer.I32(creature.m_pos.y);
-    writer.U8(creature.m_objectSpecifier.m_EA);
-    return writer.Take();
-}
-
 bool CMultiplayerMessages::AnnounceCreature(int32_t creatureId) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     const CVelGame* game = Game();
@@ -195,8 +180,24 @@ bool CMultiplayerMessages::AnnounceCreature(int32_t creatureId) {
     // a second one of its own from it.
     if (creature == nullptr || creature->m_pArea == nullptr || creature->m_ownerPlayerId != network->m_nOwnPlayerId)
         return false;
-    const std::vector<uint8_t> data = WriteCreatureObjectData(*creature);
+    std::vector<uint8_t> data;
+    creature->BuildIdentityRecord(data);
     return SendObjectData(creatureId, kCreatureType, data);
+}
+
+bool CMultiplayerMessages::AnnounceContainer(int32_t containerId) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    const CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || game == nullptr || m_bBuildingRemoteObject) return false;
+    if (game->m_bCreatingGameObjects || game->m_bLoadingRemoteArea || game->m_bAreaLoadStep ||
+        game->m_bLoadingPartyMember)
+        return false;
+    const auto* container = dynamic_cast<const CGameContainer*>(FindObjectById(containerId));
+    if (container == nullptr || container->m_pArea == nullptr || container->m_ownerPlayerId != network->m_nOwnPlayerId)
+        return false;
+    std::vector<uint8_t> data;
+    container->MarshalForNetwork(data);
+    return SendObjectData(containerId, kContainerType, data);
 }
 
 bool CMultiplayerMessages::OnObjectCreated(int slot, std::span<const uint8_t> packet) {

@@ -7,6 +7,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
+#include "screens/world/screen_world.h"
 
 namespace {
 
@@ -103,5 +104,35 @@ bool CMultiplayerMessages::OnRest(int slot, std::span<const uint8_t> packet) {
     m_bRestFromHost = true;
     game->RestPartyWork(fields.m_nDream, fields.m_nHealPerRest, fields.m_bAtInn, fields.m_bShow, fields.m_nPricePerRest);
     m_bRestFromHost = false;
+    return true;
+}
+
+// ---- the weather ----
+
+bool CMultiplayerMessages::SendWeather(uint16_t word) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return false;
+    CByteWriter writer;
+    writer.U16(word);
+    return SendToAll('W', 'w', writer.Data());
+}
+
+bool CMultiplayerMessages::OnWeather(int slot, std::span<const uint8_t> packet) {
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost() || !IsFromHost(slot)) return false;
+    CByteReader reader(packet, "Ww");
+    uint16_t word = 0;
+    if (!reader.Skip(kEnvelopeSize) || !reader.U16(word)) {
+        EngineLog("Ww from the host: %s", reader.Error().c_str());
+        return false;
+    }
+    if (reader.Remaining() != 0) {
+        EngineLog("Ww from the host: %zu bytes after the word at byte %zu", reader.Remaining(), reader.Offset());
+        return false;
+    }
+    CScreenWorld* world = g_pVastelHollin->GetEngineWorld();
+    CVelGame* game = g_pVastelHollin->GetGame();
+    if (world == nullptr || game == nullptr) return false;
+    world->m_weather.ApplyPackedState(game->GetVisibleArea(), word);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
+#include "creature/movement/sprite_travel.h"
 #include "game/vel_game.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
@@ -139,7 +140,9 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
             SelectEngine(world);
             world->m_bPendingCentre = 1;
         }
-        game->SwitchToCharacterArea(game->GetLeaderId(), false);
+        // Party creation's Set Out selected the leader before the difficulty was asked: a second
+        // plain switch would toggle that selection off.
+        if (CGameSprite* leader = FindCreatureById(game->GetLeaderId())) sprite_travel::SwitchToCharacterArea(*game, *leader);
         game->UpdateActionBarForSelection();
         if (game->m_bCampaignSet != 0 && !game->m_sCampaign.IsEmpty()) {
             m_bExpansionTransfer = 0;

@@ -7,6 +7,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
+#include "creature/movement/sprite_travel.h"
 #include "creature/state/creature_inventory.h"
 #include "game/previous_game_import.h"
 #include "game/vel_game.h"
@@ -292,6 +293,6 @@ void CScreenCreateParty::OnDoneButtonClick() {
         chargen->m_nCharacterId = game->GetLeaderId();
         chargen->AcceptCharacter(-1);
     }
-    game->SwitchToCharacterArea(game->GetLeaderId(), false);
+    if (CGameSprite* leader = FindCreatureById(game->GetLeaderId())) sprite_travel::SwitchToCharacterArea(*game, *leader);
     game->UpdateActionBarForSelection();
 }

@@ -276,6 +276,9 @@ public:
     // Regions of layers 2, 1, 3, 0 (each from its last entry) that hold a script in slot 0 get a
     // fresh one of the same name.
     void ReloadRegionScripts();
+    // The same rebuilt on this machine alone (419's class change): every machine runs the
+    // change itself, so nothing is announced.
+    void RefreshRegionScripts();
 
     // ---- saving, the fallen party, the debug dump and the map screen ----
     // Engine mode 3's area restrictions; the refusal text when one applies.
@@ -698,6 +701,8 @@ public:
     int32_t m_bFixedView = 0;
     uint32_t m_nAmbientLight = 0xFFFFFF;
 private:
+    // Region scripts read anew; announce: through SetScript, so every machine is told.
+    void RebuildRegionScripts(bool announce);
     // The world-view input's parts.
     bool IsPointExplored(const CPosition& point) const;
     uint8_t GetWalkCost(const CPosition& point) const;

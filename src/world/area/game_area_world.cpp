@@ -185,7 +185,7 @@ void CGameArea::FreeTimedViewers() {
     while (!m_lTimedViewers.IsEmpty()) delete static_cast<CTimedViewerRecord*>(m_lTimedViewers.RemoveHead());
 }
 
-void CGameArea::ReloadRegionScripts() {
+void CGameArea::RebuildRegionScripts(bool announce) {
     for (int layer : {2, 1, 3, 0})
         WalkBackward(m_lLayer[layer], [&](int32_t, CGameEntity& object) {
             if (object.GetObjectType() != ObjectKind::kTrigger) return;
@@ -195,9 +195,16 @@ void CGameArea::ReloadRegionScripts() {
             auto fresh = std::make_unique<CCompiledScript>();
             fresh->m_resourceName = old->m_resourceName;
             fresh->Read(fresh->m_resourceName, false);
-            region.SetScript(0, fresh.release());
+            if (announce)
+                region.SetScript(0, fresh.release());
+            else
+                region.InstallScript(0, std::move(fresh));
         });
 }
+
+void CGameArea::ReloadRegionScripts() { RebuildRegionScripts(true); }
+
+void CGameArea::RefreshRegionScripts() { RebuildRegionScripts(false); }
 
 // ---- saving ----
 

@@ -125,6 +125,9 @@ CGameContainer* CGameContainer::CreatePile(CGameArea* area, const CRectangle& pi
         return nullptr;
     }
     pile->AddToArea(area, pile->m_ptUse, 0, 1);
+    // The object-id table announces what this player makes; the pile is announced once it stands in
+    // its area, whose name its data carries.
+    if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->AnnounceContainer(pile->m_id);
     return pile;
 }
 

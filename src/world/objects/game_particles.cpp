@@ -6,6 +6,8 @@
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "game/object_id_table.h"
+#include "media/video/display_mode.h"
+#include "media/video/render.h"
 #include "rules/rule_book.h"
 
 namespace {
@@ -29,7 +31,36 @@ uint32_t ReadColour(const CTextString& text) {
     return (r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16;
 }
 
+CPosition ParticleScreenPoint(int32_t x, int32_t y, int32_t z, const CPosition& origin) {
+    return CPosition{(x >> 10) - origin.x, ((((y * 3) >> 2) - z) >> 10) - origin.y};
+}
+
 }  // namespace
+
+void CParticle::Render(CDisplayMode& display, const CPosition& origin, const CRectangle& clip, int mode) const {
+    const uint32_t opaque = colour | 0xFF000000u;
+    if (mode == 0) {
+        const CPosition from = ParticleScreenPoint(x - vx, y - vy, z - vz, origin);
+        const CPosition to = ParticleScreenPoint(x, y, z, origin);
+        display.DrawLine(from.x, from.y, to.x, to.y, clip, opaque);
+        return;
+    }
+    if (mode != 1 && mode != 2) return;
+    RenderDisable(kRenderBlend);
+    RenderDisable(kRenderTexture2D);
+    RenderSetColor(opaque);
+    RenderBegin(kRenderPoints);
+    int32_t px = x, py = y, pz = z, pvz = vz;
+    for (int i = 0, n = std::min<int>(age, trail) + 1; i < n; ++i) {
+        const CPosition p = ParticleScreenPoint(px, py, pz, origin);
+        if (clip.PtInRect(p.x, p.y)) RenderVertex(p.x, p.y);
+        px -= vx;
+        py -= vy;
+        pz -= pvz;
+        pvz += 1024;
+    }
+    RenderEnd();
+}
 
 int CParticle::Update() {
     if (lifetime-- == 0) return kEnded;

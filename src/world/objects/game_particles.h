@@ -20,6 +20,10 @@ struct CParticle {
     // One move: sinking at a constant rate (kind bit 0) or falling under gravity; a particle on the
     // ground lies there for its trail's ticks.
     int Update();
+    // Into the clip rectangle, the screen point being (x >> 10, ((3y >> 2) - z) >> 10) - origin:
+    // mode 0 one line from the last position to this one, modes 1 and 2 this point and the trail's
+    // earlier ones; other modes draw nothing.
+    void Render(CDisplayMode& display, const CPosition& origin, const CRectangle& clip, int mode) const;
 
     uint16_t age = 0;
     uint16_t trail = 0;

@@ -450,11 +450,13 @@ int CGameScriptedObject::ScriptPositionOfSlot(int16_t slot) {
     return found != std::end(kSlotOfPosition) ? int(found - std::begin(kSlotOfPosition)) : -1;
 }
 
+void CGameScriptedObject::InstallScript(int16_t slot, std::unique_ptr<CCompiledScript> script) {
+    if (const int position = ScriptPositionOfSlot(slot); position >= 0) m_scripts[position] = std::move(script);
+}
+
 void CGameScriptedObject::SetScript(int16_t slot, CCompiledScript* script) {
-    std::unique_ptr<CCompiledScript> owned(script);
     const CResourceName name = script != nullptr ? script->m_resourceName : CResourceName();
-    if (const int position = ScriptPositionOfSlot(slot); position >= 0) m_scripts[position] = std::move(owned);
-    owned.reset();
+    InstallScript(slot, std::unique_ptr<CCompiledScript>(script));
     if (IsOwnedLocally()) SendToRouter(new CMessageSetScript(name, slot, m_id, m_id));
 }
 

@@ -452,6 +452,8 @@ public:
     // 37: by slot number 0, 1, 2, 4, 5, 6, 7 into positions 0 to 6; the object owns the script
     // (a slot that addresses no position deletes it at once). Announced by the owner.
     virtual void SetScript(int16_t slot, CCompiledScript* script);
+    // The same on this machine alone: a script every machine rebuilds for itself is not announced.
+    void InstallScript(int16_t slot, std::unique_ptr<CCompiledScript> script);
     // 38: the range the object's searches reach: the area's range factor (signed 16-bit) x 32;
     // 0 with no area.
     virtual int32_t GetDefaultVisualRange() const;

@@ -99,6 +99,7 @@ int16_t CGameScriptedObject::RunSetLeaderClass() {
     SetCreatureSpecifierByte(*leader, kActionSetTargetClass - kActionSetTargetAllegiance,
                              uint8_t(m_currentAction.m_parameter1));
     RefreshRecordAfterClassChange(*leader);
+    if (leader->m_pArea != nullptr) leader->m_pArea->RefreshRegionScripts();
     return -1;
 }
 

@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kStormFlashColour = 0xFFFFFF;
 constexpr int32_t kStormFlashLength = 8;
-constexpr int16_t kStormStrength = 8;
+constexpr uint16_t kStormStrength = 8;
 constexpr int16_t kRevealNotice = 10;
 // The three rows a saving action names in the expansion campaign.
 constexpr int kExpansionSaveRows[3] = {3, 4, 5};
@@ -75,7 +75,7 @@ int16_t CGameScriptedObject::RunWeatherAction() {
         return -1;
     }
     world->m_weather.StartWeather(area, now, CWeather::kRain);
-    world->m_weather.m_nStrength = kStormStrength;
+    world->m_weather.m_nStep = kStormStrength;
     if (area != nullptr) area->m_cViewport.SetScreenFlash(kStormFlashColour, kStormFlashLength);
     return -1;
 }

@@ -13,6 +13,7 @@
 #include "world/view/timed_oscillator.h"
 #include "world/area/game_area.h"
 #include "world/view/velmora.h"
+#include "world/view/weather.h"
 #include "world/velmora_game.h"
 
 namespace {
@@ -194,9 +195,17 @@ bool CVelmora::RenderWeather(CDisplayMode* surface) {
                        int32_t(RenderGetScaleY(float(m_nAreaHeight))) - m_ptDrawnOrigin.y};
     weather = CRectangle{std::max(weather.left, m_rView.left), std::max(weather.top, m_rView.top),
                          std::min(weather.right, m_rView.right), std::min(weather.bottom, m_rView.bottom)};
-    // The fog and snow layers draw into the weather rectangle through the world screen's weather
-    // objects, which do not draw yet.
+    // The fog simulation is not built, so there is no fog layer to draw into the weather rectangle.
     (void)weather;
+    // Rain and snow fall over the whole view; a screen point is the world point less this.
+    const CPosition origin{m_ptDrawnOrigin.x - m_rView.left, m_ptDrawnOrigin.y - m_rView.top};
+    if (const CWeather* controller = velmora::Weather(); controller != nullptr) {
+        const uint32_t light = GetLightingColor(false);
+        if (m_bSnowLayer && controller->HasSnow()) controller->DrawSnow(*surface, origin, m_rView, light);
+        // The rain has no layer flag of its own: it is drawn in the weather colour (white while a
+        // flash lasts) once the storm has strength.
+        if (m_nWeatherStrength > 0 && controller->HasRain()) controller->DrawRain(*surface, origin, m_rView, m_rgbWeather);
+    }
 
     if (m_nWhiteFlashFrames > 0) {
         surface->FillRectOpaque(0xFFFFFF, m_rView);

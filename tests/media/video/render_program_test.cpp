@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "media/gl_fixture.h"
@@ -98,27 +99,35 @@ TEST_F(ProgramTest, VideoFramesConvertFromYuv) {
     ExpectGrey(At(ReadFrame(), 8, 8), Channel(l), "grey video");
 }
 
-TEST_F(ProgramTest, SpriteGlowAveragesNineSamplesAtTheBlurDistance) {
-    MakeTexture(9, 9, Dots(9, 9, {{4, 4}}));
+// The sprite itself over a dark glow of its coverage averaged over nine samples at the blur
+// distance: a glow alone drew every outlined creature as a pale smear.
+TEST_F(ProgramTest, SpriteDrawsItselfOverTheGlowAtTheBlurDistance) {
+    const int slot = MakeTexture(9, 9, Dots(9, 9, {{4, 4}}));
+    const auto draw = [&] {
+        FillRect(0, 0, 64, 64, Rgba(0, 0, 255));
+        RenderBindTexture(slot);
+        RenderSetDrawMode(5);
+        Blend();
+        RenderSetColor(Rgba(255, 255, 255));
+        Quad(0, 0, 9, 9, 0, 0, 9, 9);
+        return ReadFrame();
+    };
     RenderSetSpriteBlur(2.0f);
-    RenderSetDrawMode(5);
-    Blend();
-    RenderSetColor(Rgba(255, 255, 255));
-    Quad(0, 0, 9, 9, 0, 0, 9, 9);
-    auto frame = ReadFrame();
-    const int ninth = 28;  // 255 / 9
-    ExpectGrey(At(frame, 4, 4), ninth, "centre");
-    ExpectGrey(At(frame, 6, 4), ninth, "two right");
-    ExpectGrey(At(frame, 2, 2), ninth, "two up-left");
-    ExpectGrey(At(frame, 5, 4), 0, "one right");
-    ExpectGrey(At(frame, 8, 8), 0, "corner");
+    auto frame = draw();
+    const int glowed = 227;  // the ground's 255 under a black ninth
+    EXPECT_EQ(At(frame, 4, 4), Rgba(255, 255, 255)) << "the sprite's own texel";
+    for (auto [x, y, what] : {std::tuple{6, 4, "two right"}, {2, 2, "two up-left"}}) {
+        EXPECT_NEAR(B(At(frame, x, y)), glowed, 1) << what;
+        EXPECT_EQ(R(At(frame, x, y)), 0) << what;
+    }
+    EXPECT_EQ(At(frame, 5, 4), Rgba(0, 0, 255)) << "one right";
+    EXPECT_EQ(At(frame, 8, 8), Rgba(0, 0, 255)) << "corner";
 
     // A new amount reaches the program even when the program stays the same.
     RenderSetSpriteBlur(1.0f);
-    Quad(0, 0, 9, 9, 0, 0, 9, 9);
-    frame = ReadFrame();
-    ExpectGrey(At(frame, 5, 4), ninth, "one right");
-    ExpectGrey(At(frame, 6, 4), 0, "two right");
+    frame = draw();
+    EXPECT_NEAR(B(At(frame, 5, 4)), glowed, 1) << "one right";
+    EXPECT_EQ(At(frame, 6, 4), Rgba(0, 0, 255)) << "two right";
 }
 
 TEST_F(ProgramTest, FontTakesCoverageFromTheOneChannelSheet) {
@@ -155,7 +164,9 @@ TEST_F(ProgramTest, SelectionOutlinesTheSpriteInTheSelectionColour) {
         Quad(0, 0, 5, 5, 0, 0, 5, 5);
         const auto frame = ReadFrame();
         for (auto [x, y] : {std::pair{1, 2}, {3, 2}, {2, 1}, {2, 3}}) EXPECT_EQ(At(frame, x, y), c.colour) << c.index;
-        for (auto [x, y] : {std::pair{2, 2}, {1, 1}, {0, 2}}) EXPECT_EQ(At(frame, x, y) & 0xFFFFFF, 0u) << c.index;
+        for (auto [x, y] : {std::pair{1, 1}, {0, 2}}) EXPECT_EQ(At(frame, x, y) & 0xFFFFFF, 0u) << c.index;
+        // The sprite's own texel stays: the highlighted creature is drawn, not its outline alone.
+        EXPECT_EQ(At(frame, 2, 2), Rgba(255, 255, 255)) << c.index;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "messages/creature/message_creature_state.h"
 #include "messages/creature/message_give_item.h"
 #include "messages/creature/message_move_to_area.h"
+#include "messages/creature/message_sprite_state.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
@@ -610,6 +611,61 @@ TEST_F(CreatureValueMessagesTest, TheLeavingFlagTravelsAndKeepsTheOtherMachinesC
     cut.resize(cut.size() - 1);
     Receive(cut);
     EXPECT_EQ(theirs.m_bTransitionMark, 0);
+}
+
+// Stone on the machine that owns the creature reaches the other machine's copy as subtype 0x38,
+// which applies the same effect there once; an overlay switched by subtype 0x43 shows on the copy;
+// both refuse a cut packet.
+TEST_F(CreatureValueMessagesTest, StoneAndOverlaysReachTheOtherMachinesCopy) {
+    OpenTwoPlayerSession();
+    CGameSprite& ours = Ours();
+    CGameSprite& theirs = Theirs();
+    std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("state_effect_message_vectors.py");
+    ASSERT_EQ(vectors.size(), 4u);
+    const int32_t o = ours.m_id;
+    const std::vector<uint8_t> own = {1, 0, 0, 0, uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16), uint8_t(o >> 24)};
+    // The packets of the subtype the creature's effect sent to the other player.
+    const auto sentOf = [&](uint16_t opcode, uint8_t subType) {
+        for (CPlayerMessageQueue& queue : Network().m_queues) queue.m_outgoing.clear();
+        CEffectBlock record;
+        InitEffectRecord(record, opcode);
+        ours.AddEffect(CActiveEffect::Create(record, ours.m_pos, o, ours.m_pos, -1), CGameSprite::kTimedEffects, 1, 1);
+        Router().ProcessMessages();
+        std::vector<std::vector<uint8_t>> found;
+        for (CPlayerMessageQueue& queue : Network().m_queues)
+            for (const CMessageRecord& r : queue.m_outgoing)
+                if (r.m_data.size() > 2 && r.m_data[2] == subType) found.push_back(r.m_data);
+        return found;
+    };
+    for (const auto& [opcode, name] : {std::pair{134, "stone"}, std::pair{43, "stone_ends"}}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> expected = test::MessagePacket(vectors[name]);
+        std::copy(own.begin(), own.end(), expected.begin() + 3);
+        EXPECT_EQ(sentOf(uint16_t(opcode), CMessageApplyStateEffect::kSubType), std::vector<std::vector<uint8_t>>{expected});
+    }
+    std::vector<uint8_t> overlay = test::MessagePacket(vectors["overlay_on"]);
+    std::copy(own.begin(), own.end(), overlay.begin() + 3);
+    EXPECT_EQ(sentOf(155, CMessageSpriteStateChange::kSubType), std::vector<std::vector<uint8_t>>{overlay});
+
+    // The copy: the overlay on and off, stone and its end, each from its packet.
+    Receive(test::MessagePacket(vectors["overlay_on"]));
+    EXPECT_EQ(theirs.m_aStateMarkers[5], 1);
+    EXPECT_EQ(theirs.m_bMinorGlobeVisual, 1);
+    Receive(test::MessagePacket(vectors["overlay_off"]));
+    EXPECT_EQ(theirs.m_bMinorGlobeVisual, 0);
+    Receive(test::MessagePacket(vectors["stone"]));
+    EXPECT_NE(theirs.GetStoredStateFlags() & 0x80, 0u);
+    EXPECT_EQ(theirs.m_timedEffects.GetCount(), 0) << "applied once, never listed";
+    std::vector<uint8_t> cut = test::MessagePacket(vectors["stone_ends"]);
+    cut.resize(cut.size() - 1);
+    Receive(cut);
+    EXPECT_NE(theirs.GetStoredStateFlags() & 0x80, 0u);
+    Receive(test::MessagePacket(vectors["stone_ends"]));
+    EXPECT_EQ(theirs.GetStoredStateFlags() & 0x80, 0u);
+    cut = test::MessagePacket(vectors["overlay_on"]);
+    cut.resize(cut.size() - 1);
+    Receive(cut);
+    EXPECT_EQ(theirs.m_bMinorGlobeVisual, 0);
 }
 
 }  // namespace

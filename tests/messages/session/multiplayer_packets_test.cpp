@@ -28,6 +28,9 @@
 #include "net/multiplayer_network.h"
 #include "screens/front_end/screen_multi_player.h"
 #include "screens/world/screen_world.h"
+#include "core/app/engine_mode.h"
+#include "world/area/game_area.h"
+#include "world/view/weather.h"
 
 namespace {
 
@@ -838,3 +841,98 @@ TEST_F(PacketTest, AClientOpensThePickPartyPanelForTheHostsWholeNoticeOnly) {
 }
 
 }  // namespace reform_packets
+
+namespace weather_packets {
+
+// The weather of a session: the host decides and tells everybody ("Ww", the packed word); a
+// client never starts weather itself and takes the host's word for its visible area.
+class WeatherPacketTest : public PacketTest {
+protected:
+    void JoinWithArea(bool host) {
+        m_nOldMode = g_nEngineMode;
+        g_nEngineMode = 0;
+        Join(host);
+        m_area = std::make_unique<CGameArea>();
+        m_area->m_header[CGameArea::kAreaTypeField] = CWeather::kAreaHasWeather;
+        Game().m_apAreas[0] = m_area.get();
+        Game().m_nVisibleArea = 0;
+    }
+    void TearDown() override {
+        if (m_area != nullptr) Game().m_apAreas[0] = nullptr;
+        m_area.reset();
+        g_nEngineMode = m_nOldMode;
+        PacketTest::TearDown();
+    }
+    CWeather& Weather() { return m_app->GetEngineWorld()->m_weather; }
+    std::unique_ptr<CGameArea> m_area;
+    int m_nOldMode = 0;
+};
+
+// The capture decoder reads the two words by the layout alone.
+TEST_F(WeatherPacketTest, TheHostsStartAndStopReachEveryPlayerAsOnePacketEach) {
+    JoinWithArea(true);
+    m_area->m_header[CGameArea::kAreaTypeField + 8] = 70;  // lightning chance: level 0xC0
+    Weather().StartWeather(m_area.get(), 9000, CWeather::kRain);
+    Weather().SetState(m_area.get(), 9001);
+    std::vector<CMessageRecord> records;
+    for (CPlayerMessageQueue& q : Network().m_queues) {
+        for (const CMessageRecord& r : q.m_outgoing) records.push_back(r);
+        q.m_outgoing.clear();
+    }
+    // Rain (1), step 0, lightning 0xC0, building (bit 8); then nothing.
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].m_data, (Bytes{0xFF, 'W', 'w', 0xC1, 0x01}));
+    EXPECT_EQ(records[1].m_data, (Bytes{0xFF, 'W', 'w', 0x00, 0x00}));
+    test::TempDir folder;
+    const std::string capture = folder.path() + "/weather.cap";
+    std::ofstream(capture, std::ios::binary) << journal_packets::CaptureOf(records);
+    std::string out;
+    EXPECT_EQ(test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") + " " +
+                                   test::Quote(capture) + " --from host 2>&1",
+                               out),
+              0)
+        << out;
+    EXPECT_EQ(out, "DATA 1 2 WEATHER 1 0 192 1\nDATA 1 2 WEATHER 0 0 0 0\n");
+}
+
+TEST_F(WeatherPacketTest, AClientTakesOnlyTheHostsWholeWord) {
+    JoinWithArea(false);
+    Weather().StartWeather(m_area.get(), 9000, CWeather::kSnow);
+    EXPECT_EQ(Weather().m_nState, CWeather::kNone) << "a client starts no weather";
+    EXPECT_TRUE(Sent().empty());
+
+    struct SCut {
+        const char* what;
+        Bytes packet;
+        const char* logged;
+    };
+    const SCut cuts[] = {
+        {"no word", {0xFF, 'W', 'w'}, "Ww from the host:"},
+        {"half a word", {0xFF, 'W', 'w', 0xC9}, "Ww from the host:"},
+        {"a byte past the word", {0xFF, 'W', 'w', 0xC9, 0x01, 0x00}, "Ww from the host: 1 bytes after the word at byte 5"},
+    };
+    for (const SCut& c : cuts) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        Receive(1, c.packet);
+        EXPECT_TRUE(log.Contains(c.logged)) << (log.Lines().empty() ? "" : log.Lines().back());
+        EXPECT_EQ(Weather().m_nState, CWeather::kNone);
+    }
+    // Rain at step 8, building, lightning 0xC0: the step is set up at once, its drops over the view.
+    Receive(1, {0xFF, 'W', 'w', 0xC9, 0x01});
+    EXPECT_EQ(Weather().m_nState, CWeather::kRain);
+    EXPECT_EQ(Weather().m_nStep, 8);
+    EXPECT_EQ(Weather().m_nLightningLevel, 0xC0);
+    EXPECT_EQ(Weather().m_bBuilding, 1);
+    EXPECT_TRUE(Weather().HasRain());
+    EXPECT_EQ(Weather().GetDensity(), 50);
+    EXPECT_EQ(m_area->m_cViewport.m_nWeatherStrength, 8);
+    EXPECT_TRUE(Sent().empty()) << "a client announces nothing";
+    // With "Weather" off the word stops what ran and starts nothing.
+    Game().m_options.m_bWeatherEnabled = 0;
+    Receive(1, {0xFF, 'W', 'w', 0x02, 0x01});
+    EXPECT_EQ(Weather().m_nState, CWeather::kNone);
+    EXPECT_FALSE(Weather().HasRain());
+}
+
+}  // namespace weather_packets

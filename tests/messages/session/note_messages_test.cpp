@@ -3,16 +3,21 @@
 // area name a plain resource name of at most eight bytes, each refusal logged with its byte.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "game_fixture.h"
+#include "core/types/byte_writer.h"
 #include "messages/element_vectors.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_add_timed_viewer.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+#include "support/tool_run.h"
 
 namespace {
 
@@ -114,6 +119,47 @@ TEST_F(NoteMessagesTest, CraftedNotePacketsAreRefusedWithTheirByte) {
     CMultiplayerMessages::SNotePacket read;
     EXPECT_FALSE(CMultiplayerMessages::ReadNotePacket(packet, "A1", read));
     EXPECT_TRUE(log.Contains("note packet \"A1\" dropped at byte 14: text length"));
+}
+
+// The capture decoder reads the four note packets by their layout alone: a host's announcements
+// as a client receives them, a client's requests as the host does; a packet from the wrong side
+// and one cut short are its faults.
+TEST_F(NoteMessagesTest, TheCaptureDecoderReadsTheNotePacketsByTheirLayout) {
+    struct SRecord {
+        const char* vector;
+        size_t cut;  // bytes dropped from the packet's end
+    };
+    test::TempDir folder;
+    auto decode = [&](const std::vector<SRecord>& records, const char* from, std::string& out) {
+        CByteWriter w;
+        for (const SRecord& r : records) {
+            const test::SMessageVector& vector = m_vectors[r.vector];
+            std::vector<uint8_t> body = Packet('A', vector.subType, vector.payload);
+            body.resize(body.size() - r.cut);
+            w.U8('R');
+            w.U8(0);
+            w.U32(uint32_t(body.size() + 8));
+            w.I32(from[0] == 'h' ? 1 : 2);
+            w.I32(from[0] == 'h' ? 2 : 1);
+            w.Bytes(body);
+        }
+        const std::string capture = folder.path() + "/notes.cap";
+        std::ofstream(capture, std::ios::binary).write(reinterpret_cast<const char*>(w.Data().data()), std::streamsize(w.Data().size()));
+        return test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") + " " +
+                                    test::Quote(capture) + " --from " + from + " 2>&1",
+                                out);
+    };
+    std::string out;
+    EXPECT_EQ(decode({{"note_add", 0}, {"note_change", 0}, {"note_remove", 0}}, "host", out), 0) << out;
+    EXPECT_EQ(out, "DATA 1 2 AREA_NOTE_ADDED SAMPLE 720 980 'A dry well' 0x00020001 3000004\n"
+                   "DATA 1 2 AREA_NOTE_CHANGED SMPLYARD 65535 12 'Two\\nlines' 0x10070001 3000005\n"
+                   "DATA 1 2 AREA_NOTE_CHANGED SAMPLE 81 79 '' 0x00000001 3000004\n");
+    EXPECT_EQ(decode({{"note_add_request", 0}, {"note_change_request", 0}}, "client", out), 0) << out;
+    EXPECT_EQ(out, "DATA 2 1 AREA_NOTE_REQUEST SAMPLE 300 200 'Cellar' 0x00010001 -1\n"
+                   "DATA 2 1 AREA_NOTE_CHANGE_REQUEST AR0042 0 0 'x' 0x00000001 -1\n");
+    EXPECT_NE(decode({{"note_add", 0}, {"note_add_request", 3}}, "client", out), 0);
+    EXPECT_NE(out.find("FAULT AREA_NOTE_ADDED from the client"), std::string::npos) << out;
+    EXPECT_NE(out.find("FAULT AREA_NOTE_REQUEST cut"), std::string::npos) << out;
 }
 
 }  // namespace

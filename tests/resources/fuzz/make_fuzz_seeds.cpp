@@ -621,6 +621,9 @@ int main(int argc, char** argv) {
         // The two leaving-flag messages of a creature walking out of its area.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/leaving_message_vectors.py " + folder).c_str()) == 0;
+        // A creature's overlay switched, and its stone and the stone's end on the other machines.
+        ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
+                                "/tests/messages/state_effect_message_vectors.py " + folder).c_str()) == 0;
         // The fade, shake, time-stop, interface and area-song messages of staged scenes.
         ok = ok && std::system(("python3 " + std::string(ENGINE_SOURCE_DIR) +
                                 "/tests/messages/scene_message_vectors.py " + folder).c_str()) == 0;
@@ -866,6 +869,18 @@ int main(int argc, char** argv) {
                                               {5, {9, 'C', 'H', 'P', 'T', 'X', 'T', '1', '2', '3'}},
                                               {4, {2, 30, 'C'}},
                                               {6, {2, 7, 'C', 'H', 'P', 'T', 'X', 'T', '1'}}})) &&
+             // A client's chapter request to the host: whole, a chapter name that climbs out and
+             // one cut in its name; the same whole request reaching a client.
+             Put(folder, "chapter_request", records(1, {{36, {3, 7, 'C', 'H', 'P', 'T', 'X', 'T', '2'}},
+                                                        {36, {4, 2, '.', '.'}},
+                                                        {36, {5, 7, 'C', 'H', 'P'}}})) &&
+             Put(folder, "chapter_request_client", records(0, {{36, {3, 7, 'C', 'H', 'P', 'T', 'X', 'T', '2'}}})) &&
+             // The host's weather word to a client: rain at step 8 with lightning, a word cut in
+             // half, one with a byte after it, one from the third player; the same word reaching
+             // the host.
+             Put(folder, "weather", records(0, {{64, {0xC9, 0x01}}, {64, {0x02}}, {64, {0x06, 0x01, 0x00}},
+                                                {66, {0x02, 0x01}}})) &&
+             Put(folder, "weather_host", records(1, {{64, {0xC9, 0x01}}})) &&
              // A creature announced by its owner, player 2, into the hall: whole, with a name that
              // climbs out, and with its data a byte short of its size.
              Put(folder, "objects", records(1, {{8, {2, 0, 0, 0, 77, 0, 0, 0, 0x31, 21, 0, 0, 0, 6, 'N', 'O', 'S', 'U',

@@ -261,6 +261,10 @@ TEST_F(SampleCreateParty, DoneStartsTheGameWithSixMembersAtTheStartPoints) {
     }
     EXPECT_EQ(Game().m_nStoredLeaderId, Game().GetCharacterIdBySlot(0));
     EXPECT_EQ(Game().m_options.m_nDifficultyLevel, 3);
+    // Set Out and the difficulty each switch to the leader's area: the second must not take back
+    // the selection the first made.
+    EXPECT_TRUE(Game().m_selectedGroup.Contains(Game().GetLeaderId()));
+    EXPECT_EQ(Game().m_selectedGroup.GetCount(), 1);
 }
 
 TEST_F(SampleCreateParty, APreviousGamesPartyJoinsWithItsGoldReputationAndImportMark) {

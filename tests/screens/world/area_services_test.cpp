@@ -164,6 +164,12 @@ TEST_F(AreaServicesTest, DoorsRegionScriptsAndTheDebugDump) {
     EXPECT_TRUE(fresh->m_resourceName == CResourceName("RGNWATCH"));
     EXPECT_TRUE(fresh->m_blocks.empty()) << "read anew from its resource, which holds nothing here";
     EXPECT_EQ(bare.GetScriptAtPosition(position), nullptr);
+    // The refresh of a class change (419) rebuilds the script on this machine alone.
+    m_area->RefreshRegionScripts();
+    ASSERT_NE(scripted.GetScriptAtPosition(position), nullptr);
+    EXPECT_NE(scripted.GetScriptAtPosition(position), fresh);
+    EXPECT_TRUE(scripted.GetScriptAtPosition(position)->m_resourceName == CResourceName("RGNWATCH"));
+    EXPECT_EQ(bare.GetScriptAtPosition(position), nullptr);
 
     // The dump's lines byte for byte, in both kinds of engine mode.
     m_area->m_resName = CResourceName("AR0042");

@@ -5,7 +5,7 @@
 // two arrow kinds and a dart memorized twice, has the buttons the action bar asks for. Given a
 // thief's skills she picks the east door's lock and, searching, finds the strongbox's trap and the
 // store room's secret door, both flashing, and she disarms the trap. Before that she walks onto the
-// spark trap beside the chest, whose spark strikes her.
+// spark trap beside the chest, whose spark strikes her while its line floats over it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -148,7 +148,7 @@ end
 stages.disarm = thiefStage(28, 'SampleStrongbox', 10, 39, 'storeDoor')
 -- The spark trap beside the chest: the member walks onto it and its script's spark strikes her.
 -- Then the thief's work.
-local hpBefore = nil
+local hpBefore, sparkHurt, sparkAt, sparkLine = nil, nil, 0, nil
 function stages.spark()
     wait = wait + 1
     local hp = cucumber_member_stats(0)
@@ -156,8 +156,16 @@ function stages.spark()
         hpBefore = hp
         if cucumber_click_world(SPARK_X, SPARK_Y) == nil then return finish('gave up: the spark trap is outside the view') end
     end
-    if hp < hpBefore then
-        print('CHEST: spark hurt ' .. (hpBefore - hp))
+    if hp < hpBefore and sparkHurt == nil then
+        sparkHurt = hpBefore - hp
+        sparkAt = wait
+        print('CHEST: spark hurt ' .. sparkHurt)
+    end
+    -- The trap's own line floats over it with the spark.
+    local words = cucumber_overhead()
+    if words ~= nil and words:find('spark') then sparkLine = words end
+    if sparkHurt ~= nil and (sparkLine ~= nil or wait > sparkAt + 60) then
+        print('CHEST: spark line ' .. tostring(sparkLine))
         wait = 0
         return 'pick'
     end
@@ -288,6 +296,7 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     const int spark = std::atoi(Line(out, "spark hurt ").c_str());
     EXPECT_GE(spark, 1) << out;
     EXPECT_LE(spark, 4) << out;
+    EXPECT_EQ(Line(out, "spark line "), "A spark leaps from the flagstones!") << out;
     // Through the found door into the store room: its pile holds the sling and its bullets, and
     // the sling taken is in her pack.
     EXPECT_NE(Line(out, "the store door opened after "), "") << out;

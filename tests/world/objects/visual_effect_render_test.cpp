@@ -1,9 +1,11 @@
 // Visual-effect cells drawn on the offscreen driver and read back: the main and shadow frames where
-// the cell stands, a mirrored direction drawn mirrored, nothing for an invisible or switched-off
-// cell, and grey while the world is paused with "Greyscale On Pause". Static animations drawn at
-// their record point, tinted by the light map, and not over unexplored cells.
+// the cell stands, a mirrored direction drawn mirrored, a light spot's ground glow around it,
+// nothing for an invisible or switched-off cell, and grey while the world is paused with
+// "Greyscale On Pause". Static animations drawn at their record point, tinted by the light map, and
+// not over unexplored cells.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "media/gl_fixture.h"
 #include "media/image/cell_image.h"
 #include "media/video/display_mode.h"
+#include "media/video/render.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_static_animation.h"
@@ -68,6 +71,27 @@ std::vector<uint8_t> ShadowCell() {
     return WriteCellAnimation(s);
 }
 
+// The view's ground-glow cells: sequence k a solid grey (200) block of 2(4 + 5k) x 2(2 + (5k + 4) / 2)
+// pixels, centred.
+std::vector<uint8_t> GroundGlowCells() {
+    CCellAnimationSource s;
+    s.m_palette.assign(1024, 0);
+    s.m_palette[5 * 4] = s.m_palette[5 * 4 + 1] = s.m_palette[5 * 4 + 2] = 200;
+    for (int k = 0; k < 8; ++k) {
+        const int rx = 4 + 5 * k, ry = 2 + (5 * k + 4) / 2;
+        CCellFrameSource f;
+        f.m_nWidth = uint16_t(2 * rx);
+        f.m_nHeight = uint16_t(2 * ry);
+        f.m_nCenterX = int16_t(rx);
+        f.m_nCenterY = int16_t(ry);
+        f.m_bRunLength = false;
+        f.m_pixels.assign(size_t(4 * rx * ry), 5);
+        s.m_frames.push_back(f);
+        s.m_cycles.push_back({uint16_t(k)});
+    }
+    return WriteCellAnimation(s);
+}
+
 class VisualEffectRender : public test::GLTest {
 protected:
     void SetUp() override {
@@ -76,6 +100,7 @@ protected:
         g_nEngineMode = 3;
         Put("override/VXHALF.bam", HalvedCells());
         Put("override/VXSHADE.bam", ShadowCell());
+        Put("override/GRNDGLOW.bam", GroundGlowCells());
         ASSERT_TRUE(Start());
         MatchPixelLayout();
         char name[] = "velmora";
@@ -170,14 +195,32 @@ TEST_F(VisualEffectRender, MainShadowMirrorAndWhatIsNotDrawn) {
     EXPECT_EQ(Column(frame, 32, true), -1);
     Game().m_options.m_bDisableVEFVidCells = 0;
 
-    // A cell with a light spot goes through the tinted composition (its ground glow comes from the
-    // view's glow cell, which this view has not loaded) and still shows its frame where it stands.
+    // A cell with a light spot goes through the tinted composition: the view's ground glow
+    // ("GRNDGLOW", sequence (20 - 3) / 5 = 3, 38 x 22 pixels) brightens the grey ground around the
+    // cell, whose frame is still drawn where it stands; the same cell without its spot has no glow.
+    const auto glowAt = [](const std::vector<uint32_t>& f, int x, int y) {
+        const uint32_t c = At(f, x, y);
+        return R(c) > 0x80 && std::abs(int(R(c)) - int(G(c))) < 8 && std::abs(int(G(c)) - int(B(c))) < 8;
+    };
+    const auto ground = [&] {
+        RenderDisable(kRenderBlend);
+        FillRect(0, 0, kWidth, kHeight, 0xFF606060);
+    };
+    ASSERT_NE(m_area->m_cViewport.m_pGlowCell, nullptr);
     std::unique_ptr<CVEFVidCell> lit = Cell(0, CVVCRecord::kVisible | CVVCRecord::kLightSpot);
     lit->m_record.m_nLightWidth = 20;
     lit->m_record.m_nLightHeight = 15;
     lit->m_record.m_nLightIntensity = 220;
+    ground();
     frame = Draw(*lit);
     EXPECT_NEAR(Column(frame, 32, true), 26, 2) << "the frame is drawn at the cell over its spot";
+    EXPECT_EQ(m_area->m_cViewport.m_pGlowCell->GetSequence(), 3);
+    EXPECT_TRUE(glowAt(frame, 18, 32)) << std::hex << At(frame, 18, 32);
+    EXPECT_TRUE(glowAt(frame, 32, 23)) << std::hex << At(frame, 32, 23);
+    EXPECT_FALSE(glowAt(frame, 8, 32)) << "beyond the glow " << std::hex << At(frame, 8, 32);
+    ground();
+    frame = Draw(*Cell(0, CVVCRecord::kVisible));
+    EXPECT_FALSE(glowAt(frame, 18, 32)) << std::hex << At(frame, 18, 32);
 
     // Paused with "Greyscale On Pause": the colours go grey.
     Game().m_bPaused = 1;
