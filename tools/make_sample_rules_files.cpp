@@ -846,6 +846,8 @@ int main(int argc, char** argv) {
     stats.m_nKit = 0x40000000;  // no kit, its two halves swapped as stored
     for (uint32_t& line : stats.m_soundSet) line = 0xFFFFFFFF;
     SampleSpeech::GiveSoundSet(blank, SampleSpeech::EVoice::kMember);
+    // The name the sample's tables know every made character by (INTERACT's banter with Sefa).
+    blank.m_header.SetScriptName(SampleSpeech::kMadeCharacterScriptName);
     // Every new character sets out with the sword in hand, the bow beside it and a quiver of arrows,
     // all identified.
     blank.Item(10, "EDGE01", 0, 1).Item(11, "BOW01", 0, 1).Item(14, "SHAFT01", 20, 1).SelectedWeapon(0, 0);
@@ -1146,6 +1148,11 @@ int main(int argc, char** argv) {
     CDialogueBuilder keeper;
     keeper.StateTrigger("True()");
     keeper.State(720, 0).Transition(kReply | kEnds, 721);
+    // Standing with the Reed Council (the first faction variable at 6), the party meets Sevrin
+    // (VMGLADE brings him once the conversation is over).
+    keeper.Action("SetGlobalVariable(\"VM_FACTION_1\",6,0,0)");
+    keeper.Transition(kReply | kActions, 4391, dialoguefile::kNone, dialoguefile::kNone, 0, "SMPLKEEP", 1);
+    keeper.State(4392).Transition(kReply | kEnds, 721);
     ok = ok && Put(folder + "/SMPLKEEP.dlg", keeper.Write());
 
     // Sefa's three conversations: the first and the one after she has left offer her a place in
@@ -1250,6 +1257,18 @@ int main(int argc, char** argv) {
     ok = ok && PutMendSightAndSling(folder);
     ok = ok && PutQuickenedStep(folder);
     ok = ok && PutWizardPrimers(folder, bolt);
+
+    // Sevrin, whom the keeper's reply for the Reed Council brings; his conversation lets him join,
+    // and the glade rewards his joining (VMGLADE).
+    ok = ok && Put(folder + "/SMSEVRIN.cre", WriteCreatureFileImage(SampleArea::Sevrin()));
+    CDialogueBuilder sevrin;
+    sevrin.StateTrigger("True()");
+    // Joining empties his queue: the variable goes first.
+    sevrin.Action("SetGlobalVariable(\"SEVRIN_JOINED\",1,0,0)\nJoinParty()");
+    sevrin.State(4393, 0)
+        .Transition(kReply | kActions | kEnds, 4394, dialoguefile::kNone, dialoguefile::kNone, 0)
+        .Transition(kReply | kEnds, 4395);
+    ok = ok && Put(folder + "/VMSEVRIN.dlg", sevrin.Write());
 
     if (!ok) std::fprintf(stderr, "%s: cannot write the sample rules files\n", folder.c_str());
     return ok ? 0 : 1;

@@ -32,6 +32,7 @@ constexpr int32_t kStatCharisma = 42;
 constexpr int32_t kStatDamageBonus = 50;
 constexpr int32_t kStatTurnUndead = 55;
 constexpr int kClassCleric = 3;
+constexpr int kClassFighter = 2;
 constexpr int32_t kFirstProficiency = 89;
 constexpr int32_t kLastProficiency = 133;
 constexpr int kOpcodeStateMark = 301;
@@ -198,8 +199,10 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         }
     }
 
-    // 7. header of the abilities
+    // 7. header of the abilities; a triple-class character banks its proficiency points in the
+    // stored byte the level-up fills, and the record shows how many wait
     w.Line(0xF004DA);
+    if (s.m_bTripleClass == 1) w.Value("%s: %d", 0xF00736, creature.GetStoredStatByte());
 
     // 8. proficiencies
     for (int32_t id = kFirstProficiency; id <= kLastProficiency; ++id) {
@@ -233,7 +236,9 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         w.Signed(0xF00336, w.Cell(r.m_tabDEXMOD, 2, dex));
         w.Signed(0xF00458, w.Cell(r.m_tabDEXMOD, 1, dex));
         int32_t hitPoints = 0, minimumRoll = 0;
-        r.GetConHitPointBonus(classId, s.GetStat(kStatConstitution), hitPoints, minimumRoll);
+        // A triple-class character takes the fighter's constitution bonus.
+        r.GetConHitPointBonus(s.m_bTripleClass == 1 ? kClassFighter : classId, s.GetStat(kStatConstitution), hitPoints,
+                              minimumRoll);
         w.Signed(0xF003FC, hitPoints);
         w.Signed(0xF00480, w.Cell(r.m_tabRModCHR, s.GetStat(kStatCharisma) - 1, 0));
     }

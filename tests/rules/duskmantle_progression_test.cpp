@@ -272,3 +272,35 @@ TEST_F(DuskmantleProgressionTest, RecordTextCountsAPriestsSpellsUpToTheFirstEmpt
 }
 
 }  // namespace
+
+namespace {
+
+// A triple-class character (the block's flag that the stored record's three flag bits set) shows
+// the proficiency points it has banked under the proficiencies' header and takes the warrior's
+// constitution bonus; anyone else neither.
+TEST_F(DuskmantleProgressionTest, RecordTextOfATripleClassCharacterShowsItsBankedPointsAndAWarriorsConstitution) {
+    Strings({{0xF004DA, "Proficiencies"}, {0xF00736, "Banked"}, {0xF00326, "Abilities"}, {0xF003FC, "Hit points"},
+             {0xF00480, "Reaction"}});
+    Install("override/HPCONBON.2da", "2DA V1.0\n0\n WARRIOR OTHER MIN_ROLL\n17 3 2 1\n");
+    CDuskmantle& q = Make();
+    const struct {
+        uint32_t m_bTriple;
+        const char* m_pszBanked;
+        const char* m_pszHitPoints;
+    } cases[] = {{1, "\nProficiencies\nBanked: 4\n", "\nHit points: +3\n"},
+                 {0, "\nProficiencies\nAbilities\n", "\nHit points: +2\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_bTriple);
+        RegisteredCreature mage(1);
+        mage.creature.SetStoredStatByte(4);
+        mage.Stats().m_bTripleClass = c.m_bTriple;
+        mage.Stats().SetStat(41, 17);
+        CTextString text;
+        q.BuildPropertyText(text, mage.creature);
+        const std::string record = text.c_str();
+        EXPECT_NE(record.find(c.m_pszBanked), std::string::npos) << record;
+        EXPECT_NE(record.find(c.m_pszHitPoints), std::string::npos) << record;
+    }
+}
+
+}  // namespace

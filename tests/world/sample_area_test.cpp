@@ -621,4 +621,27 @@ TEST_F(SampleAreaLoadTest, TheHallChestGainsItsCoinsTheFirstTimeItIsOpened) {
     }
 }
 
+// The yard's gate in the east hedge: closed on its cell, locked without a key, its lock the
+// unpickable 100 and its text ours; the closed gate blocks its cell and the thief's place west of
+// it is open ground.
+TEST_F(SampleAreaLoadTest, TheYardGateIsLockedForGoodWithItsOwnText) {
+    CGameArea* yard = Load(SampleYard::kAreaName, 1);
+    ASSERT_NE(yard, nullptr);
+    auto* gate = Named<CGameDoor>(*yard, SampleYard::kGateName);
+    ASSERT_NE(gate, nullptr);
+    EXPECT_FALSE(gate->IsOpen());
+    EXPECT_NE(gate->m_dwFlags & CGameDoor::kFlagLocked, 0u);
+    EXPECT_FALSE(gate->m_key.IsSet());
+    EXPECT_EQ(gate->m_nLockDifficulty, 100u);
+    EXPECT_EQ(gate->m_nLockpickString, SampleYard::kGateText);
+    int16_t used = 0;
+    const auto cost = [&](int x, int y) {
+        return yard->m_cSearchMap.GetCellCost(CPathGrid::CellOfPoint(CPosition{x, y}), CPathGrid::kWalkTable, used, false);
+    };
+    EXPECT_EQ(cost(SampleYard::kGateLeft + 32, SampleYard::kGateTop + 32), CPathGrid::kImpassable);
+    EXPECT_NE(cost(SampleYard::kGateAccessX, SampleYard::kGateAccessY), CPathGrid::kImpassable);
+    m_app->LoadStrings();
+    EXPECT_STREQ(FetchString(int32_t(SampleYard::kGateText)).c_str(), "Rust has welded this gate's lock; no pick will turn it.");
+}
+
 }  // namespace

@@ -162,14 +162,6 @@ std::vector<uint8_t> TileSet() {
     return WriteTileSet(tiles, kTileCount, uint32_t(tiles.size() / kTileCount));
 }
 
-SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags = 0) {
-    SWallPolygonSource p;
-    p.m_nFlags = flags;
-    p.m_points = {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
-                  {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
-    return p;
-}
-
 int Cell(int column, int row) { return column + row * kColumns; }
 
 std::vector<uint8_t> TileMap() {
@@ -231,6 +223,14 @@ std::vector<uint8_t> TileMap() {
 }
 
 }  // namespace
+
+SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags) {
+    SWallPolygonSource p;
+    p.m_nFlags = flags;
+    p.m_points = {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
+                  {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
+    return p;
+}
 
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels) {
     CBitmapSource b;
@@ -744,6 +744,9 @@ SCreatureFile Sefa() {
     sefa.Item(20, "SATCHL01");  // the first backpack slot
     // Her remarks on her mood (the "SPEECH" table's happiness groups 3, 4 and 5) and on leaving (6).
     for (int line = 0; line < 4; ++line) stats.m_soundSet[13 + line] = 1551 + uint32_t(line);
+    // Her side of a banter with the member (the sample's INTERACT table).
+    for (const SampleSpeech::SLine& line : SampleSpeech::Lines(SampleSpeech::EVoice::kSefa))
+        stats.m_soundSet[line.m_nIndex] = line.m_nStrRef;
     return sefa;
 }
 
@@ -836,6 +839,37 @@ SCreatureFile KeeperEcho() {
     SCreatureFile echo = SceneryCreature(kWispName, SampleMonsterCells::kHoundAnimation, kKeeperEchoScriptName);
     echo.Identity(128, 1, 1, 0, 0, 2, 0x22);
     return echo;
+}
+
+SCreatureFile Sevrin() {
+    SCreatureFile sevrin;
+    sevrin.Name(4390).HitPoints(16, 16).Animation(kAnimationId).Level(4, 12);
+    // A neutral human thief, a man.
+    sevrin.Identity(128, 1, 1, 4, 0, 1, 0x22);
+    CCreatureBaseStats& stats = sevrin.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    // 1,000 short of the thief's fifth level (10,400 in XPLEVEL).
+    stats.m_nXP = 9400;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 19;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 7;
+    stats.m_nLockPicking = 40;
+    stats.m_nFindTraps = 30;
+    stats.m_nPickPockets = 35;
+    stats.m_nMoveSilently = 30;
+    stats.m_nHideInShadows = 25;
+    // Grey leather, a dark cloak, olive skin and black hair: rows of the colour gradients (MPALETTE).
+    const uint8_t colors[7] = {210, 118, 116, 84, 118, 210, 160};
+    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
+    // No lines of his own: his sound set names none.
+    std::fill(std::begin(stats.m_soundSet), std::end(stats.m_soundSet), 0xFFFFFFFFu);
+    sevrin.Portraits("SAMPLEKS", "SAMPLEKL");
+    sevrin.m_header.SetScriptName("SEVRIN");
+    sevrin.m_header.m_dialogue = CResourceName("VMSEVRIN");
+    sevrin.Item(10, "EDGE01").SelectedWeapon(0, 0);
+    return sevrin;
 }
 
 }  // namespace SampleArea

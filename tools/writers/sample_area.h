@@ -5,6 +5,7 @@
 
 #include "world/area_file/area_record.h"
 #include "writers/creature_writer.h"
+#include "writers/tile_map_writer.h"
 
 // The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
 // south and east, both closed, the east one locked without a key; a chest inside), a path and a
@@ -148,6 +149,8 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b);
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
 std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom);
 std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom);
+// A tile map's wall polygon over the same rectangle.
+SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags = 0);
 
 // The area's scenery objects. A torch flickering on the hall's north wall (its cells SMTORCH, tinted
 // by the light map) and running water over the pond (SMWATER, restarting every other second).
@@ -238,4 +241,8 @@ inline constexpr uint32_t kStoreDoorDetection = 60;
 // What lies in the store room: a pile of ours with the sling and its bullets.
 inline constexpr const char* kStorePileName = "SampleStorePile";
 inline constexpr int kStorePileX = 1088, kStorePileY = 272;
+// Sevrin (SMSEVRIN), the thief of the companion table's second place ("SEVRIN"), whom the glade
+// keeper's reply for the Reed Council brings to the party's side; his conversation lets him join.
+// He is a level short of the fifth, which the glade's reward for his joining brings.
+SCreatureFile Sevrin();
 }  // namespace SampleArea

@@ -33,16 +33,25 @@ constexpr SLine kLamplighterLines[] = {
     {kSelectionFirst + 1, 623, "SPCH623", 2150, 2050, 2},
 };
 
+// Sefa's side of a banter with the member: her question, which the member's answer fits, and her
+// answer to the member's question. Lower and slower than the member's lines.
+constexpr SLine kSefaLines[] = {
+    {kBanterAskFirst, 4270, "SPCH4270", 330, 260, 4},
+    {kBanterAnswerFirst, 4271, "SPCH4271", 280, 350, 4},
+};
+
 }  // namespace
 
 std::span<const SLine> Lines(EVoice voice) {
     if (voice == EVoice::kLamplighter) return kLamplighterLines;
+    if (voice == EVoice::kSefa) return kSefaLines;
     return kMemberLines;
 }
 
 std::vector<SLine> AllLines() {
     std::vector<SLine> all(std::begin(kMemberLines), std::end(kMemberLines));
     all.insert(all.end(), std::begin(kLamplighterLines), std::end(kLamplighterLines));
+    all.insert(all.end(), std::begin(kSefaLines), std::end(kSefaLines));
     return all;
 }
 

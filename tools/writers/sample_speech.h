@@ -13,15 +13,22 @@ namespace SampleSpeech {
 // Kinds of lines and the first index of their groups in the sample's "SPEECH" table.
 inline constexpr int kKindStart = 1, kKindSelection = 21, kKindCommand = 22, kKindAnnoyed = 23;
 inline constexpr int kStartFirst = 0, kSelectionFirst = 2, kCommandFirst = 6, kAnnoyedFirst = 9;
-// The battle cry, a remark underground and the two sides of a banter.
-inline constexpr int kKindBattleCry = 10, kKindRemark = 16, kKindBanterAsk = 25, kKindBanterAnswer = 26;
-inline constexpr int kBattleCryFirst = 13, kRemarkFirst = 14, kBanterAskFirst = 15, kBanterAnswerFirst = 16;
+// The battle cry, a remark underground and the two sides of a banter: the speaker's line of an
+// "i" interjection (kind 25) and the listener's answer to it (kind 32). The banter's lines sit
+// past the mood lines (13-16) and the casting lines (15-17) of a companion's sound set.
+inline constexpr int kKindBattleCry = 10, kKindRemark = 16, kKindBanterAsk = 25, kKindBanterAnswer = 32;
+inline constexpr int kBattleCryFirst = 13, kRemarkFirst = 14, kBanterAskFirst = 18, kBanterAnswerFirst = 19;
 
-enum class EVoice { kMember, kLamplighter };
+// The script name of every character made at character generation, the row and column of the
+// sample's INTERACT table that pairs it with "Sefa".
+inline constexpr const char* kMadeCharacterScriptName = "Newcomer";
+
+// Sefa's voice: only her banter lines; her mood lines are her creature file's own.
+enum class EVoice { kMember, kLamplighter, kSefa };
 
 struct SLine {
     int m_nIndex;        // sound-set index
-    uint32_t m_nStrRef;  // 600-699
+    uint32_t m_nStrRef;
     const char* m_sound;
     // The voice's chirp: a glide between two pitches in as many syllables.
     double m_fromHz, m_toHz;

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <vector>
 
+#include "world/area_file/door_record.h"
+#include "world/objects/area_object_effects.h"
+#include "world/objects/game_door.h"
 #include "writers/area_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
@@ -17,6 +20,7 @@ namespace SampleYard {
 // east edge and its south edge but for the lane's end.
 ETile TileAt(int column, int row) {
     if (column == 9 && row == 7) return kWell;
+    if (column == kGateColumn && row == kGateRow) return kGrass;  // the gate's planks are its closed look
     if (column >= 6 && column <= 13 && row >= 5 && row <= 9) return kCobbles;
     if (column == kLaneColumn && row < 5) return kCobbles;
     if (row == kWestLaneRow && column < 6) return kCobbles;
@@ -38,7 +42,7 @@ namespace {
 std::vector<uint8_t> MakeTile(ETile tile) {
     // Drier grass than the hall's meadow, so a player sees that the area changed.
     static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
-        {{120, 150, 60}}, {{130, 160, 70}}, {{140, 135, 125}}, {{40, 95, 45}}, {{90, 90, 110}},
+        {{120, 150, 60}}, {{130, 160, 70}}, {{140, 135, 125}}, {{40, 95, 45}}, {{90, 90, 110}}, {{115, 85, 55}},
     }};
     const auto& c = kColours[tile];
     std::vector<uint8_t> pixels(64 * 64);
@@ -48,6 +52,7 @@ std::vector<uint8_t> MakeTile(ETile tile) {
             if (tile == kCobbles && ((x + (y / 16 % 2) * 8) % 16 == 0 || y % 16 == 0)) v = 100;  // the stones' joints
             if (tile == kGrassFlowers && SampleArea::Noise(x / 4, y / 4, 77) % 19 == 0) v = 255;
             if (tile == kHedge && SampleArea::Noise(x / 3, y / 3, 5) % 4 == 0) v = 110;
+            if (tile == kGate && (x % 16 == 0 || (y >= 28 && y < 36))) v = 90;  // the planks' seams, the bar
             if (tile == kWell) {
                 const int dx = int(x) - 32, dy = int(y) - 32, d = dx * dx + dy * dy;
                 v = d < 14 * 14 ? 40 : d < 22 * 22 ? 200 : 150;  // dark water inside a stone ring
@@ -75,10 +80,16 @@ std::vector<uint8_t> TileMap() {
         for (int column = 0; column < kColumns; ++column) {
             STileMapEntry e;
             e.m_nFirstLookup = uint16_t(base.m_lookup.size());
+            if (column == kGateColumn && row == kGateRow) e.m_nAlternate = kGate;
             base.m_entries.push_back(e);
             base.m_lookup.push_back(TileAt(column, row));
         }
     s.m_overlays = {base};
+    STileMapDoorSource gate;
+    gate.m_name = kGateGroup;
+    gate.m_tileCells = {uint16_t(kGateColumn + kGateRow * kColumns)};
+    gate.m_closed = {SampleArea::Box(kGateLeft, kGateTop, kGateLeft + 63, kGateTop + 63)};
+    s.m_doors = {gate};
     return WriteTileMap(s);
 }
 
@@ -128,6 +139,18 @@ std::vector<uint8_t> AreaFile() {
     // The lane's end on the west edge leads out onto the world map.
     SAreaRegion& road = b.AddRegion(kWestRoad, 2, SampleArea::Outline(kWestRoadLeft, kWestRoadTop, kWestRoadRight, kWestRoadBottom));
     road.m_record.SetField(CRegionRecord::kFlagsOffset, 4, SampleArea::kWorldMapRegionFlag);
+    // The gate stands closed, blocking its cell; its leaf would lie along the hedge inside it.
+    SAreaDoor& gate = b.AddDoor(kGateName, kGateGroup, CGameDoor::kFlagLocked,
+                                SampleArea::Outline(kGateLeft, kGateTop, kGateLeft + 11, kGateTop + 63),
+                                SampleArea::Outline(kGateLeft, kGateTop, kGateLeft + 63, kGateTop + 63),
+                                SampleArea::CellsOf(kGateLeft, kGateTop, kGateLeft + 11, kGateTop + 63),
+                                SampleArea::CellsOf(kGateLeft, kGateTop, kGateLeft + 63, kGateTop + 59));
+    for (const int offset : {CDoorRecord::kAccess1Offset, CDoorRecord::kAccess2Offset}) {
+        gate.m_record.SetField(offset, 2, kGateAccessX);
+        gate.m_record.SetField(offset + 2, 2, kGateAccessY);
+    }
+    gate.m_record.SetField(CDoorRecord::kLockDifficultyOffset, 4, kUnpickableLock);
+    gate.m_record.SetField(CDoorRecord::kLockpickStringOffset, 4, kGateText);
     SAreaActor& husk = b.AddActor("SMPLHUSK", kHuskX, kHuskY, Husk(), 10);
     husk.m_record.SetName("RattlingHusk");
     husk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;

@@ -19,7 +19,7 @@ inline constexpr int kSearchColumns = kColumns * 64 / 16;   // 80
 inline constexpr int kSearchRows = (kRows * 64 + 11) / 12;  // 64
 inline constexpr int kSightColumns = kColumns * 64 / 32 + 1;
 inline constexpr int kSightRows = kRows * 64 / 32 + 1;
-enum ETile : uint16_t { kGrass, kGrassFlowers, kCobbles, kHedge, kWell, kTileCount };
+enum ETile : uint16_t { kGrass, kGrassFlowers, kCobbles, kHedge, kWell, kGate, kTileCount };
 inline constexpr uint8_t kClassWall = 0, kClassGrass = 4, kClassPath = 5;
 // The lane from the north edge down to the square, and the one west from it.
 inline constexpr int kLaneColumn = 9, kWestLaneRow = 7;
@@ -59,4 +59,16 @@ namespace SampleYard {
 inline constexpr int kHuskX = 1056, kHuskY = 608;
 inline constexpr uint32_t kHuskName = 3901;
 SCreatureFile Husk();
+}  // namespace SampleYard
+
+namespace SampleYard {
+// An old gate in the east hedge, "YardGate" on the tile group "YARDGT1": locked, no key opens it and
+// its lock's difficulty is the unpickable 100, so a thief's pick only reads its text (4272). Its
+// cell shows grass when open and the planks (kGate) while closed; the thief stands west of it.
+inline constexpr const char* kGateName = "YardGate";
+inline constexpr const char* kGateGroup = "YARDGT1";
+inline constexpr int kGateColumn = kColumns - 1, kGateRow = 5;
+inline constexpr int kGateLeft = kGateColumn * 64, kGateTop = kGateRow * 64;
+inline constexpr int kGateAccessX = kGateLeft - 36, kGateAccessY = kGateTop + 32;
+inline constexpr uint32_t kGateText = 4272;
 }  // namespace SampleYard

@@ -69,9 +69,10 @@ void CGameSprite::ShowFeedback(int feedbackId, int a, int b, int c, int d, int e
                                                                     : game->GetFeedbackStrref(m_scriptName, string);
     };
     bool shown = true;
-    const auto line = [&](int32_t string) {
-        DisplayFeedbackString(-1, FetchString(resolve(string)), speakerColour, textColour);
+    const auto lineOf = [&](int32_t reference) {
+        DisplayFeedbackString(-1, FetchString(reference), speakerColour, textColour);
     };
+    const auto line = [&](int32_t string) { lineOf(resolve(string)); };
     const auto message = [&](int32_t string) {
         SendToRouter(new CMessageDisplayStringRef(GetNameStrRef(), resolve(string), speakerColour, textColour, -1,
                                                   m_id, m_id));
@@ -133,7 +134,12 @@ void CGameSprite::ShowFeedback(int feedbackId, int a, int b, int c, int d, int e
             game->SetToken(feedback::kTokenValue, FetchString(a));
             PlayInterfaceSound("GAM_11");
             break;
-        case 49: line(d != 0 && d != -1 ? d : entry->string); break;
+        // A door's or container's own unpickable text is a string reference as it stands, not a
+        // feedback kind for the companions' wording.
+        case 49:
+            if (d != 0 && d != -1) lineOf(d);
+            else line(entry->string);
+            break;
         case 50: {
             CTextString number;
             number.Format("%d", a);

@@ -15,6 +15,8 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
 #include "resources/text/string_table.h"
+#include "resources/text/text_table.h"
+#include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "writers/sample_area.h"
 #include "writers/sample_speech.h"
@@ -76,6 +78,7 @@ TEST_F(SampleVoices, TheMembersAndTheLamplightersLinesHaveTheirTextsAndSounds) {
     EXPECT_EQ(member->ChooseRandomVoiceLine(SampleSpeech::kKindBanterAsk), SampleSpeech::kBanterAskFirst);
     EXPECT_EQ(member->ChooseRandomVoiceLine(SampleSpeech::kKindBanterAnswer), SampleSpeech::kBanterAnswerFirst);
     EXPECT_EQ(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry], 0xFFFFFFFFu);
+    EXPECT_STREQ(member->m_scriptName.c_str(), SampleSpeech::kMadeCharacterScriptName);
 
     SCreatureFile lamplighter;
     lamplighter.Name(0xFFFFFFFF).HitPoints(8, 8).Animation(0x4410).Identity(128, 1, 1, 0, 0, 2, 0);
@@ -93,6 +96,19 @@ TEST_F(SampleVoices, SefasMoodRemarksAndTheGnawersScreamHaveTheirTextsAndSounds)
     ASSERT_NE(sefa, nullptr);
     ExpectGroups(*sefa, {{3, 1}, {4, 1}, {5, 1}, {6, 1}});
     for (int group = 3; group <= 6; ++group) EXPECT_EQ(sefa->ChooseRandomVoiceLine(group), 10 + group);
+    // Her side of a banter with the made character, each way round: her question (kind 25) and her
+    // answer (kind 32), the INTERACT cells that pair the two and the sample's beat.
+    ExpectGroups(*sefa, {{SampleSpeech::kKindBanterAsk, 1}, {SampleSpeech::kKindBanterAnswer, 1}});
+    EXPECT_EQ(sefa->m_storedStats.m_soundSet[SampleSpeech::kBanterAskFirst], 4270u);
+    EXPECT_EQ(sefa->m_storedStats.m_soundSet[SampleSpeech::kBanterAnswerFirst], 4271u);
+    const CRuleBook& rules = m_app->GetGame()->GetRuleBook();
+    const CTextString made(SampleSpeech::kMadeCharacterScriptName), her("Sefa");
+    EXPECT_STREQ(rules.m_tabINTERACT.GetAt(made, her).c_str(), "i1");
+    EXPECT_STREQ(rules.m_tabINTERACT.GetAt(her, made).c_str(), "i1");
+    EXPECT_EQ(rules.m_tabINTERACT.GetAt(her, her), rules.m_tabINTERACT.GetDefault());
+    EXPECT_EQ(rules.GetBanterFrequency(), 900);
+    EXPECT_EQ(rules.GetBanterProbability(), 50);
+    EXPECT_EQ(rules.GetBanterSpecialProbability(), 1);
     const std::vector<uint8_t> gnawerBytes = WriteCreatureFileImage(SampleArea::Gnawer());
     CGameSprite* gnawer = Made(gnawerBytes);
     ASSERT_NE(gnawer, nullptr);

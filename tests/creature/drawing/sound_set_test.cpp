@@ -613,4 +613,16 @@ TEST_F(SoundSetTest, AStringLineWithASoundPlaysItAtItsTarget) {
     mixer.StopChannel(15);
 }
 
+// Feedback 49 (a lock no pick beats) shows the door's own text by its string reference as it
+// stands; without one, the engine's text, never a feedback kind looked up by that number.
+TEST_F(SoundSetTest, AnUnpickableLocksOwnTextShowsAsItStands) {
+    CGameSprite* thief = Speaker(0);
+    Game().m_options.m_nEffectTextLevel = 0xFF;
+    thief->ShowFeedback(49, 0, 0, 0, 2, 0, CTextString());  // reference 2: "Say the word."
+    EXPECT_NE(MessageBox().find("Say the word."), std::string::npos) << MessageBox();
+    Run("worldMessageBoxText = ''");
+    thief->ShowFeedback(49, 0, 0, 0, 0, 0, CTextString());
+    EXPECT_EQ(MessageBox().find("Say the word."), std::string::npos) << MessageBox();
+}
+
 }  // namespace

@@ -9,7 +9,8 @@
 // door, once, in a short scene: the view pans to the door (its origin read back), the screen fades
 // out and in (a frame read back while dark) and the interface returns; the scene played again is
 // skipped by Escape at once. Through the open
-// doorway a click on the exit strip takes the member into the yard, after an automatic save.
+// doorway a click on the exit strip takes the member into the yard, after an automatic save; there
+// her picks fail on the gate in the hedge, which no pick opens.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -285,13 +286,39 @@ function stages.toExit()
         local x1, y1, _, area1 = cucumber_member(1)
         print(string.format('DOOR: second member %d,%d in %s', x1 or -1, y1 or -1, tostring(area1)))
         wait = 0
-        return 'help'
+        return 'gate'
     end
     if wait > 1500 then
         local x, y = cucumber_member(0)
         return finish(string.format('gave up: the member never reaches the yard (at %d,%d, interface %d)', x, y,
                                     cucumber_interface()))
     end
+end
+-- The yard's gate in the east hedge, picked by the member with a thief's skill: however good the
+-- hands, the lock is the unpickable kind, and the gate's own text says so in the combat log; the
+-- gate stays locked.
+local gateLog = 0
+function stages.gate()
+    wait = wait + 1
+    if wait == 1 then
+        gateLog = #(combatLogLines or {})
+        cucumber_thief(0, 90, 0)
+        if not cucumber_order(0, 145, 'YardGate') then return finish('gave up: no gate to pick') end
+        return
+    end
+    local last, count = cucumber_feedback(0)
+    if count ~= nil and count > 0 and last == 49 then
+        local said = ''
+        for i = gateLog + 1, #(combatLogLines or {}) do
+            local text = dialogPlainText(tostring(combatLogLines[i].text or combatLogLines[i]))
+            if string.find(text, 'Rust', 1, true) then said = text end
+        end
+        print(string.format('DOOR: gate picked, feedback %d locked %d after %d frames [%s]', last,
+                            bit32.band(cucumber_lock('YardGate'), 2), wait, said))
+        wait = 0
+        return 'help'
+    end
+    if wait > 900 then return finish('gave up: the gate was never picked') end
 end
 -- The action bar's help, as a script's help action (468) shows it: the mouse wording, whose text
 -- fits its box, closed by its button; then, with the touch option on, the touch wording.
@@ -452,6 +479,9 @@ TEST(SampleDoorRoad, AClickOnTheClosedDoorWalksTheMemberThereAndOpensItAndASecon
     EXPECT_NE(out.find(" in SMPLYARD\n", second), std::string::npos) << out.substr(second, 80);
     EXPECT_LE(std::abs(sefaX - SampleYard::kFromHallX) + std::abs(sefaY - SampleYard::kFromHallY), 96) << sefaX << "," << sefaY;
     EXPECT_TRUE(sefaX / 16 != ax / 16 || sefaY / 12 != ay / 12) << "both on one cell";
+    // In the yard the member's picks cannot beat the gate's lock: its own text, and it stays locked.
+    EXPECT_NE(out.find("DOOR: gate picked, feedback 49 locked 2 after "), std::string::npos) << out;
+    EXPECT_NE(out.find(": Rust has welded this gate's lock; no pick will turn it.]\n"), std::string::npos) << out;
     const std::filesystem::path saves = std::filesystem::path(run.Home().path()) / "Documents" / "Velmora Sample" / "save";
     std::vector<std::filesystem::path> games;
     std::error_code error;
