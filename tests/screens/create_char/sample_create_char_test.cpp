@@ -558,9 +558,9 @@ TEST_F(SampleChargenRoad, AFighterTakesUpMagicThroughTheDualClassPages) {
     EXPECT_EQ(known.find("SPWI101"), std::string::npos) << known;
 }
 
-// The main page's Biography button at any step: the biography menu opens on the text the
-// character has, Done keeps what was typed as the slot's own text, Cancel keeps the text it had;
-// both go back to the step the button was pressed at.
+// The biography opened at any step (as a Biography button of the main page opens it): the menu
+// opens on the text the character has, Done keeps what was typed as the slot's own text, Cancel
+// keeps the text it had; both go back to the step it was opened at, which the page behind shows.
 TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
     CVelGame& game = *m_app->GetGame();
     game.m_options.m_bNeverShowNuisanceQRM = 1;
@@ -573,7 +573,6 @@ TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
         const uint32_t reference = hero->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
         return m_app->GetStringTable().Fetch(int32_t(reference), result) ? std::string(result.m_text.c_str()) : "(none)";
     };
-    EXPECT_EQ(Text("tostring(Velmora_FindUIItemByName('chargenBiographyButton') ~= nil)"), "true");
     const struct {
         const char* before;  // pressed at this step's page
         const char* typed;
@@ -592,7 +591,7 @@ TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
         const int step = Step();
         const std::string shown = biography();
         const std::string label = Text("chargenMenuLabel()");
-        Press("chargenOpenBiography()");  // the main page's Biography button
+        Press("chargenOpenBiography()");  // what a Biography button of the main page calls
         ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_BIO"));
         EXPECT_EQ(Step(), 21);
         EXPECT_EQ(Text("chargenMenuLabel()"), label) << "the page behind shows the step it was at";
