@@ -591,6 +591,9 @@ bool PutMendSightAndSling(const std::string& folder) {
     shot.m_nDiceSides = 4;
     shot.m_nDiceThrown = 1;
     shot.m_nLauncherRequired = 3;  // fired from a sling
+    // Each shot uses one bullet of the stack; the last one shot, the stack is gone.
+    shot.m_nCharges = 1;
+    shot.m_nChargeDepletion = 1;
     shot.m_nDamageType = 2;        // crushing
     shot.m_nLocation = 1;
     shot.m_useIcon = CResourceName("ISHAFT01");

@@ -1985,6 +1985,26 @@ const luaL_Reg kVoiceHarnessFunctions[] = {
     {"cucumber_voices", HarnessVoices},
 };
 
+// cucumber_held_item(slot, item): for the first item of that name the party member in that portrait
+// slot holds, its inventory slot, its flags word (bit 0 identified) and its stack amount; or nothing.
+int HarnessHeldItem(lua_State* L) {
+    const int slot = int(luaL_checkinteger(L, 1));
+    const CResourceName name(luaL_checkstring(L, 2));
+    CVelGame* game = Game();
+    const CGameSprite* member = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    const int held = member != nullptr ? member->FindItemSlotByResRef(name, 0, false, false) : -1;
+    const CItemInstance* item = held >= 0 ? member->GetItemInSlot(held) : nullptr;
+    if (item == nullptr) return 0;
+    lua_pushinteger(L, held);
+    lua_pushinteger(L, lua_Integer(item->m_dwFlags));
+    lua_pushinteger(L, item->GetUsageCount(0));
+    return 3;
+}
+
+const luaL_Reg kHeldItemHarnessFunctions[] = {
+    {"cucumber_held_item", HarnessHeldItem},
+};
+
 void RegisterTestHarnessFunctions(lua_State* L) {
     static bool watching = false;
     if (!watching) {
@@ -2026,4 +2046,5 @@ void RegisterTestHarnessFunctions(lua_State* L) {
     for (const luaL_Reg& f : kRecordLevelHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kTrapHarnessFunctions) lua_register(L, f.name, f.func);
     for (const luaL_Reg& f : kVoiceHarnessFunctions) lua_register(L, f.name, f.func);
+    for (const luaL_Reg& f : kHeldItemHarnessFunctions) lua_register(L, f.name, f.func);
 }

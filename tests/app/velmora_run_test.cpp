@@ -324,7 +324,9 @@ struct SWindowShot {
     std::string rgb;
     bool Take(const std::string& display, const std::string& window, const std::string& folder) {
         const std::string png = folder + "/window.png", ppm = folder + "/window.ppm";
-        if (!test::Run("DISPLAY=" + display + " import -window " + window + " " + test::Quote(png))) return false;
+        // The fastest deflate without row filters: the pixels are the same, the default costs seconds.
+        if (!test::Run("DISPLAY=" + display + " import -window " + window + " -quality 10 " + test::Quote(png)))
+            return false;
         return Read(png, ppm);
     }
     bool Read(const std::string& png, const std::string& ppm) {

@@ -9,8 +9,11 @@
 // spell book its key opens, and fills the ring's contingency with it in the book. Last the ledger
 // clerk's second reply marks the warden's entry done, the lamplighter's store serves a drink, sells
 // arrows and buys a cloak, the satchel takes an arrow in and gives it back, the warden's shrine
-// mends the wounded member, and Sefa joins the party by her reply, her portrait in the column.
-// Then the quick-save and quick-load keys keep all that, and the clerk's farewell ends the tale:
+// mends the wounded member, and Sefa joins the party by her reply, her portrait in the column;
+// badly hurt, the cleric rests with the party and her mending heals her first. Then the quick-save
+// key keeps all that; before the quick-load key puts it back, a sling and its bullets go from the
+// ground page onto a quick weapon slot and into the quiver, and the sling's bar button fires a
+// bullet at a foe. The clerk's farewell ends the tale:
 // the epilogue, the finale and credits movies skipped, the credits' text and the start menu again.
 // The harness script (rest.lua) only watches and asks; each step is checked in a picture of the X
 // screen too.
@@ -266,6 +269,40 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
         << out;
     ASSERT_EQ(m_shots.count("joined"), 1u);
     EXPECT_NE(m_shots["joined"].rgb, m_shots["satchelIn"].rgb);
+
+    // Sefa is a cleric: badly hurt, she rests with the party by the rest button, and her mending
+    // is cast on her first (its 8 hit points, then the rest's 10, up to her maximum); the message
+    // box tells of both healings.
+    const std::string byHer = test::LineAfter(out, "PLAYER: mended on the rest, hit points ");
+    int mendFrom = 0, mendMost = 0, mendTo = 0;
+    ASSERT_EQ(std::sscanf(byHer.c_str(), "%d of %d to %d", &mendFrom, &mendMost, &mendTo), 3) << out;
+    EXPECT_GT(mendMost - mendFrom, 10) << "more hurt than the rest alone heals: " << byHer;
+    EXPECT_EQ(mendTo, std::min(mendFrom + 8 + 10, mendMost)) << byHer;
+    EXPECT_NE(byHer.find(", the box \"Healed 8\" \"Healed " + std::to_string(mendMost - mendFrom - 8) + "\""),
+              std::string::npos)
+        << byHer;
+    ASSERT_EQ(m_shots.count("mended"), 1u);
+    EXPECT_NE(m_shots["mended"].rgb, m_shots["joined"].rgb);
+
+    // After the save, a sling and its bullets dragged from the ground page onto a free quick weapon
+    // slot and into the quiver; that slot's bar button takes the sling up (the bullets become the
+    // weapon, the button naming the sling as their launcher) and a click on the warden fires one.
+    const std::string sling = test::LineAfter(out, "PLAYER: the sling on quick weapon slot ");
+    int quick = 0, bulletsIn = 0, quiver = 0;
+    ASSERT_EQ(std::sscanf(sling.c_str(), "%d, %d bullets in quiver slot %d", &quick, &bulletsIn, &quiver), 3) << out;
+    EXPECT_EQ(bulletsIn, 20) << sling;
+    const std::string slingButton = test::LineAfter(out, "PLAYER: the sling button ");
+    EXPECT_EQ(slingButton.rfind(std::to_string(quick) + ", weapon BULLET01, its buttons BULLET01:20@4124#", 0), 0u)
+        << slingButton;
+    int bulletsFrom = 0, bulletsTo = 0;
+    const std::string flies = test::LineAfter(out, "PLAYER: a bullet flies, ");
+    ASSERT_EQ(std::sscanf(flies.c_str(), "%d bullets to %d", &bulletsFrom, &bulletsTo), 2) << out;
+    EXPECT_EQ(bulletsTo, bulletsFrom - 1) << flies;
+    for (const char* name : {"sling", "slingShot"}) {
+        ASSERT_EQ(m_shots.count(name), 1u) << name;
+        EXPECT_GT(m_shots[name].Colours(), 4u) << name << " is blank";
+    }
+    EXPECT_NE(m_shots["sling"].rgb, m_shots["slingShot"].rgb);
 
     // Saved and loaded back with the keys: what the party did before the save is there after the
     // load (the clerk's done mark, the pack, the gold, Sefa in the party) and the clock is back at

@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 bool SScreen::Take(const std::string& display, const std::string& png) {
     const fs::path ppm = fs::path(png).replace_extension(".ppm");
-    if (!Run("DISPLAY=" + display + " import -window root " + Quote(png))) return false;
+    // Deflate level 1 without row filters (the pixels are the same at any level): the default's
+    // adaptive filters and level cost seconds a shot of the whole screen.
+    if (!Run("DISPLAY=" + display + " import -window root -quality 10 " + Quote(png))) return false;
     if (!Run("convert " + Quote(png) + " -strip -depth 8 " + Quote(ppm))) return false;
     const std::string bytes = ReadFile(ppm);
     int maxValue = 0, used = 0;

@@ -1071,12 +1071,45 @@ do
             print(string.format('PLAYER: the join took %d frames, %d ms', player.frames() - joinFrom,
                                 Velmora_GetClockTicks() - joinMs))
             ask('shot joined')
-            return 'keepSave'
+            return 'mendWound'
         end
         portraitRests = portraitRests + 1
         if portraitRests > 8 then return finish('gave up: the second portrait showed no tip') end
         ask('rest %d %d her portrait', itemPoint('worldPortrait1'))
     end
+
+    -- Sefa, a cleric, tends the wounded on a rest: hurt more than the rest's own ten hit points
+    -- heal, she lies down with the party by the rest button, and her mending is cast on her before
+    -- the rest heals her; the message box tells of both healings.
+    local mendFrom, mendBox, mendMost, mendFrames, mendMs
+    function stages.mendWound()
+        if not done() then return end
+        mendFrames, mendMs = player.frames(), Velmora_GetClockTicks()
+        mendFrom, mendMost = cucumber_wound(1, 12)
+        mendBox = #dialogMessages
+        return press('actionbarRest', 'the rest button', 'mendRested')
+    end
+    -- The message box's healing lines since the rest began.
+    local function healings()
+        local lines = {}
+        for i = mendBox + 1, #dialogMessages do
+            local text = dialogPlainText(dialogMessages[i].text)
+            if text:find(Velmora_FetchString(28895), 1, true) then lines[#lines + 1] = text end
+        end
+        return lines
+    end
+    -- The world back and both healings told: the mending's, then the rest's.
+    stages.mendRested = when(600, 'the party never rested for the mending', function()
+        return active(worldScreen) and cucumber_wound(1, 0) > mendFrom and #healings() >= 2
+    end, function()
+        local lines = healings()
+        print(string.format('PLAYER: mended on the rest, hit points %d of %d to %d, the box "%s"', mendFrom, mendMost,
+                            cucumber_wound(1, 0), table.concat(lines, '" "')))
+        ask('shot mended')
+        print(string.format('PLAYER: the mending took %d frames, %d ms', player.frames() - mendFrames,
+                            Velmora_GetClockTicks() - mendMs))
+        return 'keepSave'
+    end)
 
     function stages.shrine()
         woundedTo = cucumber_wound(0, 6)
@@ -1163,13 +1196,96 @@ do
             waited = 0
             print('PLAYER: quick saved, ' .. kept)
             savedAt = timer:GetCurrentTime()
-            return 'keepLoad'
+            return 'slingLaid'
         end
         if waited > 60 then
             waited, saveKeys = 0, saveKeys + 1
             ask('key q')
         end
     end
+    -- Between the save and the load, which puts all back: a sling and its bullets laid at the
+    -- member's feet are dragged from the inventory's ground page onto a free quick weapon slot and
+    -- into the quiver; the action bar's button of that slot takes the sling up, and a click on the
+    -- warden, made hostile, shoots a bullet at her: the shot flies and the quiver holds one less.
+    local slingSlot, bulletSlot, bulletsBefore, slingFrames, slingMs
+    local slingTarget = 'Hessa'
+    local function firstFree(from, to)
+        for n = from, to do
+            if held(n) == '-' then return n end
+        end
+    end
+    local function onGround(name)
+        for n = 38, 41 do
+            if held(n) == name then return n end
+        end
+    end
+    local function bullets() return select(3, cucumber_held_item(0, 'BULLET01')) or 0 end
+    function stages.slingLaid()
+        if not done() then return end
+        slingFrames, slingMs = player.frames(), Velmora_GetClockTicks()
+        if cucumber_ground(0, 'SLING01', 1) == nil or cucumber_ground(0, 'BULLET01', 20) == nil then
+            return finish('gave up: no ground pile for the sling')
+        end
+        ask('key i')
+        return 'slingDrag'
+    end
+    stages.slingDrag = when(120, 'no inventory for the sling', function()
+        return active(inventoryScreen) and onGround('SLING01') ~= nil
+    end, function()
+        slingSlot = firstFree(11, 13)
+        if slingSlot == nil then return finish('gave up: no free quick weapon slot') end
+        if not drag(onGround('SLING01'), slingSlot, 'the sling to a quick weapon slot') then return finish('gave up: no slots') end
+        return 'slingBullets'
+    end)
+    stages.slingBullets = when(120, 'the sling never on its slot', function()
+        return held(slingSlot) == 'SLING01' and onGround('BULLET01') ~= nil
+    end, function()
+        bulletSlot = firstFree(14, 16)
+        if bulletSlot == nil then return finish('gave up: no free quiver slot') end
+        if not drag(onGround('BULLET01'), bulletSlot, 'the bullets to the quiver') then return finish('gave up: no slots') end
+        return 'slingStowed'
+    end)
+    stages.slingStowed = when(120, 'the bullets never in the quiver', function() return held(bulletSlot) == 'BULLET01' end,
+                              function()
+        bulletsBefore = bullets()
+        print(string.format('PLAYER: the sling on quick weapon slot %d, %d bullets in quiver slot %d', slingSlot - 9,
+                            bulletsBefore, bulletSlot - 13))
+        return press('inventoryDone', 'the done button', 'slingBar')
+    end)
+    local barPresses = 0
+    function stages.slingBar()
+        if not done() then return end
+        if not active(worldScreen) then return patient(120, 'the inventory never closed for the sling') end
+        local state, _, _, weapon = cucumber_action_bar(0)
+        if weapon == 'BULLET01' then
+            waited = 0
+            print(string.format('PLAYER: the sling button %d, weapon %s, its buttons %s', slingSlot - 9, weapon,
+                                cucumber_buttons(0, 0, slingSlot)))
+            ask('shot sling')
+            cucumber_set_allegiance(slingTarget, 255)
+            return 'slingAim'
+        end
+        barPresses = barPresses + 1
+        if barPresses > 8 then return finish('gave up: the sling never taken, weapon ' .. tostring(weapon)) end
+        press(state == 115 and 'actionbarButton' .. (slingSlot - 9) or 'actionbarShow', 'the bar', 'slingBar')
+    end
+    stages.slingAim = talkTo(slingTarget, 'the warden', 'slingShot')
+    function stages.slingShot()
+        if not done() then return end
+        local shot
+        for _, p in ipairs(cucumber_projectiles()) do
+            if p[1] == 'VMARROWB' then shot = p end
+        end
+        if shot == nil or bullets() >= bulletsBefore then return patient(600, 'no bullet flew') end
+        waited = 0
+        print(string.format('PLAYER: a bullet flies, %d bullets to %d', bulletsBefore, bullets()))
+        print(string.format('PLAYER: the sling took %d frames, %d ms', player.frames() - slingFrames,
+                            Velmora_GetClockTicks() - slingMs))
+        ask('shot slingShot')
+        cucumber_set_allegiance(slingTarget, 128)
+        return 'keepLoad'
+    end
+
     -- The load is told by the clock going back, so the clock runs on past the save first.
     stages.keepLoad = when(120, 'the clock stood still after the save', function() return timer:GetCurrentTime() > savedAt end,
                            function()

@@ -94,6 +94,9 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
     // Only the types with one slot of their own name it; the others follow the type lists.
     EXPECT_EQ(rules.GetItemTypeSlot(12), 9);
     EXPECT_EQ(rules.GetItemTypeSlot(20), -1);
+    // A type the table lacks gets its default, which names a slot: the bullets (14), the bow (15)
+    // and the sling (18) carry rows of their own, or no quiver or weapon slot would take them.
+    for (const int type : {5, 14, 15, 18}) EXPECT_EQ(rules.GetItemTypeSlot(type), -1) << type;
 }
 
 }  // namespace

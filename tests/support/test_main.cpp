@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
     setenv("LANG", "en_US.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
+    // The tools the tests run are the system's (packages.txt: Debian's python3 with networkx,
+    // scipy and PIL, ImageMagick, sox ...), found ahead of whatever stands in front of them on the
+    // PATH: a version manager's python3 shim alone starts some forty shell processes a call.
+    const char* path = std::getenv("PATH");
+    setenv("PATH", ("/usr/bin:/bin" + (path != nullptr && *path != '\0' ? ":" + std::string(path) : "")).c_str(), 1);
     // No sound device unless a test asks for one (wave_capture.h): tests never reach the machine's
     // speakers and run the same with or without them.
     const std::string openal = home / "alsoft-none.conf";

@@ -723,8 +723,10 @@ SCreatureFile Scavenger() {
 SCreatureFile Sefa() {
     SCreatureFile sefa;
     sefa.Name(740).HitPoints(14, 14).Animation(kAnimationId).Level(2, 14);
-    // A neutral human fighter, a woman of good heart who keeps to the law.
-    sefa.Identity(128, 1, 1, 2, 0, 2, 0x11);
+    // A neutral human cleric, a woman of good heart who keeps to the law. She knows the sample's
+    // mending and has it memorised twice, so a party she has joined heals by her spells on a rest.
+    sefa.Identity(128, 1, 1, 3, 0, 2, 0x11);
+    sefa.KnownSpell("VMMEND", 0, 0).Memorization(0, 0, 2, {"VMMEND", "VMMEND"});
     CCreatureBaseStats& stats = sefa.m_header.m_storedStats;
     stats.m_nItemSlotCount = 38;
     stats.m_nEffectVersion = 1;

@@ -123,9 +123,9 @@ SCreatureFile Brindlewing();
 // drawn as its weapon layer) by the gnawer's script, standing on the meadow west of the gnawer.
 inline constexpr int kScavengerX = 410, kScavengerY = 100;
 SCreatureFile Scavenger();
-// Sefa Marrowind (SMPLSEFA), a neutral fighter with a sword and a purse who stands in the hall's
-// south-west part and joins the party through her dialogue "VMSEFA"; her party dialogues are her
-// PDIALOG row's.
+// Sefa Marrowind (SMPLSEFA), a neutral cleric with a sword, a purse and the mending memorised,
+// who stands in the hall's south-west part and joins the party through her dialogue "VMSEFA"; her
+// party dialogues are her PDIALOG row's.
 inline constexpr int kSefaX = 400, kSefaY = 560;
 inline constexpr uint32_t kSefaGold = 35;
 SCreatureFile Sefa();

@@ -133,7 +133,9 @@ CPosition CVelmora::FirstTileScreenPoint() const {
 }
 
 void CVelmora::DrawFogOfWar(CDisplayMode* surface, const CSightMap& sightMap) {
-    if (!m_bFogOfWar || surface == nullptr || m_pTileMap == nullptr) return;
+    // A quiet frame (a harness run's frame that no screenshot waits for) draws nothing, and the fog
+    // is drawing alone: its quads, a tenth of such a run's time, would be built to be dropped.
+    if (!m_bFogOfWar || surface == nullptr || m_pTileMap == nullptr || RenderIsQuiet()) return;
     const CRectangle& range = m_rVisibleTiles;
     if (range.left < 0 || range.top < 0) return;
     const SFogState state;

@@ -9,6 +9,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 findings="$(dirname "$fuzzer")/fuzz-findings"
 mkdir -p "$work/corpus" "$findings"
+# The seed makers run the system's python3 (packages.txt), as the test programs do, rather than a
+# version manager's shim in front of it on the PATH, which starts some forty processes a call.
+export PATH="/usr/bin:/bin${PATH:+:$PATH}"
 "$seeds" "$target" "$work/corpus" || exit 1
 cd "$work"
 # A generous per-input limit: a loaded machine must not turn a slow input into a false hang.

@@ -2,7 +2,8 @@
 // by a click, and the keeper beyond it greeting the member it now sees: the line in the message
 // area under the keeper's name, floating over the keeper and drawn there; then its spoken word,
 // which holds the keeper's queue while its voice plays on the wave device and lets the next action
-// run once the voice has ended; last the lantern she hands over, which burns out over a rest.
+// run once the voice has ended; last the lantern she marks against theft and hands over, which burns
+// out over a rest.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -122,6 +123,7 @@ function stages.lantern()
     end
     if wait < lanternChecked + 3 then return end
     print(string.format('KEEPER: lantern at hour %d alight in slot %s', hour(), tostring((cucumber_holds(0, 'VMLAMP1')))))
+    print(string.format('KEEPER: lantern marked %s', tostring(bit32.band(select(2, cucumber_held_item(0, 'VMLAMP1')) or 0, 2) ~= 0)))
     for _, name in ipairs({'MarshGnawer', 'BristleHound', 'ReedScavenger', 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
     lanternChecked = hour()
     worldScreen:OnRestButtonClick()
@@ -225,6 +227,9 @@ TEST(SampleKeeperSpeech, TheGreetingShowsWithTheKeepersNameAndOverItAndTheSpoken
     std::string alight, spent;
     ASSERT_TRUE(ReadLine(out, "KEEPER: lantern at hour 8 alight in slot ", alight)) << out;
     EXPECT_NE(alight, "nil") << out;
+    // Her script marked it before the give (bit 0x2, which keeps it from thieves' hands); her file
+    // carries it unmarked.
+    EXPECT_NE(out.find("KEEPER: lantern marked true\n"), std::string::npos) << out;
     const size_t spentAt = out.find(" spent in slot ");
     ASSERT_NE(spentAt, std::string::npos) << out;
     spent = out.substr(spentAt + 15, out.find('\n', spentAt) - spentAt - 15);

@@ -15,6 +15,7 @@
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
+#include "media/video/render_backend.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource_types.h"
 #include "world/area_file/area_file.h"
@@ -175,6 +176,22 @@ TEST_F(AreaDrawing, FogCoversUnexploredAndHalvesUnseenGround) {
     EXPECT_EQ(g_rgbFogOpaque, 0xFF030103u);
     EXPECT_EQ(g_rgbFogHalf, 0x80030103u);
     EXPECT_EQ(g_rgbFogClear, 0x00030103u);
+
+    // A quiet frame (a harness run's frame that no screenshot waits for) builds no fog quads; the
+    // drawn frame after it is fogged as before.
+    Sight(0);
+    m_area->m_cViewport.SetFogOfWarEnabled(true);
+    for (bool quiet : {false, true}) {
+        RenderSetQuiet(quiet);
+        const int before = RenderActiveBackend().VertexCount();
+        m_area->m_cViewport.DrawFogOfWar(&m_display, m_area->m_cSightMap);
+        const int built = RenderActiveBackend().VertexCount() - before;
+        RenderSetQuiet(false);
+        if (quiet) EXPECT_EQ(built, 0);
+        else EXPECT_GT(built, 0);
+        RenderClear();
+    }
+    EXPECT_NEAR(G(At(Draw(), 8, 8)), 1, 2);
 }
 
 TEST_F(AreaDrawing, AQuarterWithOneFoggedCornerFadesTowardItsCentre) {
