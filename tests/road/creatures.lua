@@ -427,9 +427,19 @@ function stages.boltBar()
     ask('click %d %d the bar button', x, y)
 end
 
+-- The bolt's button among the spells the member memorised (generation's spells come first).
+local function boltButtonIndex()
+    local index = 0
+    for record in string.gmatch(cucumber_buttons(0, 2) or '', '%S+') do
+        index = index + 1
+        if record:find('^VMBOLT:') then return index end
+    end
+end
 function stages.boltButton()
     if not done() then return end
-    local x, y = player.itemPoint('actionbarButton1')
+    local index = boltButtonIndex()
+    if index == nil then return finish('gave up: no bolt among the spells ' .. tostring(cucumber_buttons(0, 2))) end
+    local x, y = player.itemPoint('actionbarButton' .. index)
     if x == nil then return finish('gave up: no bolt button') end
     wait = 0
     ask('click %d %d bolt button', x, y)
