@@ -58,9 +58,14 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     int witchFrom = 0, witchTo = 0;
     ASSERT_EQ(std::sscanf(bolt.c_str(), "%*d,%*d), the witch %d to %d hit points", &witchFrom, &witchTo), 2) << out;
     EXPECT_LT(witchTo, witchFrom) << bolt;
-    EXPECT_NE(bolt.find("message box \"Fen Witch: Merel hits Fen Witch for " + std::to_string(witchFrom - witchTo) + " "),
-              std::string::npos)
-        << bolt;
+    // The line tells the damage; a hit point she regains before the road reads hers again may
+    // make her loss smaller, never larger.
+    const size_t told = bolt.find("message box \"Fen Witch: Merel hits Fen Witch for ");
+    ASSERT_NE(told, std::string::npos) << bolt;
+    int damage = 0;
+    ASSERT_EQ(std::sscanf(bolt.c_str() + told, "message box \"Fen Witch: Merel hits Fen Witch for %d ", &damage), 1) << bolt;
+    EXPECT_GE(damage, witchFrom - witchTo) << bolt;
+    EXPECT_LE(damage - (witchFrom - witchTo), 1) << bolt;
     // The fight is the player's clicks alone: the member's rolls to hit and its blows' damage come
     // into the message box until the gnawer falls, the member still standing.
     const std::string fell = test::LineAfter(out, "PLAYER: the gnawer fell after ");
