@@ -632,6 +632,63 @@ bool PutQuickenedStep(const std::string& folder) {
     return Put(folder + "/SPPR101.spl", WriteSpellFile(step));
 }
 
+// The wizards' first-level spells by their own numbering, the book a new mage learns from:
+// SPWI101 is the tinder dart, SPWI102 the spark bolt (written beside VMBOLT), SPWI103 the glimmer
+// ward (armour class 2 better on the caster for a minute) and SPWI104 the frost pinch (1d6 cold at
+// one creature touched).
+bool PutWizardPrimers(const std::string& folder, SSpellFile sparkBolt) {
+    sparkBolt.m_header.m_nDescription = 4420;
+    SSpellFile ward;
+    ward.m_header.m_nName = 4421;
+    ward.m_header.m_nDescription = 4422;
+    ward.m_header.m_nSpellType = 1;
+    ward.m_header.m_nLevel = 1;
+    ward.m_header.m_icon = CResourceName("AMGENB1");
+    CSpellAbility self;
+    self.m_nType = 4;
+    self.m_nTargetType = 5;
+    self.m_nRange = 1;
+    self.m_nMinLevel = 1;
+    self.m_nCastingTime = 1;
+    self.m_nLocation = 2;
+    self.m_icon = CResourceName("AMGENB1");
+    CEffectBlock armour;
+    armour.m_nOpcode = 0;
+    armour.m_nTargetType = 1;
+    armour.m_nTiming = 0;
+    armour.m_nDuration = 60;
+    armour.m_nParam1 = 2;
+    armour.m_nPower = 1;
+    ward.m_abilities = {self};
+    ward.m_abilityEffects = {{armour}};
+    SSpellFile pinch;
+    pinch.m_header.m_nName = 4423;
+    pinch.m_header.m_nDescription = 4424;
+    pinch.m_header.m_nSpellType = 1;
+    pinch.m_header.m_nLevel = 1;
+    pinch.m_header.m_icon = CResourceName("SPMAGMIS");
+    CSpellAbility touch;
+    touch.m_nType = 4;
+    touch.m_nTargetType = 1;
+    touch.m_nRange = 20;
+    touch.m_nMinLevel = 1;
+    touch.m_nCastingTime = 1;
+    touch.m_nLocation = 2;
+    touch.m_icon = CResourceName("SPMAGMIS");
+    CEffectBlock cold;
+    cold.m_nOpcode = 12;
+    cold.m_nTargetType = 2;
+    cold.m_nTiming = 1;
+    cold.m_nParam2 = 0x20000;  // cold
+    cold.m_nDiceCount = 1;
+    cold.m_nDiceSides = 6;
+    cold.m_nPower = 1;
+    pinch.m_abilities = {touch};
+    pinch.m_abilityEffects = {{cold}};
+    return Put(folder + "/SPWI102.spl", WriteSpellFile(sparkBolt)) && Put(folder + "/SPWI103.spl", WriteSpellFile(ward)) &&
+           Put(folder + "/SPWI104.spl", WriteSpellFile(pinch));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -1202,6 +1259,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/SPCL322.spl", WriteSpellFile(RallySpell(3758, 3759)));
     ok = ok && PutMendSightAndSling(folder);
     ok = ok && PutQuickenedStep(folder);
+    ok = ok && PutWizardPrimers(folder, bolt);
 
     // Sevrin, whom the keeper's reply for the Reed Council brings; his conversation lets him join,
     // and the glade rewards his joining (VMGLADE).

@@ -64,7 +64,20 @@ function chargenEntryName(listName, n)
 end
 
 local genderNames = { 'Man', 'Woman' }
-local function stepAt() return createCharScreen:GetCurrentStep() end
+-- The biography (step 21) opens over any step: the page behind it keeps showing that step.
+chargenBiographyFrom = nil
+function chargenOpenBiography()
+	chargenBiographyFrom = createCharScreen:GetCurrentStep()
+	createCharScreen:OnBiographyButtonClick()
+end
+local function stepAt()
+	local s = createCharScreen:GetCurrentStep()
+	return (s == 21 and chargenBiographyFrom) or s
+end
+-- The main page's Accept (and its Choose button's rest) as at the step behind the biography.
+function chargenComplete()
+	return stepAt() > 17
+end
 -- The main page's steps in order: a step is done once the screen has passed it (the skills step
 -- is 9 and 14, and the spell steps 10 to 13 come after it); done steps show their choice.
 local steps = {
@@ -178,12 +191,91 @@ end
 function chargenMemorizeShown(row)
 	return (chargen.choose_spell or {})[row] ~= nil
 end
-function chargenMemorizeText(row)
+function chargenMemorizeText(row, book)
 	local entry = (chargen.choose_spell or {})[row]
 	if entry == nil then return '' end
-	local level = (priestSpells or {})[chargen.currentSpellLevelChoice or 1] or {}
+	local level = (book or priestSpells or {})[chargen.currentSpellLevelChoice or 1] or {}
 	local book = level[entry.key]
 	local name = book ~= nil and fetch(book.name) or ''
 	if name == '' then name = tostring(entry.key) end
 	return name .. '   x ' .. tostring(entry.count or 0)
+end
+
+-- The spell choice menu: a row of `chargen.choose_spell` is a spell of `spellBook` at the level on
+-- show, chosen when its `enabled` is set; a spell the character knows already stays chosen and
+-- cannot be pressed. The screen writes the title as a key the scripts translate.
+local function chooseEntry(row)
+	local entry = (chargen.choose_spell or {})[row]
+	if entry == nil then return nil, nil end
+	local level = (spellBook or {})[chargen.currentSpellLevelChoice or 1] or {}
+	return entry, level[entry.key]
+end
+function chargenSpellTitle()
+	local title = chargen.title or ''
+	if title == 'MAGE_BOOK_LABEL' then
+		return fetch(4427) .. ': Level ' .. tostring(chargen.currentSpellLevelChoice or 1)
+	end
+	return title
+end
+function chargenChooseLeft()
+	return 'Spells left to choose ' .. tostring(chargen.extraSpells or 0)
+end
+function chargenChooseShown(row)
+	return (chargen.choose_spell or {})[row] ~= nil
+end
+function chargenChooseText(row)
+	local entry, book = chooseEntry(row)
+	if entry == nil then return '' end
+	local name = book ~= nil and fetch(book.name) or ''
+	return name ~= '' and name or tostring(entry.key)
+end
+function chargenChooseFrame(row)
+	local entry = chooseEntry(row)
+	return entry ~= nil and (entry.enabled or entry.known) and 4 or 0
+end
+function chargenChooseClickable(row)
+	local entry = chooseEntry(row)
+	return entry ~= nil and not entry.known
+end
+-- The description of the spell under the pointer's last press, shown beside the list.
+chargenChooseLast = nil
+function chargenChoosePress(row)
+	chargenChooseLast = row
+	createCharScreen:OnLearnMageSpellButtonClick(row)
+end
+function chargenChooseDescription()
+	local _, book = chooseEntry(chargenChooseLast or 0)
+	return book ~= nil and fetch(book.desc) or (chargen.helpText or '')
+end
+
+-- The dual-class page: what the step asks next, and the label of its button that opens the class
+-- list (step 24) or the skills (step 25).
+function chargenDualClassStep()
+	local s = createCharScreen:GetCurrentStep()
+	if s == 24 then return 'Choose the class to take up. The old class keeps its levels; the new one starts at level 1.' end
+	if s == 25 then return 'Choose the skills of the new class.' end
+	if s == 27 then
+		local name = pickedName(chargen.class, 'class')
+		return 'The new class, ' .. (name ~= '' and name or 'chosen') .. ', is ready: Done takes it up.'
+	end
+	return ''
+end
+function chargenDualClassButton()
+	return createCharScreen:GetCurrentStep() == 25 and 'Choose Skills' or 'Choose Class'
+end
+function chargenDualClassChoosable()
+	local s = createCharScreen:GetCurrentStep()
+	return s == 24 or s == 25
+end
+-- The class list serves the dual class too (step 24), where the screen leaves closing it to the list.
+function chargenClassDone()
+	if createCharScreen:GetCurrentStep() == 24 then Velmora_PopMenu('CHARGEN_CLASS') end
+	createCharScreen:OnDoneButtonClick()
+end
+function chargenClassCancel()
+	if createCharScreen:GetCurrentStep() == 24 then
+		Velmora_PopMenu('CHARGEN_CLASS')
+	else
+		createCharScreen:OnCancelButtonClick()
+	end
 end

@@ -4,6 +4,7 @@
 
 #include <lua.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -113,6 +114,49 @@ protected:
         lua_settop(L, top);
     }
     int Step() { return m_app->GetEngineCreateChar()->m_nCurrentStep; }
+    // A script expression's value as text, "(error)" when it fails or gives no string.
+    std::string Text(const std::string& expression) {
+        const int top = lua_gettop(L);
+        std::string result = "(error)";
+        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return result;
+    }
+    // A new game's character through gender, portrait, race (human) and the calling, as the step
+    // menus' buttons press them.
+    void PressToCalling(int gender, int classId) {
+        for (const std::string& press :
+             {std::string("createCharScreen:OnMenuButtonClick()"),
+              "createCharScreen:OnGenderSelectButtonClick(" + std::to_string(gender) + ")",
+              std::string("Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()"),
+              std::string("Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()"),
+              std::string("createCharScreen:OnMenuButtonClick()"), std::string("createCharScreen:OnRaceSelectButtonClick(1)"),
+              std::string("createCharScreen:OnDoneButtonClick()"), std::string("createCharScreen:OnMenuButtonClick()"),
+              "createCharScreen:OnClassSelectButtonClick(" + std::to_string(classId) + ")",
+              std::string("createCharScreen:OnDoneButtonClick()")})
+            Press(press);
+    }
+    // From the outlook step through the abilities to the skills menu.
+    void PressToSkills() {
+        for (const char* press :
+             {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnAlignmentSelectButtonClick(17) currentChargenAlignment = true",
+              "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
+              "createCharScreen:OnAbilityReRollButtonClick()", "createCharScreen:OnDoneButtonClick()",
+              "createCharScreen:OnMenuButtonClick()"})
+            Press(press);
+    }
+    // From the colours to the accepted character, named.
+    void PressToAccepted(const std::string& name) {
+        for (const std::string& press :
+             {std::string("createCharScreen:OnMenuButtonClick()"), std::string("createCharScreen:OnDoneButtonClick()"),
+              std::string("createCharScreen:OnDoneButtonClick()"), std::string("createCharScreen:OnMenuButtonClick()"),
+              "charNameEdit = '" + name + "'", std::string("createCharScreen:OnDoneButtonClick()")})
+            Press(press);
+        ASSERT_EQ(Step(), 18);
+        Press("createCharScreen:AcceptCharacter(-1)");
+        Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
+        m_app->GetMessageRouter().ProcessMessages();
+    }
     int m_nOldMode = 3;
 };
 
@@ -212,21 +256,9 @@ TEST_F(SampleChargenRoad, AClericKnowsTheSamplesPrayersAndMemorisesTheSlotsOfIts
     const int32_t id = screen.m_nCharacterId;
     ASSERT_NE(FindCreatureById(id), nullptr);
     EngineSeed(5);
-    for (const char* press :
-         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnGenderSelectButtonClick(2)",
-          "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick()",
-          "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
-          "createCharScreen:OnMenuButtonClick()", "createCharScreen:OnRaceSelectButtonClick(1)",
-          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
-          "createCharScreen:OnClassSelectButtonClick(3)", "createCharScreen:OnDoneButtonClick()"})
-        Press(press);
+    PressToCalling(2, 3);
     ASSERT_EQ(Step(), 7) << "the cleric's one kit";
-    for (const char* press :
-         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnAlignmentSelectButtonClick(17) currentChargenAlignment = true",
-          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()",
-          "createCharScreen:OnAbilityReRollButtonClick()", "createCharScreen:OnDoneButtonClick()",
-          "createCharScreen:OnMenuButtonClick()"})
-        Press(press);
+    PressToSkills();
     ASSERT_EQ(Step(), 14);
     CGameSprite* cleric = FindCreatureById(id);
     const CRuleBook& rules = game.GetRuleBook();
@@ -251,21 +283,14 @@ TEST_F(SampleChargenRoad, AClericKnowsTheSamplesPrayersAndMemorisesTheSlotsOfIts
         return names;
     };
     EXPECT_EQ(known(), "SPPR103 SPPR102 SPPR101 ");
-    auto text = [&](const std::string& expression) {
-        const int top = lua_gettop(L);
-        std::string result = "(error)";
-        if (luaL_dostring(L, ("return " + expression).c_str()) == LUA_OK && lua_isstring(L, -1)) result = lua_tostring(L, -1);
-        lua_settop(L, top);
-        return result;
-    };
-    EXPECT_EQ(text("chargen.title"), "Priest spells to memorise: Level 1");
-    EXPECT_EQ(text("chargenMemorizeText(1)"), "Brass Hide   x 0");
-    EXPECT_EQ(text("chargenMemorizeText(2)"), "Mending Touch   x 0");
-    EXPECT_EQ(text("chargenMemorizeText(3)"), "Quickened Step   x 0");
-    EXPECT_EQ(text("tostring(chargenMemorizeShown(4))"), "false");
+    EXPECT_EQ(Text("chargen.title"), "Priest spells to memorise: Level 1");
+    EXPECT_EQ(Text("chargenMemorizeText(1)"), "Brass Hide   x 0");
+    EXPECT_EQ(Text("chargenMemorizeText(2)"), "Mending Touch   x 0");
+    EXPECT_EQ(Text("chargenMemorizeText(3)"), "Quickened Step   x 0");
+    EXPECT_EQ(Text("tostring(chargenMemorizeShown(4))"), "false");
     for (const char* item : {"chargenMemorizePriestPlus1", "chargenMemorizePriestMinus3", "chargenMemorizePriestDone",
                              "chargenMemorizePriestCancel"})
-        EXPECT_EQ(text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
+        EXPECT_EQ(Text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
 
     // Each press as the menu's row buttons make it; a press past the slots changes nothing.
     const struct {
@@ -288,22 +313,14 @@ TEST_F(SampleChargenRoad, AClericKnowsTheSamplesPrayersAndMemorisesTheSlotsOfIts
         SCOPED_TRACE(presses[i].press);
         Press(presses[i].press);
         EXPECT_EQ(screen.m_nSpellsToChoose, presses[i].left);
-        EXPECT_EQ(text("chargen.extraSpells"), std::to_string(presses[i].left));
-        EXPECT_EQ(text(presses[i].row), rows[i]);
+        EXPECT_EQ(Text("chargen.extraSpells"), std::to_string(presses[i].left));
+        EXPECT_EQ(Text(presses[i].row), rows[i]);
         EXPECT_EQ(screen.IsDoneButtonClickable(), presses[i].done);
     }
     Press("createCharScreen:OnDoneButtonClick()");
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_MEMORIZE_PRIEST"));
     ASSERT_EQ(Step(), 15);
-    for (const char* press :
-         {"createCharScreen:OnMenuButtonClick()", "createCharScreen:OnDoneButtonClick()",
-          "createCharScreen:OnDoneButtonClick()", "createCharScreen:OnMenuButtonClick()", "charNameEdit = 'Ilse'",
-          "createCharScreen:OnDoneButtonClick()"})
-        Press(press);
-    ASSERT_EQ(Step(), 18);
-    Press("createCharScreen:AcceptCharacter(-1)");
-    Press("Velmora_PopMenu('CHARGEN_DIFFICULTY') createCharScreen:AcceptCharacter(3)");
-    m_app->GetMessageRouter().ProcessMessages();
+    PressToAccepted("Ilse");
     EXPECT_EQ(game.m_aPartyIds[0], id);
     EXPECT_EQ(known(), "SPPR103 SPPR102 SPPR101 ");
     std::string memorised;
@@ -357,6 +374,237 @@ TEST_F(SampleChargenRoad, AFighterOfTheStartGainsItsNextLevelWithTheSampleTexts)
     screen.OnDoneButtonClick();
     EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
     EXPECT_EQ(hero->m_bLevelUpInProgress, 0);
+}
+
+// A mage made through the sample's menus: past the skills it chooses three of the four first-level
+// wizard spells (MxSplWiz at level 8) in the choice menu, then memorises the slots of its level in
+// the wizard memorisation menu; the accepted mage knows what it chose and holds its copies ready.
+TEST_F(SampleChargenRoad, AMageChoosesItsSpellsAndMemorisesTheSlotsOfItsLevel) {
+    CVelGame& game = *m_app->GetGame();
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    const int32_t id = screen.m_nCharacterId;
+    ASSERT_NE(FindCreatureById(id), nullptr);
+    EngineSeed(5);
+    PressToCalling(1, 1);
+    ASSERT_EQ(Step(), 6) << "the mage's two kits";
+    Press("createCharScreen:OnKitSelectButtonClick(0) createCharScreen:OnDoneButtonClick()");
+    PressToSkills();
+    ASSERT_EQ(Step(), 14);
+    CGameSprite* mage = FindCreatureById(id);
+    ASSERT_EQ(int(mage->m_storedStats.m_nLevel1), 8) << "89000 of XPLEVEL's MAGE row";
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 11);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_EQ(screen.m_nMaxSpellLevel, 1) << "no slot above the first level";
+    EXPECT_EQ(screen.m_nSpellsToChoose, 3);
+
+    EXPECT_EQ(Text("chargenSpellTitle()"), "Mage spells to learn: Level 1");
+    EXPECT_EQ(Text("chargenChooseLeft()"), "Spells left to choose 3");
+    EXPECT_EQ(Text("chargenChooseDescription()").rfind("Pick the spells your mage", 0), 0u) << "the help first";
+    for (const char* item : {"chargenChooseSpell1", "chargenChooseSpell5", "chargenChooseDone", "chargenChooseCancel",
+                             "chargenMemorizeMagePlus1", "chargenMemorizeMageMinus5", "chargenMemorizeMageDone"})
+        EXPECT_EQ(Text(std::string("tostring(Velmora_FindUIItemByName('") + item + "') ~= nil)"), "true") << item;
+    // The rows by spell, as the book's table order lists them; each names its spell.
+    const std::map<std::string, std::string> names = {
+        {"SPWI101", "Tinder Dart"}, {"SPWI102", "Spark Bolt"}, {"SPWI103", "Glimmer Ward"}, {"SPWI104", "Frost Pinch"}};
+    std::map<std::string, int> row;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string key = Text("((chargen.choose_spell or {})[" + std::to_string(i) + "] or {}).key");
+        if (key == "(error)") continue;
+        row[key] = i;
+        EXPECT_EQ(Text("chargenChooseText(" + std::to_string(i) + ")"), names.count(key) ? names.at(key) : "?") << key;
+    }
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(Text("tostring(chargenChooseShown(5))"), "false");
+
+    // Each press as a row's button makes it: a fourth spell waits for a pick to come back.
+    const struct {
+        const char* key;
+        int left;
+        const char* frame;
+        bool done;
+    } presses[] = {
+        {"SPWI102", 2, "4", false}, {"SPWI101", 1, "4", false}, {"SPWI102", 2, "0", false},
+        {"SPWI104", 1, "4", false}, {"SPWI103", 0, "4", true},  {"SPWI102", 0, "0", true},
+    };
+    for (const auto& press : presses) {
+        SCOPED_TRACE(press.key);
+        const std::string n = std::to_string(row[press.key]);
+        Press("chargenChoosePress(" + n + ")");
+        EXPECT_EQ(screen.m_nSpellsToChoose, press.left);
+        EXPECT_EQ(Text("chargen.extraSpells"), std::to_string(press.left));
+        EXPECT_EQ(Text("chargenChooseFrame(" + n + ")"), press.frame);
+        EXPECT_EQ(screen.IsDoneButtonClickable(), press.done);
+    }
+    EXPECT_EQ(Text("chargenChooseDescription()").rfind("Spark Bolt\n(Evocation)", 0), 0u) << "the last spell pressed";
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    ASSERT_EQ(Step(), 12);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_MEMORIZE_MAGE"));
+    auto known = [&] {
+        std::string keys;
+        for (CPointerList::Position p = mage->m_knownWizardSpells[0].GetHeadPosition(); p != nullptr;)
+            keys += std::string(static_cast<const CCreatureSpell*>(mage->m_knownWizardSpells[0].GetNext(p))->m_resRef.GetText().c_str()) + " ";
+        return keys;
+    };
+    const std::string chosen = known();
+    for (const char* key : {"SPWI101", "SPWI103", "SPWI104"}) EXPECT_NE(chosen.find(key), std::string::npos) << chosen;
+    EXPECT_EQ(chosen.find("SPWI102"), std::string::npos) << chosen;
+    EXPECT_EQ(Text("chargen.title"), "Mage spells to memorise: Level 1");
+    EXPECT_EQ(Text("chargenMemorizeLeft()"), "Memorisations left 3");
+    EXPECT_EQ(Text("tostring(chargenMemorizeShown(4))"), "false");
+    std::map<std::string, int> memorizeRow;
+    for (int i = 1; i <= 3; ++i) memorizeRow[Text("chargen.choose_spell[" + std::to_string(i) + "].key")] = i;
+    ASSERT_EQ(memorizeRow.size(), 3u);
+    const int ward = memorizeRow["SPWI103"], dart = memorizeRow["SPWI101"];
+    ASSERT_GT(ward, 0);
+    ASSERT_GT(dart, 0);
+    EXPECT_EQ(Text("chargenMemorizeText(" + std::to_string(ward) + ", mageSpells)"), "Glimmer Ward   x 0");
+    const std::string add = "createCharScreen:OnMemorizeMageSpellButtonClick(";
+    for (const std::string& press : {add + std::to_string(ward) + ", 1)", add + std::to_string(ward) + ", 1)",
+                                     add + std::to_string(dart) + ", 1)", add + std::to_string(dart) + ", 1)"})
+        Press(press);
+    EXPECT_EQ(screen.m_nSpellsToChoose, 0) << "the fourth copy finds no slot";
+    EXPECT_EQ(Text("chargenMemorizeText(" + std::to_string(ward) + ", mageSpells)"), "Glimmer Ward   x 2");
+    EXPECT_EQ(Text("chargenMemorizeText(" + std::to_string(dart) + ", mageSpells)"), "Tinder Dart   x 1");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_MEMORIZE_MAGE"));
+    ASSERT_EQ(Step(), 15);
+    PressToAccepted("Orsolya");
+    EXPECT_EQ(game.m_aPartyIds[0], id);
+    EXPECT_EQ(known(), chosen);
+    std::map<std::string, int> ready;
+    for (CPointerList::Position p = mage->m_memorizedWizardSpells[0].GetHeadPosition(); p != nullptr;) {
+        const auto* copy = static_cast<const CCreatureMemorizedSpell*>(mage->m_memorizedWizardSpells[0].GetNext(p));
+        if (copy->m_flags & 1) ++ready[copy->m_resRef.GetText().c_str()];
+    }
+    EXPECT_EQ(ready, (std::map<std::string, int>{{"SPWI101", 1}, {"SPWI103", 2}}));
+    const CCreatureSpellSlots* record = mage->GetMemorizationRecord(CGameSprite::kPriestLevels);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_maxSlots, 3);
+    EXPECT_EQ(record->m_memorizedCount, 3u);
+}
+
+// The record's dual class through the sample's pages: a human fighter of high strength and
+// intelligence may take up magic alone (its other scores short of the minimums); the class list
+// closes into the skills, the new mage chooses two first-level spells, and the page's Done takes
+// the class up.
+TEST_F(SampleChargenRoad, AFighterTakesUpMagicThroughTheDualClassPages) {
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    Press("chargen = chargen or {}");
+    screen.StartNewCharacter(0, 1);
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_class, 2);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_race, 1);
+    CScreenCreateChar::SetChosen(*hero, &CObjectSpecifier::m_alignment, 0x11);
+    screen.ApplyClass(*hero);
+    CCreatureBaseStats& base = hero->m_storedStats;
+    base.m_nSTR = 17, base.m_nDEX = 12, base.m_nCON = 14, base.m_nINT = 17, base.m_nWIS = 10, base.m_nCHR = 10;
+    hero->m_bEffectsChanged = 1;
+    hero->RefreshState();
+    const int fighterLevel = hero->GetActiveStats().GetClassLevel(2, 2);
+    ASSERT_GT(fighterLevel, 1);
+
+    screen.StartEditCharacter(hero->m_id, CScreenCreateChar::kStepDualClass);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_DUALCLASS"));
+    EXPECT_EQ(Text("chargenDualClassStep()").rfind("Choose the class to take up", 0), 0u);
+    EXPECT_EQ(Text("chargenDualClassButton()"), "Choose Class");
+    EXPECT_EQ(Text("tostring(createCharScreen:GetCurrentStep() == 27)"), "false") << "Done waits";
+    Press("createCharScreen:OnMenuButtonClick()");
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CLASS"));
+    const struct {
+        int classId;
+        const char* offered;
+    } offers[] = {{1, "true"}, {2, "false"}, {3, "false"}, {4, "false"}, {7, "false"}};
+    for (const auto& offer : offers)
+        EXPECT_EQ(Text("tostring(chargenOffered('class', " + std::to_string(offer.classId) + "))"), offer.offered)
+            << offer.classId;
+    EXPECT_FALSE(screen.IsDoneButtonClickable());
+    Press("createCharScreen:OnClassSelectButtonClick(1) chargenPick('class', 1)");
+    EXPECT_EQ(Text("chargenPickedDescription('class', 'class')").rfind("Mage: the character sets", 0), 0u);
+    Press("chargenClassDone()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CLASS"));
+    ASSERT_EQ(Step(), 25);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 26);
+    ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_PROFICIENCIES"));
+    EXPECT_EQ(screen.m_nSpellsToChoose, 2);
+    EXPECT_EQ(Text("chargenSpellTitle()"), "Mage spells to learn: Level 1");
+    EXPECT_EQ(Text("chargen.helpText").rfind("Pick the spells your mage", 0), 0u);
+    for (int i = 1; i <= 4; ++i) {
+        const std::string key = Text("chargen.choose_spell[" + std::to_string(i) + "].key");
+        if (key == "SPWI102" || key == "SPWI103") Press("chargenChoosePress(" + std::to_string(i) + ")");
+    }
+    EXPECT_EQ(screen.m_nSpellsToChoose, 0);
+    Press("createCharScreen:OnDoneButtonClick()");
+    ASSERT_EQ(Step(), 27);
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_CHOOSE_SPELLS"));
+    EXPECT_EQ(Text("chargenDualClassStep()"), "The new class, Mage, is ready: Done takes it up.");
+    Press("createCharScreen:OnDoneButtonClick()");
+    EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_DUALCLASS"));
+    EXPECT_EQ(hero->m_objectSpecifier.m_class, 7);
+    EXPECT_EQ(hero->GetActiveStats().GetClassLevel(7, 2), fighterLevel);
+    EXPECT_EQ(hero->GetActiveStats().GetClassLevel(7, 1), 1);
+    std::string known;
+    for (CPointerList::Position p = hero->m_knownWizardSpells[0].GetHeadPosition(); p != nullptr;)
+        known += std::string(static_cast<const CCreatureSpell*>(hero->m_knownWizardSpells[0].GetNext(p))->m_resRef.GetText().c_str()) + " ";
+    EXPECT_NE(known.find("SPWI102"), std::string::npos) << known;
+    EXPECT_NE(known.find("SPWI103"), std::string::npos) << known;
+    EXPECT_EQ(known.find("SPWI101"), std::string::npos) << known;
+}
+
+// The biography opened at any step (as a Biography button of the main page opens it): the menu
+// opens on the text the character has, Done keeps what was typed as the slot's own text, Cancel
+// keeps the text it had; both go back to the step it was opened at, which the page behind shows.
+TEST_F(SampleChargenRoad, TheBiographyIsWrittenAtAnyStepAndTheStepGoesOn) {
+    CVelGame& game = *m_app->GetGame();
+    game.m_options.m_bNeverShowNuisanceQRM = 1;
+    Press("startEngine:OnNewGameButtonClick()");
+    CScreenCreateChar& screen = *m_app->GetEngineCreateChar();
+    CGameSprite* hero = FindCreatureById(screen.m_nCharacterId);
+    ASSERT_NE(hero, nullptr);
+    auto biography = [&] {
+        CStringFetchResult result;
+        const uint32_t reference = hero->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry];
+        return m_app->GetStringTable().Fetch(int32_t(reference), result) ? std::string(result.m_text.c_str()) : "(none)";
+    };
+    const struct {
+        const char* before;  // pressed at this step's page
+        const char* typed;
+        const char* close;
+        const char* kept;
+    } edits[] = {
+        {"", "Raised by the river folk.", "createCharScreen:OnDoneButtonClick()", "Raised by the river folk."},
+        {"createCharScreen:OnMenuButtonClick() createCharScreen:OnGenderSelectButtonClick(2) "
+         "Velmora_PopMenu('CHARGEN_GENDER') createCharScreen:OnDoneButtonClick() "
+         "Velmora_PopMenu('CHARGEN_PORTRAIT') createCharScreen:OnDoneButtonClick()",
+         "Lost at sea.", "createCharScreen:OnCancelButtonClick()", "Raised by the river folk."},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.typed);
+        Press(edit.before);
+        const int step = Step();
+        const std::string shown = biography();
+        const std::string label = Text("chargenMenuLabel()");
+        Press("chargenOpenBiography()");  // what a Biography button of the main page calls
+        ASSERT_TRUE(UIIsMenuOnStack("CHARGEN_BIO"));
+        EXPECT_EQ(Step(), 21);
+        EXPECT_EQ(Text("chargenMenuLabel()"), label) << "the page behind shows the step it was at";
+        EXPECT_EQ(Text("tostring(chargenComplete())"), "false") << "nor may it be accepted";
+        EXPECT_EQ(Text("createBioEdit"), shown) << "the text it has";
+        EXPECT_EQ(Text("tostring(Velmora_FindUIItemByName('createBioEditArea') ~= nil)"), "true");
+        Press(std::string("createBioEdit = '") + edit.typed + "'");
+        Press(edit.close);
+        EXPECT_FALSE(UIIsMenuOnStack("CHARGEN_BIO"));
+        EXPECT_EQ(Step(), step);
+        EXPECT_EQ(biography(), edit.kept);
+    }
+    EXPECT_EQ(Step(), 3);
 }
 
 }  // namespace
