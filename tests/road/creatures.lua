@@ -13,6 +13,7 @@ for i = #player.presses, 1, -1 do
     if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice7' end
     if press[1] == 'CHARGEN_KIT' then table.remove(player.presses, i) end
 end
+player.withMageSpells(player.presses)
 local wait = 0
 local lamp = 'Lamplighter'
 
@@ -848,7 +849,7 @@ local function dartCopies()
     end
     return 0
 end
-local copiesBefore
+local copiesBefore, gaveUp
 function stages.bookOpen()
     if not done() then return end
     wait = wait + 1
@@ -860,6 +861,17 @@ function stages.bookOpen()
         return
     end
     if active(mageScreen) and Velmora_IsMenuOnStack('SPELLS') ~= nil then
+        -- Generation filled the level's slots: a click on a memorised spell gives one copy up,
+        -- as a player makes room, before the dart is memorised.
+        if not gaveUp then
+            local memorised = spellBookMemorised()
+            if #memorised == 0 then return finish('gave up: nothing memorised to give up') end
+            local x, y, w = Velmora_GetAreaScreen('spellMemorised')
+            local px, py = cucumber_window_point(x + math.floor(w / 2), y + 14)
+            ask('click %d %d a memorised spell', px, py)
+            gaveUp = true
+            return
+        end
         for row, entry in ipairs(spellBookKnown()) do
             if entry.resref == 'SPWI101' then
                 copiesBefore = dartCopies()

@@ -196,7 +196,7 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(out.find("PLAYER: the bow button, weapon SHAFT01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the sword button, weapon EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the context bar open true, state 116, kinds 34 35 36 37 38 39 40 41 42 43 44 56, "
-                       "first \"Spark Bolt\"\n"),
+                       "the bolt \"Spark Bolt\"\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("PLAYER: the bolt targets, game state 2, mode 20\n"), std::string::npos) << out;

@@ -79,9 +79,16 @@ end
 
 -- Character generation through its buttons: the presses every harness shares, made by the player.
 local index, shots = 1, {}
+-- A press's item: its name, or a function naming it once its menu is up (a row found by what it
+-- shows, as a player reads the list).
+local function itemOf(press)
+    if type(press[2]) == 'function' then return press[2]() end
+    return press[2]
+end
 local function ready(press)
     if press == nil or Velmora_IsMenuOnStack(press[1]) == nil then return false end
-    return press.text ~= nil or Velmora_FindUIItemByName(press[2]) ~= nil
+    local item = itemOf(press)
+    return press.text ~= nil or (item ~= nil and Velmora_FindUIItemByName(item) ~= nil)
 end
 function stages.chargen()
     if not done() then return end
@@ -94,7 +101,7 @@ function stages.chargen()
     end
     if not ready(press) then
         wait = wait + 1
-        if wait > 900 then return finish(string.format('gave up: no %s in %s', tostring(press[2] or press.text), press[1])) end
+        if wait > 900 then return finish(string.format('gave up: no %s in %s', tostring(itemOf(press) or press.text), press[1])) end
         return
     end
     wait = 0
@@ -112,11 +119,42 @@ function stages.chargen()
     if press.text ~= nil then
         ask('type %s', press.text)
     else
-        local x, y = itemPoint(press[2])
-        if x == nil then return finish('gave up: no place for ' .. press[2]) end
-        ask('click %d %d %s', x, y, press[2])
+        local item = itemOf(press)
+        local x, y = itemPoint(item)
+        if x == nil then return finish('gave up: no place for ' .. item) end
+        ask('click %d %d %s', x, y, item)
     end
     index = index + 1
+end
+
+-- A mage's spells at generation, past its skills: three first-level spells chosen by their
+-- rows (never the tinder dart, which a road's primer or book teaches later), then one copy of
+-- each memorised.
+local function chooseRow(key)
+    return function()
+        -- The sample's own generation table, not this file's presses of the same name.
+        local sample = _G.chargen
+        for row, entry in ipairs(sample and sample.choose_spell or {}) do
+            if entry.key == key then return 'chargenChooseSpell' .. row end
+        end
+    end
+end
+function player.withMageSpells(presses)
+    local out = {}
+    for _, press in ipairs(presses) do
+        out[#out + 1] = press
+        if press[2] == 'chargenProficienciesDone' then
+            for _, key in ipairs({ 'SPWI102', 'SPWI103', 'SPWI104' }) do
+                out[#out + 1] = { 'CHARGEN_CHOOSE_SPELLS', chooseRow(key), step = 11 }
+            end
+            out[#out + 1] = { 'CHARGEN_CHOOSE_SPELLS', 'chargenChooseDone', step = 11 }
+            for _, item in ipairs({ 'Plus1', 'Plus2', 'Plus3', 'Done' }) do
+                out[#out + 1] = { 'CHARGEN_MEMORIZE_MAGE', 'chargenMemorizeMage' .. item, step = 12 }
+            end
+        end
+    end
+    -- In place: the roads change the one shared table.
+    for i, press in ipairs(out) do presses[i] = press end
 end
 
 -- The frame loop: each frame the current stage's step, whose answer names the next stage; past

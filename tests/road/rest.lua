@@ -12,6 +12,7 @@ local stages = player.stages
 for _, press in ipairs(player.presses) do
     if press[2] == 'chargenClassChoice2' then press[2] = 'chargenClassChoice1' end
 end
+player.withMageSpells(player.presses)
 local wait = 0
 local function ticks() return math.floor(Velmora_GetGameTicks() / 60) end
 local pausedAt, woundedTo, restFrom, maximum
@@ -467,8 +468,8 @@ do
     function stages.learn()
         if not done() then return end
         cucumber_give(0, 'VMDARTPR')
-        -- A first-level slot, as the sample's rules give none.
-        cucumber_wizard_slots(0, 1, 1)
+        -- A fourth first-level slot beside the three that generation filled.
+        cucumber_wizard_slots(0, 1, 4)
         ask('key i')
         bookWait = 0
         return 'learnChoose'
@@ -788,10 +789,17 @@ do
         if not done() then return end
         local state, _, _, _, kinds = cucumber_action_bar(0)
         if (state ~= 116 or not Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR')) then waited(60, 'no context bar') return end
-        print(string.format('PLAYER: the context bar open %s, state %d, kinds %s, first "%s"',
-                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), state, kinds, actionBarTooltip[0] or ''))
+        -- The bolt's button among the spells memorised (generation's own come first).
+        local bolt = 0
+        for record in string.gmatch(cucumber_buttons(0, 2) or '', '%S+') do
+            bolt = bolt + 1
+            if record:find('^VMBOLT:') then break end
+        end
+        print(string.format('PLAYER: the context bar open %s, state %d, kinds %s, the bolt "%s"',
+                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), state, kinds,
+                            actionBarTooltip[bolt - 1] or ''))
         ask('shot spells')
-        return press('actionbarButton1', 'bolt button', 'barBolt')
+        return press('actionbarButton' .. bolt, 'bolt button', 'barBolt')
     end
     function stages.barBolt()
         if not done() then return end
