@@ -7,12 +7,14 @@
 #include "core/types/format_scratch.h"
 #include "game/game_options.h"
 #include "media/image/cell_image.h"
+#include "media/video/render.h"
 
 CCreatureAnimation::CCreatureAnimation() {
     static constexpr const char* kRoundSchedules[kCombatRoundImages] = {"RNDBASE1", "RNDBASE2", "RNDBASE3",
                                                                         "RNDBASE4", "RNDBASE5"};
     for (int n = 0; n < kCombatRoundImages; ++n) m_combatRoundImages[n].m_bitmap.SetName(CResourceName(kRoundSchedules[n]));
-    m_bOutline = GetOptionInt("Graphics", "Use Sprite Outlines", 0) != 0 ? 1 : 0;
+    // Unset, the option is what the options screen shows for it: on where frame buffers draw it.
+    m_bOutline = GetOptionInt("Graphics", "Use Sprite Outlines", RenderHasFramebuffer() ? 1 : 0) != 0 ? 1 : 0;
 }
 
 CCreatureAnimation::~CCreatureAnimation() = default;

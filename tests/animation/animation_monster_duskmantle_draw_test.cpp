@@ -19,6 +19,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
+#include "core/settings/options_store.h"
 #include "game/game_options.h"
 #include "media/gl_fixture.h"
 #include "media/video/display_mode.h"
@@ -98,6 +99,8 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
+        // The cell's own pixels are compared: no outline around them (on by default with frame buffers).
+        SetOption("Graphics", "Use Sprite Outlines", "0");
         m_nOldMirror = g_nSpriteMirror;
         m_nOldMode = g_nEngineMode;
         m_oldGold = g_goldItemName;

@@ -12,6 +12,7 @@
 #include "animation/animation_flying.h"
 #include "animation/animation_town_static.h"
 #include "core/app/engine_mode.h"
+#include "core/settings/options_store.h"
 #include "game/game_options.h"
 #include "media/gl_fixture.h"
 #include "media/image/draw_flags.h"
@@ -69,6 +70,8 @@ protected:
 
     void SetUp() override {
         GLTest::SetUp();
+        // The cell's own pixels are compared: no outline around them (on by default with frame buffers).
+        SetOption("Graphics", "Use Sprite Outlines", "0");
         m_nOldMirror = g_nSpriteMirror;
         m_nOldMode = g_nEngineMode;
         g_nSpriteMirror = 0;

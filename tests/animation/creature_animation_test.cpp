@@ -14,6 +14,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
+#include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
 #include "support/tool_run.h"
@@ -89,6 +90,9 @@ TEST_F(AnimationBaseTest, ConstructionDefaultsAndTheBaseAnswers) {
     }
     Option("Graphics", "Use Sprite Outlines", "0");
     EXPECT_EQ(PlainAnimation().m_bOutline, 0);
+    // Unset, it is the options' own default: on only where the renderer has frame buffers.
+    RemoveOption("Graphics", "Use Sprite Outlines");
+    EXPECT_EQ(PlainAnimation().m_bOutline, RenderHasFramebuffer() ? 1 : 0);
 
     EXPECT_EQ(a.HasFalseColor(), 1);
     EXPECT_TRUE(a.CanLieDown());

@@ -87,7 +87,7 @@ local function restOn(name, label, nextStage, away)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if aims > (away and 64 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ')') end
+    if aims > (away and 64 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ') interface ' .. tostring(cucumber_interface())) end
 end
 
 function stages.lampRest() return restOn(lamp, 'lamplighter', 'talked') end
@@ -457,7 +457,15 @@ function stages.boltTargets()
     if wait > 60 then return finish('gave up: the bolt never targeted') end
 end
 
-function stages.witchRest() return restOn(witch, 'witch', 'witchCast', true) end
+function stages.witchRest()
+    -- The keeper's call to talk ends the targeting: the bolt's button again.
+    if done() and select(2, cucumber_action_bar(0)) ~= 2 then
+        print('PLAYER: the bolt lost its target, its button again')
+        wait = 0
+        return 'boltButton'
+    end
+    return restOn(witch, 'witch', 'witchCast', true)
+end
 
 -- The cast is looked for from the frame the click arrives: a short cast may be over before the
 -- settling frames end. Then the bolt's projectile flies to her and its damage lands, the message
@@ -899,4 +907,6 @@ function stages.bookMemorised()
     if wait > 60 then return finish('gave up: the click memorised nothing') end
 end
 
+-- The glade's keeper calls the party to talk once, on a real-time timer, whenever that falls.
+player.answersTalks.SMPLKEEP = true
 player.run(30000)

@@ -846,6 +846,13 @@ local function optionsStage(button, opened, what, nextStage)
             wait = 0
             return nextStage
         end
+        -- A loaded machine may show the menu a while before it takes the click: a player clicks
+        -- again on a button that did nothing.
+        if wait == 120 and active(optionsScreen) then
+            print('PLAYER: clicked ' .. button .. ' again')
+            clickItem(button, button)
+            return
+        end
         if wait > 240 then return finish('gave up: the options menu did not open ' .. what) end
     end
 end

@@ -119,6 +119,21 @@ std::string PlayerSession::ScreenPoint(int x, int y) const {
     return std::to_string(m_windowX + x) + " " + std::to_string(m_windowY + y);
 }
 
+void PlayerSession::KeepShot(const fs::path& png, const char* what) {
+    std::error_code ec;
+    if (m_keptShots == 0) {
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        m_shotFolder = BinaryPath("/road_shots/") + test->test_suite_name() + "." + test->name();
+        fs::remove_all(m_shotFolder, ec);
+        fs::create_directories(m_shotFolder, ec);
+        std::printf("player screenshots: %s\n", m_shotFolder.c_str());
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "%02d-%s.png", ++m_keptShots, what);
+    fs::copy_file(png, fs::path(m_shotFolder) / name, fs::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << "screenshot not kept in " << m_shotFolder << ": " << ec.message();
+}
+
 int PlayerSession::Play() {
     EXPECT_TRUE(m_server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"},
                                m_harness.path(), {}));
@@ -149,7 +164,9 @@ int PlayerSession::Play() {
         bool understood = true;
         if (v == "shot") {
             std::sscanf(request.c_str(), "shot %63s", what);
-            understood = m_shots[what].Take(m_display, m_harness / (std::string(what) + ".png"));
+            const fs::path png = m_harness / (std::string(what) + ".png");
+            understood = m_shots[what].Take(m_display, png);
+            if (understood) KeepShot(png, what);
         } else if (v == "click") {
             understood = std::sscanf(request.c_str(), "click %d %d", &x, &y) == 2;
             // A player's click: the pointer comes to rest on the button, then it is pressed.

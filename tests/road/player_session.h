@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -52,6 +53,9 @@ protected:
     // Each named picture of the X screen was taken, shows something, and differs from the one
     // named before it.
     void ExpectShotsInOrder(std::initializer_list<const char*> order);
+    // A taken picture copied into the build folder's road_shots/<suite>.<test>/, numbered in the
+    // order taken; the first names the folder on the output.
+    void KeepShot(const std::filesystem::path& png, const char* what);
 
     static constexpr const char* kTitle = "Velmora Sample - v3.1.3.0";
     TempDir m_install, m_home, m_harness;
@@ -59,6 +63,8 @@ protected:
     std::string m_display;
     int m_windowX = 0, m_windowY = 0;
     std::map<std::string, SScreen> m_shots;
+    std::string m_shotFolder;
+    int m_keptShots = 0;
 };
 
 }  // namespace test

@@ -157,12 +157,32 @@ function player.withMageSpells(presses)
     for i, press in ipairs(out) do presses[i] = press end
 end
 
+-- A creature that calls the party to talk on its own, on a real-time timer and so at any stage of
+-- a loaded run: a road that meets one names its dialogue here and answers it as a player does,
+-- Return on the continue button and the digit 1 on the first reply, then goes on where it was.
+player.answersTalks = {}
+local talkKeys = 0
+local function answeringTalk()
+    local shown, dialogue = cucumber_conversation()
+    if not shown or not player.answersTalks[dialogue] then return false end
+    if not done() then return true end
+    talkKeys = talkKeys + 1
+    if talkKeys > 40 then
+        finish('gave up: the conversation ' .. dialogue .. ' kept going')
+        return true
+    end
+    if talkKeys == 1 then print('PLAYER: answering the call of ' .. dialogue) end
+    ask(getDialogButtonClickable() and 'key Return' or 'key 1')
+    return true
+end
+
 -- The frame loop: each frame the current stage's step, whose answer names the next stage; past
 -- the limit of frames the road gives up.
 function player.run(limit)
     function tick_cucumber()
         frames = frames + 1
         if frames > limit then return finish('gave up in stage ' .. stage) end
+        if stage ~= 'over' and answeringTalk() then return end
         local step = stages[stage]
         if step == nil then return end
         local nextStage = step()

@@ -379,7 +379,13 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
     ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots + kEndShots) << folder;
-    std::printf("road screenshots: %s\n", folder.c_str());
+    // Kept in the build folder, for a reader of the log to look at after the run.
+    const fs::path kept = test::BinaryPath("/road_shots/Road");
+    fs::remove_all(kept, ec);
+    fs::create_directories(kept.parent_path(), ec);
+    fs::copy(folder, kept, fs::copy_options::recursive, ec);
+    EXPECT_FALSE(ec) << "screenshots not kept in " << kept << ": " << ec.message();
+    std::printf("road screenshots: %s\n", kept.c_str());
     std::vector<SShot> shot;
     for (const fs::path& path : shots) {
         shot.push_back(ReadShot(path));

@@ -41,7 +41,6 @@ constexpr int kLabelWidening = 250;
 constexpr int kDragAcross = 5;
 constexpr int kDragDown = 4;
 constexpr int kChatBinding = 26;
-constexpr int kMapInterfaceValue = 4;
 
 CVelGame* WorldMapGame() { return g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr; }
 
@@ -174,7 +173,9 @@ void CScreenWorldMap::EngineDeactivated() {
     m_bSelection = 0;
     m_bButtonDown = 0;
     m_bDragging = 0;
-    if (CVelGame* game = WorldMapGame()) game->m_nInterfaceState = kMapInterfaceValue;
+    // The map's interface value is the cursor's (the game's own cursor again), not the interface
+    // state word: that one set to 4 would leave the world taking no keys and no orders.
+    if (CVelGame* game = WorldMapGame()) game->m_nTempCursor = CVelGame::kTempCursorOwn;
     UIPopMenu("WORLD_MAP");
 }
 

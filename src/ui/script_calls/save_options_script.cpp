@@ -2,6 +2,8 @@
 
 #include <SDL_log.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <lauxlib.h>
 #include <lua.h>
@@ -90,6 +92,9 @@ void CopyPlain(lua_State* L, int from, int depth, int& entries) {
 
 bool UIRunSaveOptionsScript(lua_State* L, std::span<const uint8_t> text, const char* chunkName) {
     if (L == nullptr) return false;
+    // The stored text keeps its terminating NUL: the script ends there, or the NUL is a syntax error.
+    if (const auto nul = std::find(text.begin(), text.end(), uint8_t(0)); nul != text.end())
+        text = text.first(size_t(nul - text.begin()));
     const int top = lua_gettop(L);
     SBudget budget;
     budget.m_original = lua_getallocf(L, &budget.m_originalData);

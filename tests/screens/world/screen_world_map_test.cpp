@@ -434,8 +434,12 @@ TEST_F(WorldMapTest, ACampaignsCellsColourTheCaptionsAndAStarKeepsTheDefault) {
         Map().EngineActivated();
         EXPECT_EQ(Map().m_nCaptionColor, c.m_nColour) << c.m_szCampaign;
         EXPECT_EQ(Map().m_bDropShadow, c.m_bShadow) << c.m_szCampaign;
+        Game().m_nInterfaceState = -1;
+        Game().m_nTempCursor = 0;
         Map().EngineDeactivated();
-        EXPECT_EQ(Game().m_nInterfaceState, 4);
+        // Leaving gives the cursor back and leaves the party free to take keys and orders.
+        EXPECT_EQ(Game().m_nTempCursor, CVelGame::kTempCursorOwn);
+        EXPECT_EQ(Game().m_nInterfaceState, -1);
     }
 }
 

@@ -61,6 +61,12 @@ TEST_F(SaveOptionsScriptTest, APlainScriptGivesSaveOptionsAsData) {
     EXPECT_EQ(Eval("marker"), "7") << "its other globals stay in its own environment";
 }
 
+TEST_F(SaveOptionsScriptTest, TheSavedTextEndsAtItsTerminatingNul) {
+    // A save stores the text with its NUL; what follows it is not read.
+    EXPECT_TRUE(Run(std::string("saveOptions = { zoom = 3 }\0marker = 5 ???", 41)));
+    EXPECT_EQ(Eval("saveOptions.zoom"), "3");
+}
+
 TEST_F(SaveOptionsScriptTest, HostileScriptsEndWithinTheirBoundsAndChangeNothing) {
     const char* scripts[] = {
         "saveOptions = {} os.exit(3)",
