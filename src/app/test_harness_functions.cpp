@@ -1435,7 +1435,9 @@ int HarnessCreatureSpeech(lua_State* L) {
 }
 
 // cucumber_save_refusal(battle): whether the visible area lets the game be saved now, asked with or
-// without the battle check, the engine string of the refusal (-1 none) and its text.
+// without the battle check, the engine string of the refusal (-1 none) and its text; then the type
+// and id of the first object of the area that refuses (nil when the area itself does or none), and
+// for a creature its script name, current action and reported action.
 int HarnessSaveRefusal(lua_State* L) {
     const bool battle = lua_toboolean(L, 1) != 0;
     CGameArea* area = VisibleArea();
@@ -1445,6 +1447,22 @@ int HarnessSaveRefusal(lua_State* L) {
     lua_pushboolean(L, permitted ? 1 : 0);
     lua_pushinteger(L, refusal);
     lua_pushstring(L, refusal != -1 ? FetchString(refusal).c_str() : "");
+    for (int layer : {2, 0, 1})
+        for (CPointerList::Position p = area->m_lLayer[layer].GetTailPosition(); p;) {
+            const int32_t id = LayerId(area->m_lLayer[layer].GetPrev(p));
+            CGameEntity* object = FindObjectById(id);
+            int32_t text = -1;
+            if (object != nullptr && !object->PermitsSaving(text, true, battle)) {
+                lua_pushinteger(L, object->GetObjectType());
+                lua_pushinteger(L, id);
+                if (object->GetObjectType() != ObjectKind::kCreature) return 5;
+                const CGameSprite& creature = static_cast<const CGameSprite&>(*object);
+                lua_pushstring(L, creature.m_scriptName.c_str());
+                lua_pushinteger(L, creature.m_currentAction.m_actionID);
+                lua_pushinteger(L, creature.m_nReportedActionId);
+                return 8;
+            }
+        }
     return 3;
 }
 

@@ -33,8 +33,8 @@ end
 
 -- The point of a creature's ground circle on its side away from the member, whose own circle may
 -- touch it; should something else there hold the hover (a pile it stands on), after each few rests
--- the pointer tries another point of its circle and body, as a player's hand moves over it.
-local kBodyPoints = {{-6, -2}, {6, -2}, {0, -10}, {-6, -10}, {6, -10}, {0, -16}}
+-- the pointer tries another point of its circle, out to its rim, as a player's hand moves over it.
+local kBodyPoints = {{-6, -2}, {6, -2}, {-11, 0}, {11, 0}, {0, 7}, {-8, 5}, {8, 5}, {0, -7}, {-6, -10}, {6, -10}}
 local function awayPoint(x, y, rests)
     local other = kBodyPoints[math.floor((rests or 0) / 4)]
     if other ~= nil then return x + other[1], y + other[2] end
@@ -87,7 +87,7 @@ local function restOn(name, label, nextStage, away)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if aims > (away and 64 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ') interface ' .. tostring(cucumber_interface())) end
+    if aims > (away and 80 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ') interface ' .. tostring(cucumber_interface()) .. ', hit points ' .. tostring(select(3, cucumber_creature(name)))) end
 end
 
 function stages.lampRest() return restOn(lamp, 'lamplighter', 'talked') end

@@ -99,6 +99,15 @@ function stages.chestOpening()
         wait = 0
         return 'chestTonic'
     end
+    -- A click a loaded machine lost, or a walk cut short by a creature in the way: the player
+    -- clicks the chest again.
+    if wait == 300 or wait == 600 then
+        local x, y = cucumber_screen_point(chestX, chestY)
+        local mx, my = cucumber_member(0)
+        print(string.format('PLAYER: clicked the chest again, the member at %s,%s', tostring(mx), tostring(my)))
+        if x ~= nil then ask('click %d %d the chest', x, y) end
+        return
+    end
     if wait > 900 then return finish('gave up: the chest panel did not open') end
 end
 
@@ -828,8 +837,19 @@ local function rowPoint(list, row)
     return cucumber_window_point(x + math.floor(w / 2), y + (row - 1) * 28 + 14)
 end
 local function optionsStage(button, opened, what, nextStage)
+    local blocked = false
     return function()
         if not ready() then return end
+        if blocked then
+            if active(worldScreen) and cucumber_save_refusal(true) then
+                print('PLAYER: saving allowed again after ' .. wait .. ' frames')
+                blocked = false
+                wait = 0
+            elseif wait > 3000 then
+                return finish('gave up: saving stayed refused (' .. table.concat({select(2, cucumber_save_refusal(true))}, ' ') .. ')')
+            end
+            return
+        end
         if wait == 1 then
             ask('key o')
             return
@@ -846,11 +866,18 @@ local function optionsStage(button, opened, what, nextStage)
             wait = 0
             return nextStage
         end
-        -- A loaded machine may show the menu a while before it takes the click: a player clicks
-        -- again on a button that did nothing.
-        if wait == 120 and active(optionsScreen) then
-            print('PLAYER: clicked ' .. button .. ' again')
-            clickItem(button, button)
+        -- A creature busy with an errand that keeps the game from being saved (the keeper on
+        -- her way to call the party to talk) leaves the button doing nothing: as a player would,
+        -- the menu is closed and the game runs until she is done (her talk answered), then the
+        -- button is tried again.
+        if wait == 120 and active(optionsScreen) and not blocked then
+            local lines = dialogMessages or {}
+            print(string.format('PLAYER: %s did nothing (area refusal %s, interface %s, last line "%s"): the menu closed until saving is allowed',
+                                button, table.concat({select(2, cucumber_save_refusal(true))}, ' '),
+                                tostring(cucumber_interface()), #lines > 0 and lines[#lines].text or ''))
+            blocked = true
+            ask('key o')
+            wait = 0
             return
         end
         if wait > 240 then return finish('gave up: the options menu did not open ' .. what) end
