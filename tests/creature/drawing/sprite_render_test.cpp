@@ -252,6 +252,7 @@ TEST_F(SpriteRenderTest, TheSkipRules) {
          true},
         {"absent", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActiveInArea = 0; }, false},
         {"off the map", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActive = 0; }, false},
+        {"held where it stands", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActiveMarker = 0; }, true},
         {"unseen", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_nKindTimer = 0; }, false},
         {"unseen without fog",
          [](CGameSprite& c, CVelGame& g, CGameArea&) {
@@ -287,7 +288,7 @@ TEST_F(SpriteRenderTest, TheSkipRules) {
     };
     for (const SCase& k : cases) {
         CGameSprite& c = C();
-        c.m_bActiveBySchedule = c.m_bActiveInArea = c.m_bActive = 1;
+        c.m_bActiveBySchedule = c.m_bActiveInArea = c.m_bActive = c.m_bActiveMarker = 1;
         c.m_nKindTimer = 20;
         c.m_pArea = m_area.get();
         c.m_objectSpecifier.m_EA = 2;
