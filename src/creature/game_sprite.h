@@ -2546,6 +2546,10 @@ public:
     // The spells a level-up left to choose, per spell level index 0-9: the record's Level Up goes
     // on with the first level that has any.
     uint8_t m_aPendingSpellPicks[10] = {};
+    // Cleared while the creature is held (stone among the holds): its per-tick step then only
+    // refreshes it. Kept apart from the activity flags, so a held creature or a statue stays in
+    // its area, drawn and found.
+    int32_t m_bActiveMarker = 1;
 };
 
 // A screen row in 1/1024 square units (y x 4 / 3), rounded up so that it converts back.

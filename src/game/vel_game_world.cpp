@@ -180,7 +180,7 @@ void CVelGame::CenterViewOnPortrait(int slot) {
 bool CVelGame::IsAnyPartyMemberActive() const {
     for (int place = 0; place < m_nCharacterCount && place < kPortraitPlaces; ++place) {
         const CGameSprite* member = FindCreatureById(m_aPortraitIds[place]);
-        if (member == nullptr || !member->m_bActive) continue;
+        if (member == nullptr || !member->m_bActive || !member->m_bActiveMarker) continue;
         if ((member->GetActiveStats().m_dwStateFlags & (CGameSprite::kStateDead | kStateUnable)) == 0) return true;
     }
     return false;

@@ -32,7 +32,6 @@ constexpr int32_t kStatCharisma = 42;
 constexpr int32_t kStatDamageBonus = 50;
 constexpr int32_t kStatTurnUndead = 55;
 constexpr int kClassCleric = 3;
-constexpr int kClassFighter = 2;
 constexpr int32_t kFirstProficiency = 89;
 constexpr int32_t kLastProficiency = 133;
 constexpr int kOpcodeStateMark = 301;
@@ -236,8 +235,7 @@ const CTextString& CDuskmantle::BuildPropertyText(CTextString& out, const CGameS
         w.Signed(0xF00336, w.Cell(r.m_tabDEXMOD, 2, dex));
         w.Signed(0xF00458, w.Cell(r.m_tabDEXMOD, 1, dex));
         int32_t hitPoints = 0, minimumRoll = 0;
-        // A triple-class character takes the fighter's constitution bonus.
-        r.GetConHitPointBonus(s.m_bTripleClass == 1 ? kClassFighter : classId, s.GetStat(kStatConstitution), hitPoints,
+        r.GetConHitPointBonus(CRuleBook::GetConHitPointClass(classId, s), s.GetStat(kStatConstitution), hitPoints,
                               minimumRoll);
         w.Signed(0xF003FC, hitPoints);
         w.Signed(0xF00480, w.Cell(r.m_tabRModCHR, s.GetStat(kStatCharisma) - 1, 0));

@@ -226,6 +226,9 @@ public:
     int32_t GetExperienceCap(const CObjectSpecifier& specifier) const;
     const CTextTable& GetNpcLevelTable() const;
     void GetConHitPointBonus(int classId, int constitution, int32_t& bonus, int32_t& minimumRoll) const;
+    // The class whose constitution bonus a record shows: a block with the triple-class flag takes
+    // the fighter's (class 2), any other the class itself.
+    static int GetConHitPointClass(int classId, const CCreatureStats& stats);
     int32_t GetConHitPointCell4(int constitution) const;
     // The four-hour spans a creature of the constitution goes without rest before it tires:
     // column "FATIGUE" of "HPCONBON", 0 without one.

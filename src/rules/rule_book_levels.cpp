@@ -120,6 +120,10 @@ void CRuleBook::GetConHitPointBonus(int classId, int constitution, int32_t& bonu
     minimumRoll = TextToInt(m_tabHPCONBon.GetAt("MIN_ROLL", row));
 }
 
+int CRuleBook::GetConHitPointClass(int classId, const CCreatureStats& stats) {
+    return stats.m_bTripleClass == 1 ? 2 : classId;
+}
+
 int32_t CRuleBook::GetFatigueAllowance(int constitution) const {
     return TextToInt(m_tabHPCONBon.GetAt("FATIGUE", DecimalText(constitution)));
 }

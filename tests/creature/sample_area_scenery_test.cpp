@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "animation/animation_ambient.h"
 #include "animation/animation_flying.h"
@@ -162,6 +163,27 @@ TEST_F(SampleAreaScenery, TheThreeStandWalkAndFlyWhereTheAreaPutsThem) {
     EXPECT_TRUE(catWalked);
     EXPECT_TRUE(catAtFirstSpot) << "the cat is at " << cat->m_pos.x << "," << cat->m_pos.y;
     EXPECT_GT(birdEast, kBrindlewingX + 600);
+}
+
+// The looks carry no debug marks: each figure tells its facing by the way it points, so every
+// facing its cells draw looks its own.
+TEST(SampleSceneryLooks, EveryDrawnFacingLooksItsOwnWay) {
+    namespace looks = SampleSceneryLooks;
+    struct SLook {
+        const char* m_name;
+        std::vector<uint8_t> (*m_pixels)(int, int, int);
+        int m_facings, m_step;
+    };
+    for (const SLook& look : {SLook{"lamplighter", looks::LamplighterPixels, 16, 1},
+                              SLook{"thistlecat", looks::ThistlecatPixels, 8, 2},
+                              SLook{"brindlewing", looks::BrindlewingPixels, 9, 1}}) {
+        std::vector<std::vector<uint8_t>> seen;
+        for (int k = 0; k < look.m_facings; ++k) {
+            const std::vector<uint8_t> frame = look.m_pixels(0, k * look.m_step, 0);
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), frame), 0) << look.m_name << " facing " << k * look.m_step;
+            seen.push_back(frame);
+        }
+    }
 }
 
 }  // namespace

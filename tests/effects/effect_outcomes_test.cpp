@@ -580,7 +580,8 @@ TEST_F(EffectOutcomes, StoneAndPrisonCountAsDeathsAndReturns) {
     EXPECT_EQ(m_target->GetStoredHitPoints(), 0);
     EXPECT_EQ(m_target->m_objectSpecifier.m_general, 6);
     EXPECT_EQ(m_target->m_storedSpecifier.m_general, 6);
-    EXPECT_EQ(m_target->m_bActive, 0);
+    EXPECT_EQ(m_target->m_bActiveMarker, 0) << "a statue does not act";
+    EXPECT_EQ(m_target->m_bActive, 1) << "but stays on the map";
 
     // 43: the stone ends, one hit point, the General back, the counts given back without a trigger.
     Clear();

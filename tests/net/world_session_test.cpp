@@ -535,15 +535,17 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     const std::string globed = WrenLook(model);
     EXPECT_NE(Colours(globed), Colours(plain)) << plain << " / " << globed;
 
-    // The host turns it to stone (opcode 134): Wren's copy is stone too, out of play there as here,
-    // so Wren no longer draws it; the stone's end (opcode 43) reaches Wren the same way, and Wren
-    // draws it again as before.
+    // The host turns it to stone (opcode 134): Wren's copy is stone too, held there as here, and
+    // Wren still draws the statue where it stands; the stone's end (opcode 43) reaches Wren the
+    // same way, and Wren draws it as before.
     ASSERT_EQ(WrenEntry(model).find(" stone"), std::string::npos) << WrenEntry(model);
     GiveEffect(model, 134);
     EXPECT_NE(model->GetStoredStateFlags() & 0x80, 0u);
-    EXPECT_EQ(model->m_bActive, 0);
+    EXPECT_EQ(model->m_bActiveMarker, 0);
+    EXPECT_EQ(model->m_bActive, 1);
     ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") != std::string::npos; })) << WrenHall();
-    EXPECT_EQ(WrenLook(model).substr(0, 12), "-1,-1,-1,-1 ");
+    const std::string statue = WrenLook(model);
+    EXPECT_NE(statue.substr(0, 12), "-1,-1,-1,-1 ") << statue;
     GiveEffect(model, 43);
     EXPECT_EQ(model->GetStoredStateFlags() & 0x80, 0u);
     ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" stone") == std::string::npos; })) << WrenHall();

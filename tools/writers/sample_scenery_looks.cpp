@@ -38,12 +38,6 @@ struct SCanvas {
                 for (int dx = 0; dx < pen; ++dx) Put(x + dx - pen / 2, y + dy - pen / 2, index);
         }
     }
-    // The facing at the top left, the frame at the top right.
-    void Numbers(int facing, int frame, uint8_t index) {
-        DrawNumber(p, w, h, 1, 1, facing, index);
-        const int width = 4 * int(std::to_string(frame).size()) - 1;
-        DrawNumber(p, w, h, w - 1 - width, 1, frame, index);
-    }
 };
 
 // The screen direction of a facing: 0 down, 4 left, 8 up, 12 right.
@@ -53,7 +47,7 @@ double DirY(int facing) { return std::cos(facing * kPi / 8.0); }
 // Entry e (0 dark .. 11 light) of a colour range of the fixed layout.
 uint8_t RangeEntry(int range, int entry) { return uint8_t(4 + range * 12 + std::clamp(entry, 0, 11)); }
 
-// Entries 1 to 9 of the unranged looks: shadow, fur, dark fur, cream, eye, numbers, feathers, dark
+// Entries 1 to 9 of the unranged looks: shadow, fur, dark fur, cream, eye, (unused), feathers, dark
 // feathers, beak.
 std::vector<uint8_t> ScenePalette() {
     std::vector<uint8_t> p(1024, 0);
@@ -68,7 +62,6 @@ std::vector<uint8_t> ScenePalette() {
     set(3, 120, 64, 24);
     set(4, 240, 220, 180);
     set(5, 20, 20, 20);
-    set(kNumberIndex, 255, 255, 255);
     set(7, 236, 228, 210);
     set(8, 70, 56, 44);
     set(9, 240, 200, 40);
@@ -154,7 +147,6 @@ std::vector<uint8_t> LamplighterPixels(int group, int facing, int frame) {
         lying.p = Turned(c, t * kPi / 2, 18, 48, int(std::lround(t * 6)));
         c = lying;
     }
-    c.Numbers(facing, frame, 2);
     return c.p;
 }
 
@@ -188,7 +180,6 @@ std::vector<uint8_t> ThistlecatPixels(int group, int facing, int frame) {
         lying.p = Turned(c, t * kPi / 2, 20, 22, 0);
         c = lying;
     }
-    c.Numbers(facing, frame, kNumberIndex);
     return c.p;
 }
 
@@ -215,7 +206,6 @@ std::vector<uint8_t> BrindlewingPixels(int group, int facing, int frame) {
     c.Line(cx - fx * 6, cy - fy * 6, cx - fx * 13, cy - fy * 13 + 1, 4, 8);
     // Its shadow far below on the ground: palette entry 1, which a flying creature never draws.
     c.Disc(32, 46, 8, 2, 1);
-    c.Numbers(facing, frame, kNumberIndex);
     return c.p;
 }
 

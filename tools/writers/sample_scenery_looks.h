@@ -9,9 +9,9 @@
 // town static: description "4410", cells "TWNLMP" of sixteen drawn facings a group), the
 // thistlecat (0xC050, ambient: description "c050", cells "AMTHG1" and its east image "AMTHG1E",
 // eight cycles a group) and the brindlewing (0xD050, flying: description "d050", cells "ABRDG1",
-// nine cycles a group, the bird drawn high above its foot point). Every frame shows its facing
-// number at the top left and its frame number at the top right; the figure points along its
-// facing (0 down the screen, 4 left, 8 up, clockwise on the screen).
+// nine cycles a group, the bird drawn high above its foot point). The figure points along its
+// facing (0 down the screen, 4 left, 8 up, clockwise on the screen), so every drawn facing looks
+// its own way.
 namespace SampleSceneryLooks {
 
 inline constexpr uint16_t kLamplighterId = 0x4410;
@@ -22,7 +22,7 @@ inline constexpr const char* kThistlecatPrefix = "AMTH";
 inline constexpr const char* kBrindlewingCells = "ABRDG1";
 
 // The lamplighter draws through her creature's colour ranges: a robe of range 2, skin of range 3,
-// hair of range 6 and a lamp pole of range 0; her numbers take entry 2.
+// hair of range 6 and a lamp pole of range 0.
 inline constexpr int kLamplighterWidth = 36, kLamplighterHeight = 60, kLamplighterCenterX = 18,
                      kLamplighterCenterY = 56;
 inline constexpr int kLamplighterGroups = 5;  // ready, pause, damage, lying down, twitch
@@ -45,8 +45,6 @@ int BrindlewingFrames(int group);
 std::vector<uint8_t> LamplighterPixels(int group, int facing, int frame);
 std::vector<uint8_t> ThistlecatPixels(int group, int facing, int frame);
 std::vector<uint8_t> BrindlewingPixels(int group, int facing, int frame);
-// The palette index of the numbers in the unranged looks.
-inline constexpr uint8_t kNumberIndex = 6;
 
 }  // namespace SampleSceneryLooks
 

@@ -146,7 +146,7 @@ void CGameSprite::ProcessScripts(bool runNow) {
 
     // An inactive creature (held, stunned, imprisoned) still refreshes, so that the effects that
     // hold it can run out; one that is not present in its area only keeps its scripts due.
-    if (m_bActive == 0) {
+    if (m_bActive == 0 || m_bActiveMarker == 0) {
         AdvanceClocks();
         CountDown(m_nOrderCountdown);
         CountDown(m_nSecondOrderCountdown);

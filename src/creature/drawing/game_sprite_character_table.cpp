@@ -781,7 +781,11 @@ std::string CGameSprite::BuildDetailText(lua_State* L) {
     bonus(0xF00458, Cell(rules.m_tabDEXMOD, 1, dexterity), true);
     bonus(0xF0047F, Cell(rules.m_tabDEXMOD, 0, dexterity), true);
     int32_t conBonus = 0, minimumRoll = 0;
-    rules.GetConHitPointBonus(who.GetClass(), s.GetStat(41), conBonus, minimumRoll);
+    // A dual-classed creature's bonus is its first component's.
+    int first = 0, second = 0;
+    who.GetClassComponents(first, second);
+    const int conClass = first != second ? first : CRuleBook::GetConHitPointClass(who.GetClass(), s);
+    rules.GetConHitPointBonus(conClass, s.GetStat(41), conBonus, minimumRoll);
     bonus(0xF003FC, conBonus, true);
     if (who.HasClass(1)) {
         for (const auto& [label, value] : {std::pair{0xF0052F, rules.GetIntModFirstValue(s)},

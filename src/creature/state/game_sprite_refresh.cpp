@@ -268,9 +268,9 @@ void CGameSprite::Rebuild(int& result, bool& listChanged, int32_t allowance, int
     const bool held = stats.GetStat(58) != 0 || stats.GetStat(70) != 0 || (state & kStateHeld) != 0 || m_bExclusiveFrozen;
     if (held) {
         if (animation != nullptr) animation->SetCurrentMoveScale(0);
-        m_bActive = 0;
+        m_bActiveMarker = 0;
     } else if (!((state & kStateDead) && m_sequence != kSequenceDie)) {
-        m_bActive = 1;
+        m_bActiveMarker = 1;
     }
 
     // Intoxication and fatigue.

@@ -102,7 +102,7 @@ int CEffectClearFlag80::ApplyEffect(CGameSprite* target) {
         HandOnDeath(*this, *target);
         return 1;
     }
-    if (!target->IsOwnedLocally()) target->m_bActive = 1;
+    if (!target->IsOwnedLocally()) target->m_bActiveMarker = 1;
     const bool stone = ((target->m_derivedStats->m_dwStateFlags | target->GetStoredStateFlags()) & kStateStone) != 0;
     if (!stone) return 1;
     SendStoneToOthers(*target, 0);
@@ -139,7 +139,7 @@ int CEffectPetrify::ApplyEffect(CGameSprite* target) {
     target->m_derivedStats->m_dwStateFlags |= kStateStone;
     target->SetStoredStateFlags(target->GetStoredStateFlags() | kStateStone);
     target->SetStoredHitPoints(0);
-    target->m_bActive = 0;
+    target->m_bActiveMarker = 0;
     // 6
     const bool local = target->IsOwnedLocally();
     if (local) {

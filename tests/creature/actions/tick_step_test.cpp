@@ -460,13 +460,14 @@ TEST_F(TickStepTest, AnInactiveCreatureStillRefreshesAndIsReleasedWhenItsHoldEnd
     creature.AddEffect(CActiveEffect::Create(record, creature.m_pos, creature.m_id, creature.m_pos, -1),
                        CGameSprite::kTimedEffects, 1, 1);
     Ticks(creature, 2);
-    ASSERT_EQ(creature.m_bActive, 0) << "the stun did not hold it";
+    ASSERT_EQ(creature.m_bActiveMarker, 0) << "the stun did not hold it";
+    EXPECT_EQ(creature.m_bActive, 1) << "held where it stands, still on the map";
     for (int tick = 0; tick < 80; ++tick) {
         ++clock.m_gameTime;
         Ticks(creature, 1);
     }
     EXPECT_EQ(creature.GetActiveStats().GetStat(70), 0);
-    EXPECT_EQ(creature.m_bActive, 1) << "held for good";
+    EXPECT_EQ(creature.m_bActiveMarker, 1) << "held for good";
 }
 
 }  // namespace

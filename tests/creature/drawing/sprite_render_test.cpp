@@ -14,10 +14,14 @@
 #include "creature/drawing/game_animation_actor.h"
 #include "creature/drawing/game_bouncing_animation.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/gl_fixture.h"
 #include "media/image/cell_image.h"
+#include "media/image/bitmap_image.h"
+#include "media/image/color_palette.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "rules/creature_stats.h"
@@ -68,7 +72,23 @@ public:
         int32_t m_seeThrough;
         int32_t m_clip;
     };
-    CCellBody() : m_body(CResourceName("TBODY")) { m_nPersonalSpace = 3; }
+    explicit CCellBody(const char* cell = "TBODY") : m_body(CResourceName(cell)) { m_nPersonalSpace = 3; }
+    // Colour ranges through the game's gradient, as the false-colour types have them; the cell's
+    // own pixels then index the range table.
+    void UseRanges(uint16_t index, uint32_t color) {
+        m_palette.SetKind(kPaletteRanges);
+        m_palette.SetEntry(index, color);
+        m_body.SetPalette(m_palette);
+        m_bRanges = 1;
+    }
+    int32_t HasFalseColor() override { return m_bRanges; }
+    void SetColorRange(uint8_t range, uint8_t color) override {
+        CResourceBitmap* gradient = g_pVastelHollin->GetGame()->m_masterPalette->GetBitmap();
+        if (m_bRanges && gradient != nullptr) m_palette.SetRange(range, color, *gradient);
+    }
+    void SetColorRangeAll(uint8_t color) override {
+        for (uint8_t range = 0; range < kRangeCount; ++range) SetColorRange(range, color);
+    }
     int32_t GetFrameExtent(CRectangle& rect, CPosition& centre, int32_t) override {
         return GetFrameExtentOf(m_body, rect, centre);
     }
@@ -88,6 +108,8 @@ public:
         view->DrawImageMirrored(frame, point.x, point.y - height, centre.x, centre.y, f,
                                 CRectangle{1, 1, frame.right - 1, frame.bottom - 1});
     }
+    CColorPalette m_palette;
+    int32_t m_bRanges = 0;
     CCellImage m_body;
     std::vector<SDraw> m_draws;
 };
@@ -95,6 +117,7 @@ public:
 class SpriteRenderTest : public test::GLTest {
 protected:
     static constexpr int kFootX = 30, kFootY = 50;
+    static constexpr int kStoneEntry = 10, kStoneRow = 72, kStoneGrey = 0x70;
     static constexpr const char* kOverlays[6] = {"Sanctry", "SPEntaCI", "MinorGlb", "SpShield", "GreaseD", "WebEntD"};
 
     void SetUp() override {
@@ -106,6 +129,19 @@ protected:
         for (int k = 0; k < 6; ++k)
             Put(std::string("override/") + kOverlays[k] + ".bam", SolidCell(4, 2, 2, 14 + 3 * k, uint8_t(100 + 20 * k)));
         Put("override/TARROW.bam", SolidCell(4, 4, 2, 2, 250, 8));
+        // A body of colour range 0 (entry 4 + 6), and a gradient whose row kStoneRow alone is grey.
+        Put("override/TSTONE.bam", SolidCell(kBodyW, kBodyH, kBodyW / 2, kBodyH - 1, kStoneEntry));
+        CBitmapSource gradient;
+        gradient.m_nBits = 24;
+        gradient.m_nWidth = 12;
+        gradient.m_nHeight = 90;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const uint8_t grey = uint8_t(kStoneGrey);
+                if (y == kStoneRow) gradient.m_pixels.insert(gradient.m_pixels.end(), {grey, grey, grey});
+                else gradient.m_pixels.insert(gradient.m_pixels.end(), {0, uint8_t(y), 200});
+            }
+        Put("override/MPALETTE.bmp", WriteBitmap(gradient));
         std::vector<uint8_t> terrain;
         CBitmapSource bitmap;
         bitmap.m_nBits = 8;
@@ -216,6 +252,7 @@ TEST_F(SpriteRenderTest, TheSkipRules) {
          true},
         {"absent", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActiveInArea = 0; }, false},
         {"off the map", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActive = 0; }, false},
+        {"held where it stands", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_bActiveMarker = 0; }, true},
         {"unseen", [](CGameSprite& c, CVelGame&, CGameArea&) { c.m_nKindTimer = 0; }, false},
         {"unseen without fog",
          [](CGameSprite& c, CVelGame& g, CGameArea&) {
@@ -251,7 +288,7 @@ TEST_F(SpriteRenderTest, TheSkipRules) {
     };
     for (const SCase& k : cases) {
         CGameSprite& c = C();
-        c.m_bActiveBySchedule = c.m_bActiveInArea = c.m_bActive = 1;
+        c.m_bActiveBySchedule = c.m_bActiveInArea = c.m_bActive = c.m_bActiveMarker = 1;
         c.m_nKindTimer = 20;
         c.m_pArea = m_area.get();
         c.m_objectSpecifier.m_EA = 2;
@@ -272,6 +309,34 @@ TEST_F(SpriteRenderTest, TheSkipRules) {
     Game().m_bFogSwitch = 0;
     Draw();
     EXPECT_EQ(C().m_nKindTimer, 32);
+}
+
+// Stone holds the creature where it stands: it stays drawn, in the grey of colour 72 over every
+// range, until the stone ends.
+TEST_F(SpriteRenderTest, AStatueIsDrawnGreyWhereItStood) {
+    auto body = std::make_unique<CCellBody>("TSTONE");
+    body->UseRanges(kStoneEntry, 0x0000C8);
+    C().m_animation.m_pAnimation = std::move(body);
+    std::vector<uint32_t> frame = Draw();
+    ASSERT_EQ(Body().m_draws.size(), 1u);
+    EXPECT_NEAR(test::R(BodyPixel(frame)), 200, 1);
+    EXPECT_EQ(BodyPixel(frame) & 0xFFFF00, 0u);
+
+    CEffectBlock record;
+    InitEffectRecord(record, 134);
+    const std::unique_ptr<CActiveEffect> stone(CActiveEffect::Create(record, C().m_pos, -1, C().m_pos, -1));
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->ApplyEffect(&C()), 0);
+    EXPECT_EQ(C().m_bActiveMarker, 0) << "a statue does not act";
+    C().RefreshState(1);
+    EXPECT_EQ(C().m_bActiveMarker, 0) << "held by its stone";
+    frame = Draw();
+    ASSERT_EQ(Body().m_draws.size(), 1u) << "a statue is still drawn";
+    const uint32_t pixel = BodyPixel(frame);
+    EXPECT_NEAR(test::R(pixel), kStoneGrey, 1);
+    EXPECT_NEAR(test::G(pixel), kStoneGrey, 1);
+    EXPECT_NEAR(test::B(pixel), kStoneGrey, 1);
+    EXPECT_EQ(Lit(frame), kBodyW * kBodyH);
 }
 
 TEST_F(SpriteRenderTest, APartyMemberShimmersBetween140And180) {

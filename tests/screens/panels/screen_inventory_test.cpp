@@ -130,6 +130,7 @@ protected:
                 "2DA V1.0\n0\n DAMAGE_RIGHT DAMAGE_LEFT THAC0_RIGHT THAC0_LEFT AC_BASE AC_MISSILE SPEED CRITICALROLL\n"
                 "SINGLEWEAPON-0 0 0 0 0 -1 0 0 1\n");
         Install("override/MxSplPrs.2da", "2DA V1.0\n0\n   1 2 3\n5  3 2 1\n");
+        Install("override/HPCONBon.2da", "2DA V1.0\n0\n   WARRIOR OTHER MIN_ROLL\n16 2 1 1\n");
         Install("override/MxSplWIS.2da", "2DA V1.0\n0\n   1 2 3\n17 1 0 0\n18 2 1 0\n");
         Install("override/NUMWSLOT.2da", "2DA V1.0\n0\n        SLOTS\nMAGE    4\nFIGHTER 4\n");
         CItemAbility melee;
@@ -918,6 +919,29 @@ TEST_F(InventoryTest, TheCharacterTableHoldsTheRecordSheet) {
     EXPECT_EQ(Eval(c + ".proficiencies.weaponStyleBonus"), ": -1\n: +1\n");
     const std::string details = Eval(c + ".proficiencies.details");
     EXPECT_EQ(details.substr(details.size() - 12), "\n\n: -1\n: +1\n") << details;
+
+    // The constitution entry's class: a dual-classed creature's first component, else the fighter
+    // for a triple-class block, else the class itself (the warrior column gives +2, the other +1).
+    rules.m_tabHPCONBon.Load("HPCONBon");
+    s.SetStat(41, 16);
+    struct SConCase {
+        uint8_t classId;
+        uint32_t triple, flags;
+        const char* bonus;
+    };
+    m_member->m_secondSpecifier.m_instanceID = m_member->m_id;
+    const uint32_t oldFlags = m_member->m_storedStats.m_nFlags;
+    for (const SConCase& k : {SConCase{1, 0, 0, "+1"}, SConCase{1, 1, 0, "+2"}, SConCase{7, 0, 0, "+2"},
+                              SConCase{7, 1, 0x08, "+1"}, SConCase{7, 0, 0x08, "+1"}}) {
+        m_member->m_secondSpecifier.m_class = k.classId;
+        s.m_bTripleClass = k.triple;
+        m_member->m_storedStats.m_nFlags = oldFlags | k.flags;
+        m_member->BuildCharacterTable();
+        EXPECT_EQ(Eval(ability + "[7].current"), k.bonus) << int(k.classId) << " " << k.triple << " " << k.flags;
+        EXPECT_EQ(Eval(ability + "[7].strRef"), std::to_string(0xF003FC));
+    }
+    m_member->m_storedStats.m_nFlags = oldFlags;
+    s.m_bTripleClass = 0;
 }
 
 // An animation that answers its body part's resource name and nothing else.
