@@ -752,6 +752,10 @@ bool CDialogue::ContinueTo(const CResourceName& nextDialogue, int32_t nextState,
         (nextDialogue == speakerCreature->m_dialog || nextDialogue == speakerCreature->m_interactionDialog)) {
         owner = speaker.m_id;
     } else if (speaker.m_pArea != nullptr) {
+        // A creature that this reply's actions placed at once still waits on the area's pending
+        // lists, where no search looks: brought in, it can take the conversation over, as one
+        // placed a frame earlier would.
+        speaker.m_pArea->UpdateObjectLists();
         int32_t range = -1;
         if (g_nEngineMode == 3) {
             range = kSearchRangeCap;

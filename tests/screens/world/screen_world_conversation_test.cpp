@@ -1,11 +1,13 @@
 // The world screen's start and end of a conversation over the real screen and script state: the
 // messages in the order the others receive them, a conversation that gives way, a hostile
-// listener, a conversation that does not pause, the store screen in front, and the tokens.
+// listener, a conversation that does not pause, the store screen in front, the tokens, and the
+// creatures that replies bring in.
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,11 +17,17 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
+#include "resources/variable_hash.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
+#include "script/compiled_script.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/menus/menu_table.h"
+#include "world/objects/game_scripted_object.h"
+#include "world/scripting/script_runner.h"
+#include "writers/compiled_script_writer.h"
+#include "writers/creature_writer.h"
 #include "writers/dialogue_writer.h"
 #include "writers/string_table_writer.h"
 
@@ -30,6 +38,9 @@ constexpr int32_t kLineRef = 1;
 // two forms of SIRMAAM.
 constexpr int32_t kDayRef = 2;
 constexpr int kRemapCount = 0x616;
+// Transition flags: a reply, with actions, that ends the conversation; actions run at once.
+constexpr uint32_t kReply = 0x1, kActions = 0x4, kEnds = 0x8, kAtOnce = 0x200;
+constexpr int16_t kTriggerTrue = 0x4023;
 
 class ScreenWorldConversationTest : public test::WorldTest {
 protected:
@@ -68,6 +79,12 @@ protected:
         const std::vector<uint8_t> tlk = WriteStringTable(sources);
         Install("dialog.tlk", std::string(tlk.begin(), tlk.end()));
         Install("override/TRIGGER.IDS", "IDS V1.0\n0x4020 False()\n0x4023 True()\n");
+        Install("override/ACTION.IDS", "IDS V1.0\n7 SpawnCreature(S:Resource*,S:Second*,P:Point*,I:Value*)\n"
+                                       "227 SpawnCreatureAtObject(S:Resource*,O:Object*,I:Value*,I:Second*)\n"
+                                       "19 JoinParty()\n86 SetScriptsAndInterrupts(I:Value*)\n");
+        Install("override/INSTANT.IDS", "IDS V1.0\n7 SpawnCreature\n227 SpawnCreatureAtObject\n30 SetVariable\n86 SetScriptsAndInterrupts\n");
+        Install("override/OBJECT.IDS", "IDS V1.0\n2 Player1\n");
+        InstallComers();
         // A conversation that pauses, one that does not (header flag 1), one that never starts.
         const std::pair<const char*, uint32_t> dialogues[] = {{"TGREET", 0}, {"TQUIET", 1}};
         for (const auto& [name, flags] : dialogues) {
@@ -76,6 +93,63 @@ protected:
             const std::vector<uint8_t> bytes = dialogue.Write();
             Install(std::string("override/") + name + ".dlg", std::string(bytes.begin(), bytes.end()));
         }
+    }
+    // Conversations whose replies bring a creature in. TCALL1: the greeting's reply brings TCOMER1
+    // and goes on to a second line, whose reply ends it. TCALL2: the greeting's reply brings
+    // TCOMER2 beside the first player and ends it. TCALL3: the greeting's reply brings TCOMER3 and
+    // hands the conversation to it (TJOIN3). Each comer's own dialogue lets it join the party, and
+    // its script sets a global variable.
+    void InstallComers() {
+        const struct {
+            const char* name;
+            const char* action;
+            uint32_t flags;
+            const char* next;
+            int32_t nextState;
+        } calls[] = {
+            {"TCALL1", "SpawnCreature(\"TCOMER1\",\"\",[900.500],0)", kReply | kActions, "TCALL1", 1},
+            {"TCALL2", "SpawnCreatureAtObject(\"TCOMER2\",Player1,0,0)", kReply | kActions | kEnds, "", 0},
+            {"TCALL3", "SpawnCreature(\"TCOMER3\",\"\",[900.700],0)", kReply | kActions | kAtOnce, "TJOIN3", 0},
+        };
+        for (const auto& call : calls) {
+            CDialogueBuilder talk;
+            talk.StateTrigger("True()").Action(call.action);
+            talk.State(kLineRef, 0).Transition(call.flags, kLineRef, dialoguefile::kNone, dialoguefile::kNone, 0,
+                                               call.next, call.nextState);
+            talk.State(kLineRef).Transition(kReply | kEnds, kLineRef);
+            const std::vector<uint8_t> bytes = talk.Write();
+            Install(std::string("override/") + call.name + ".dlg", std::string(bytes.begin(), bytes.end()));
+        }
+        CDialogueBuilder join;
+        join.StateTrigger("True()").Action("JoinParty()");
+        join.State(kLineRef, 0).Transition(kReply | kActions | kEnds, kLineRef, dialoguefile::kNone, dialoguefile::kNone, 0);
+        const std::vector<uint8_t> joining = join.Write();
+        for (const char* name : {"TJOIN", "TJOIN3"})
+            Install(std::string("override/") + name + ".dlg", std::string(joining.begin(), joining.end()));
+        for (const char* name : {"TCOMER1", "TCOMER2", "TCOMER3"}) {
+            SCreatureFile comer;
+            comer.HitPoints(10, 10).Animation(0x7F3D).Identity(128, 1, 1, 2, 0, 1, 0x11).Level(4, 10);
+            comer.Scripts("TCOMER", nullptr, nullptr, nullptr, nullptr);
+            comer.m_header.SetScriptName(name);
+            comer.m_header.m_dialogue = CResourceName(std::string_view(name) == "TCOMER3" ? "TJOIN3" : "TJOIN");
+            const std::vector<uint8_t> creature = WriteCreatureFileImage(comer);
+            Install(std::string("override/") + name + ".cre", std::string(creature.begin(), creature.end()));
+        }
+        CScriptCondition always;
+        always.AddTriggerCopy(CScriptTrigger(kTriggerTrue, 0));
+        CScriptAction mark(CGameScriptedObject::kActionSetVariable);
+        mark.m_text1 = "GLOBALCOMER_ACTED";
+        mark.m_parameter1 = 1;
+        CScriptResponse response;
+        response.m_weight = 100;
+        response.AddActionCopy(mark);
+        CScriptResponseSet set;
+        set.AddResponseCopy(response);
+        CCompiledScript script;
+        script.AddBlock(always, set);
+        std::string text;
+        ASSERT_TRUE(WriteCompiledScript(script, text));
+        Install("override/TCOMER.BCS", text);
     }
     // The engine messages' subtypes sent to the other player, in order; emptied.
     std::vector<int> TakeSent() {
@@ -262,6 +336,75 @@ TEST_F(ScreenWorldConversationTest, TheScriptPicksRepliesAndStepsOnlyWhereThisPl
     Run("worldScreen:StepDialog()");
     EXPECT_EQ(World().m_pConversation->m_nChosenReply, 0);
     EXPECT_EQ(World().m_bReplyStep, 1);
+}
+
+// A creature that a reply brings in while the conversation runs acts once it is over, as one
+// brought in outside a conversation does: its own script runs, and talked to (or handed the
+// conversation) its JoinParty reply brings it into the party, where it takes orders. The reply's
+// actions run on the creature that speaks, or, where the protagonist speaks (the keeper calls the
+// party), at once on the game's script runner.
+TEST_F(ScreenWorldConversationTest, ACreatureAReplyBringsInActsOnceTheConversationIsOver) {
+    g_nEngineMode = 3;
+    CScriptRunner* runner = CScriptRunner::CScriptRunnerForGame();
+    ASSERT_NE(runner, nullptr);
+    Game().m_nGameScriptRunnerId = runner->m_id;
+    CGameSprite* member = Member(0, m_area, {500, 500});
+    member->SetStoredFlags(CGameSprite::kProtagonistFlags);
+    CGameSprite* keeper = Stranger({700, 500});
+    const auto step = [&] {
+        m_app->GetMessageRouter().ProcessMessages();
+        Frame();
+        m_app->GetMessageRouter().ProcessMessages();
+    };
+    // Every reply offered is taken, until the conversation is over.
+    const auto talkToTheEnd = [&] {
+        for (int frame = 0; frame < 60 && World().m_bConversationShown; ++frame) {
+            World().OnDialogReplyClick(0);
+            step();
+        }
+        return World().m_bConversationShown == 0 && Game().m_nInterfaceState == CScreenWorld::kStateFree;
+    };
+    const auto acted = [&] {
+        const CVariableRecord* mark = Game().m_globalVariables->Find("COMER_ACTED");
+        return mark != nullptr ? mark->m_nValue : 0;
+    };
+    const struct {
+        const char* dialogue;
+        const char* comer;
+        bool keeperCalls;
+        bool handedOver;
+    } cases[] = {
+        {"TCALL1", "TCOMER1", false, false},
+        {"TCALL2", "TCOMER2", true, false},
+        {"TCALL3", "TCOMER3", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialogue);
+        Game().m_globalVariables->SetInt("COMER_ACTED", 0);
+        keeper->m_dialog = CResourceName(c.dialogue);
+        ASSERT_TRUE(c.keeperCalls ? Start(*keeper, *member, c.dialogue) : Start(*member, *keeper));
+        CGameSprite* comer = nullptr;
+        for (int frame = 0; frame < 40 && comer == nullptr; ++frame) {
+            World().OnDialogReplyClick(0);
+            step();
+            if (const CVariableRecord* named = m_area->m_cObjectNames.Find(c.comer))
+                comer = FindCreatureById(named->m_nValue);
+        }
+        ASSERT_NE(comer, nullptr) << "the reply brought no one";
+        if (c.handedOver) EXPECT_EQ(World().m_pConversation->m_nSpeakerId, comer->m_id) << "not handed over";
+        ASSERT_TRUE(talkToTheEnd());
+        EXPECT_EQ(comer->m_nHoldState, 0);
+
+        for (int frame = 0; frame < 200 && acted() == 0; ++frame) step();
+        EXPECT_EQ(acted(), 1) << "its script never ran";
+        if (!c.handedOver) {
+            ASSERT_TRUE(Start(*member, *comer));
+            ASSERT_TRUE(talkToTheEnd());
+        }
+        for (int frame = 0; frame < 100 && Game().GetPortraitSlotOfId(comer->m_id) == -1; ++frame) step();
+        EXPECT_NE(Game().GetPortraitSlotOfId(comer->m_id), -1) << "it never joined";
+        EXPECT_TRUE(comer->CanReceiveOrders(false));
+    }
 }
 
 TEST_F(ScreenWorldConversationTest, TheHistoryReusesThePanelAndPausesOnlyWhenTheWorldRan) {
