@@ -837,16 +837,33 @@ local function rowPoint(list, row)
     return cucumber_window_point(x + math.floor(w / 2), y + (row - 1) * 28 + 14)
 end
 local function optionsStage(button, opened, what, nextStage)
-    local blocked = false
+    -- A creature busy with an errand that keeps the game from being saved (the keeper on her way
+    -- to call the party to talk) has the button answer with the info popup's refusal: as a player
+    -- would, its Done and the menu's Return are clicked, the game runs until saving is allowed
+    -- (her talk answered on the way), and the button is tried again.
+    local blocked = nil
     return function()
         if not ready() then return end
-        if blocked then
-            if active(worldScreen) and cucumber_save_refusal(true) then
+        if blocked == 'popup' then
+            if Velmora_IsMenuOnStack('POPUP_INFO') == nil then
+                blocked = 'closing'
+                if not clickItem('escMenuReturn', 'the menu\'s return') then return finish('gave up: no escMenuReturn') end
+            elseif wait > 120 then
+                return finish('gave up: the refusal popup stayed')
+            end
+            return
+        end
+        if blocked == 'closing' then
+            if active(worldScreen) then blocked, wait = 'waiting', 0 end
+            if wait > 240 then return finish('gave up: the options menu never closed') end
+            return
+        end
+        if blocked == 'waiting' then
+            if cucumber_save_refusal(false) then
                 print('PLAYER: saving allowed again after ' .. wait .. ' frames')
-                blocked = false
-                wait = 0
+                blocked, wait = nil, 0
             elseif wait > 3000 then
-                return finish('gave up: saving stayed refused (' .. table.concat({select(2, cucumber_save_refusal(true))}, ' ') .. ')')
+                return finish('gave up: saving stayed refused (' .. table.concat({select(2, cucumber_save_refusal(false))}, ' ') .. ')')
             end
             return
         end
@@ -866,18 +883,12 @@ local function optionsStage(button, opened, what, nextStage)
             wait = 0
             return nextStage
         end
-        -- A creature busy with an errand that keeps the game from being saved (the keeper on
-        -- her way to call the party to talk) leaves the button doing nothing: as a player would,
-        -- the menu is closed and the game runs until she is done (her talk answered), then the
-        -- button is tried again.
-        if wait == 120 and active(optionsScreen) and not blocked then
-            local lines = dialogMessages or {}
-            print(string.format('PLAYER: %s did nothing (area refusal %s, interface %s, last line "%s"): the menu closed until saving is allowed',
-                                button, table.concat({select(2, cucumber_save_refusal(true))}, ' '),
-                                tostring(cucumber_interface()), #lines > 0 and lines[#lines].text or ''))
-            blocked = true
-            ask('key o')
-            wait = 0
+        if Velmora_IsMenuOnStack('POPUP_INFO') ~= nil and wait > 2 then
+            print(string.format('PLAYER: %s refused "%s" (%s)', button, tostring(popupInfoText()),
+                                table.concat({select(2, cucumber_save_refusal(false))}, ' ')))
+            ask('shot refused' .. button)
+            blocked, wait = 'popup', 0
+            clickItem('popupInfoDone', 'the popup\'s done')
             return
         end
         if wait > 240 then return finish('gave up: the options menu did not open ' .. what) end
