@@ -1447,23 +1447,17 @@ int HarnessSaveRefusal(lua_State* L) {
     lua_pushboolean(L, permitted ? 1 : 0);
     lua_pushinteger(L, refusal);
     lua_pushstring(L, refusal != -1 ? FetchString(refusal).c_str() : "");
-    for (int layer : {2, 0, 1})
-        for (CPointerList::Position p = area->m_lLayer[layer].GetTailPosition(); p;) {
-            const int32_t id = LayerId(area->m_lLayer[layer].GetPrev(p));
-            CGameEntity* object = FindObjectById(id);
-            int32_t text = -1;
-            if (object != nullptr && !object->PermitsSaving(text, true, battle)) {
-                lua_pushinteger(L, object->GetObjectType());
-                lua_pushinteger(L, id);
-                if (object->GetObjectType() != ObjectKind::kCreature) return 5;
-                const CGameSprite& creature = static_cast<const CGameSprite&>(*object);
-                lua_pushstring(L, creature.m_scriptName.c_str());
-                lua_pushinteger(L, creature.m_currentAction.m_actionID);
-                lua_pushinteger(L, creature.m_nReportedActionId);
-                return 8;
-            }
-        }
-    return 3;
+    int32_t text = -1;
+    CGameEntity* object = area->FindSavingRefuser(text, true, battle);
+    if (object == nullptr) return 3;
+    lua_pushinteger(L, object->GetObjectType());
+    lua_pushinteger(L, object->m_id);
+    if (object->GetObjectType() != ObjectKind::kCreature) return 5;
+    const CGameSprite& creature = static_cast<const CGameSprite&>(*object);
+    lua_pushstring(L, creature.m_scriptName.c_str());
+    lua_pushinteger(L, creature.m_currentAction.m_actionID);
+    lua_pushinteger(L, creature.m_nReportedActionId);
+    return 8;
 }
 
 const luaL_Reg kMoraleHarnessFunctions[] = {

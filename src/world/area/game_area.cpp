@@ -404,10 +404,15 @@ bool CGameArea::PermitsSaving(int32_t& refusalText, bool situation, bool battle)
         refusalText = kRefusedInBattle;
         return false;
     }
+    if (FindSavingRefuser(refusalText, situation, battle) != nullptr) return false;
+    refusalText = -1;
+    return true;
+}
+
+CGameEntity* CGameArea::FindSavingRefuser(int32_t& refusalText, bool situation, bool battle) {
     for (int layer : {2, 0, 1})
         for (CPointerList::Position p = m_lLayer[layer].GetTailPosition(); p;)
             if (CGameEntity* object = FindObjectById(LayerId(m_lLayer[layer].GetPrev(p))))
-                if (!object->PermitsSaving(refusalText, situation, battle)) return false;
-    refusalText = -1;
-    return true;
+                if (!object->PermitsSaving(refusalText, situation, battle)) return object;
+    return nullptr;
 }

@@ -145,6 +145,9 @@ public:
     // (outside engine mode 3, with the battle flag) while battle music runs, nor when one of its
     // objects refuses; the refusal's text reference is written out (-1 when saving may go on).
     bool PermitsSaving(int32_t& refusalText, bool situation, bool battle);
+    // The first object of the area that keeps the game from being saved, in the order the test
+    // above asks them, with its refusal; null when none does.
+    CGameEntity* FindSavingRefuser(int32_t& refusalText, bool situation, bool battle);
     // The full-screen background picture (8-bit, resource type 1); an empty name removes it, the
     // current name changes nothing.
     void SetBackgroundBitmap(const CResourceName& name);
