@@ -121,7 +121,12 @@ bool UIListCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
         list->m_bScrollDragging = 0;
         // Released before the click: its action may open or close menus.
         UIReleaseCapture();
-        if (click) UIPerformItemAction(list, event.button.button, event.button.clicks);
+        if (click) {
+            // A frame drawn since the press set rowNumber for each row it drew: the click is the
+            // pressed row's.
+            UISetScriptInt("rowNumber", list->m_nSelectedRow);
+            UIPerformItemAction(list, event.button.button, event.button.clicks);
+        }
         return true;
     }
     if (event.type == kEventMenuTick) {

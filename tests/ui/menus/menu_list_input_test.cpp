@@ -1,7 +1,7 @@
 // Lists worked through the real event pump: a press selects the row under it and the release
-// clicks it with its button and count unless the content was dragged, the arrows walk the rows
-// with an enabled cell and leave or keep the List at its end, Return confirms the focused row, and
-// the list script functions click rows as a player would.
+// clicks it with its button and count unless the content was dragged, a frame drawn in between
+// or not, the arrows walk the rows with an enabled cell and leave or keep the List at its end,
+// Return confirms the focused row, and the list script functions click rows as a player would.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -127,6 +127,20 @@ TEST_F(ListInput, AReleaseOnARowClicksItWithItsButtonAndCount) {
     Click(10, 30, SDL_BUTTON_LEFT, 2);
     EXPECT_EQ(Log(), "click 2 1,dbl 2");
     EXPECT_EQ(g_pfnUiCapture, nullptr);
+}
+
+// A frame drawn between the press and the release sets rowNumber for every row it draws, the last
+// one last: the release still clicks the pressed row, as the lists of the sample read it.
+TEST_F(ListInput, AFrameDrawnBetweenThePressAndTheReleaseKeepsTheClickOnThePressedRow) {
+    LoadMenuText(m_store, "menu { name 'M' list { column { width 100 label { area 0 0 -1 -1 text lua 'names[rowNumber]' } }"
+                          " name 'l' area 0 0 200 100 rowheight 20 table 'rows' action 'record(\"row \" .. rowNumber)' } }");
+    ASSERT_TRUE(UIPushMenu("M"));
+    Draw();
+    Button(SDL_MOUSEBUTTONDOWN, 10, 30);
+    Draw();
+    ASSERT_EQ(UIEvalScriptNumber("rowNumber"), 5.0) << "the frame drew the last row last";
+    Button(SDL_MOUSEBUTTONUP, 10, 30);
+    EXPECT_EQ(Log(), "row 2");
 }
 
 // Content of 100 in a List 60 high: a drag of 8 still clicks; one of 9 scrolls with the pointer
