@@ -1,8 +1,9 @@
 -- A creature as a person meets it, with a real pointer: the pointer on the lamplighter in the hall
 -- shows the talk cursor and a click on her gives the talk order, the member walks up and her
--- conversation opens; out on the meadow the pointer on the gnawer shows the attack cursor, a click
--- on it orders the attack and the member fights it until it falls. This script only watches and
--- asks (see player_steps.lua).
+-- conversation opens; the action bar's AI toggle turns the party's AI off before the walk out; on
+-- the meadow the space bar pauses the world as the gnawer comes, the pointer on it shows the attack
+-- cursor, a click on it orders the attack and the member fights it until it falls. This script
+-- only watches and asks (see player_steps.lua).
 local player = assert(loadfile(contentPath .. 'player_steps.lua', 't'))()
 local ask, done, finish, active = player.ask, player.done, player.finish, player.active
 local stages = player.stages
@@ -59,7 +60,7 @@ local function aimAt(name, away)
     local px, py = x, y - 4
     if away then px, py = awayPoint(x, y, aims) end
     local sx, sy = cucumber_screen_point(px, py)
-    if sx == nil then return nil, name .. ' outside the view' end
+    if sx == nil then return nil, name .. ' outside the view', 'outside' end
     aimedFrames = aimedFrames + 1
     if aimed ~= nil and aimedFrames > 1 and cucumber_hover() == id then
         aimed = nil
@@ -74,12 +75,20 @@ end
 
 -- Once the area holds the creature as the hovered object, the cursor it shows is printed, the click
 -- follows and so does the next stage.
-local function restOn(name, label, nextStage, away)
+local function dead(name) return math.floor((select(4, cucumber_creature(name)) or 0) / 0x800) % 2 == 1 end
+local function restOn(name, label, nextStage, away, outside)
     if not done() then return end
+    if dead(name) then return finish('gave up: ' .. name .. ' died before the click') end
     if wait == 0 then aims, aimed = 0, nil end
     wait = wait + 1
     local state, sx, sy, id = aimAt(name, away)
-    if state == nil then return finish('gave up: ' .. sx) end
+    if state == nil then
+        if outside ~= nil and sy == 'outside' then
+            wait = 0
+            return outside
+        end
+        return finish('gave up: ' .. sx)
+    end
     if state == 'hovered' then
         local kind, grey = cucumber_cursor()
         print(string.format('PLAYER: over the %s cursor %d grey %s', label, kind, tostring(grey)))
@@ -163,38 +172,57 @@ function stages.farewell()
         end
         if wait < ended + 60 then return end
         wait = 0
-        return 'out'
+        return 'barShown'
     end
     if wait > 300 then return finish('gave up: the conversation with the lamplighter never ended') end
 end
 
 -- Out through the south door and round the hall's west side to the meadow, each point clicked
 -- once the member stands again.
-local route = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}
-local leg, scrolls = 1, 0
+local meadow = {300, 110}
+local route = {{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, meadow}
+local leg, scrolls, afterRoute, walked, legCalls = 1, 0, 'up', false, 0
 function stages.out()
     if not done() then return end
     wait = wait + 1
     local p = route[leg]
-    if p == nil then wait = 0 return 'up' end
+    if p == nil then wait = 0 return afterRoute end
     if wait == 1 then
         local sx, sy = cucumber_screen_point(p[1], p[2])
-        -- Above the action bar (the bottom 60 of 768) or the click lands on the bar.
-        if sx == nil or sy > 700 then
-            -- The conversation took the view to the lamplighter: the arrow keys bring the point back.
+        -- Clear of the view's edges, the portrait column and the action bar (the bottom 60 of
+        -- 768), where a click would land on the bar or a person would not aim: the conversation
+        -- took the view to the lamplighter, and the arrow keys bring the point back.
+        local _, left, top, right, _, w, _, ox, oy = cucumber_view()
+        local key
+        if sx == nil then key = p[1] < ox and 'Left' or p[1] >= ox + w and 'Right' or p[2] < oy and 'Up' or 'Down'
+        elseif sy > 700 then key = 'Down'
+        elseif sy < top + 20 then key = 'Up'
+        elseif sx < left + 20 then key = 'Left'
+        elseif sx > right - 100 then key = 'Right' end
+        if key ~= nil then
             scrolls = scrolls + 1
             if scrolls > 60 then return finish('gave up: point ' .. leg .. ' outside the view') end
-            local _, _, _, _, _, w, h, ox, oy = cucumber_view()
-            local key = sx == nil and (p[1] < ox and 'Left' or p[1] >= ox + w and 'Right' or p[2] < oy and 'Up') or 'Down'
             wait = 0
             ask('key %s', key)
             return
         end
         ask('click %d %d ground', sx, sy)
+        legCalls = player.callsAnswered
         return
     end
+    -- The keeper's call to talk stopped the member on its way: the point is clicked again.
+    if player.callsAnswered ~= legCalls then
+        print('PLAYER: the keeper\'s call stopped the walk to point ' .. leg)
+        wait, walked = 0, false
+        return
+    end
+    -- The leg is walked once the member stands again after walking, or stands by the point (a
+    -- creature may hold the point itself): a long way's path may take a loaded engine a while to
+    -- find.
     local mx, my, sequence = cucumber_member(0)
-    if wait > 20 and sequence ~= 10 then leg, wait = leg + 1, 0 end
+    walked = walked or sequence == 10
+    local near = math.abs(mx - p[1]) <= 64 and math.abs(my - p[2]) <= 48
+    if wait > 20 and sequence ~= 10 and (walked or near) then leg, wait, walked = leg + 1, 0, false end
     if wait > 1500 then return finish('gave up walking to point ' .. leg) end
 end
 
@@ -203,26 +231,68 @@ function stages.up()
     if not done() then return end
     wait = wait + 1
     local top = select(9, cucumber_view())
-    if top ~= nil and top <= 0 then wait = 0 return 'gnawerRest' end
+    if top ~= nil and top <= 0 then wait = 0 return 'gnawerSeen' end
     if wait > 40 then return finish('gave up: the view never reached the top') end
     ask('key Up')
 end
 
+-- The gnawer comes for the member once it sees it, and the member, sent to its point by a click
+-- on the ground, guards the point and strikes what comes within its reach: the player's order must
+-- come first. So the space bar pauses the world once the gnawer is in sight, as a player pauses
+-- at a foe, and the order is given in the pause.
+local gnawer = 'MarshGnawer'
+function stages.gnawerSeen()
+    if not done() then return end
+    wait = wait + 1
+    local x, y = cucumber_creature(gnawer)
+    if x == nil then return finish('gave up: no gnawer') end
+    if select(2, cucumber_sight(x, y, 0)) and cucumber_screen_point(x, y) ~= nil then
+        wait = 0
+        ask('key space')
+        return 'gnawerPaused'
+    end
+    if wait > 1500 then return finish('gave up: the gnawer never came in sight') end
+end
+function stages.gnawerPaused()
+    if not done() then return end
+    wait = wait + 1
+    if worldScreen:CheckIfPaused() then
+        local x, y = cucumber_creature(gnawer)
+        local mx, my = cucumber_member(0)
+        print(string.format('PLAYER: the space bar paused the world with the gnawer in sight, %d cells from the member',
+                            math.max(math.floor(math.abs(x - mx) / 16), math.floor(math.abs(y - my) / 12))))
+        wait = 0
+        return 'gnawerRest'
+    end
+    if wait > 60 then return finish('gave up: the space bar did not pause the world') end
+end
+
 -- The pointer rests on the gnawer, on the side of its ground circle away from the member, whose
 -- own circle may touch it.
-local gnawer = 'MarshGnawer'
 -- The clicks on it until it falls, where it stood last, and the frame, clock and message box line
 -- the fight began at.
 local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines, attackShot = 1, nil, nil, nil, nil, nil, false
 function stages.gnawerRest()
     if not done() then return end
+    -- Aimed at only while it lives: a fallen one lies under its pile, which takes the hover.
+    if dead(gnawer) then
+        local lines = {}
+        for i = math.max(1, #dialogMessages - 12), #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
+        return finish('gave up: the gnawer fell before the click: ' .. table.concat(lines, ' / '))
+    end
     if wait == 0 then aims, aimed = 0, nil end
     wait = wait + 1
     local mx, my = cucumber_member(0)
     if mx == nil then return finish('gave up: no member') end
     local before = aims
     local state, sx, sy, id, x, y = aimAt(gnawer, true)
-    if state == nil then return finish('gave up: ' .. sx) end
+    if state == nil then
+        if sy == 'outside' then
+            wait = 0
+            return 'gnawerFind'
+        end
+        return finish('gave up: ' .. sx)
+    end
     if aims ~= before then
         print(string.format('PLAYER: gnawer at %d,%d member at %d,%d hover %s id %s', x, y, mx, my,
                             tostring(cucumber_hover()), tostring(id)))
@@ -240,12 +310,21 @@ function stages.gnawerRest()
     if aims > 80 then return finish('gave up: the gnawer never under the pointer') end
 end
 
--- The click's order: the member attacks the gnawer.
+-- The click's order: the member attacks the gnawer. The attack is looked for from the frame the
+-- click arrives: a first blow may fell it before the settling frames end. The party's AI is off,
+-- so the member attacks on the player's order alone.
+local attackSeen = false
 function stages.attacked()
+    attackSeen = attackSeen or select(4, cucumber_member_stats(0)) == 3
     if not done() then return end
+    -- Given in the pause, the order is carried out once the space bar lets the world run again.
+    if worldScreen:CheckIfPaused() then
+        ask('key space')
+        return
+    end
     wait = wait + 1
-    local action = select(4, cucumber_member_stats(0))
-    if action == 3 then
+    if attackSeen then
+        attackSeen = false
         print('PLAYER: the click ordered the attack on the gnawer')
         if not attackShot then ask('shot attack') end
         attackShot, wait = true, 0
@@ -260,36 +339,46 @@ function stages.attacked()
     end
 end
 
--- The gnawer ran and the member chased it out of the view: a double click on the member's
--- portrait centres the view on it, and the arrow keys bring the gnawer clear of the portrait
--- column and the action bar.
-local finds = 0
-function stages.gnawerFind()
-    if not done() then return end
-    local x, y = cucumber_creature(gnawer)
-    local _, left, top, right, bottom = cucumber_view()
-    if x == nil or left == nil then return finish('gave up: no gnawer or view') end
-    local sx, sy = cucumber_screen_point(x, y - 4)
-    local key
-    if sx == nil then
-        local w, _, ox, oy = select(6, cucumber_view())
-        key = x < ox and 'Left' or x >= ox + w and 'Right' or y < oy and 'Up' or 'Down'
-    elseif sx < left + 20 then key = 'Left'
-    elseif sx > right - 100 then key = 'Right'
-    elseif sy < top + 20 then key = 'Up'
-    elseif sy > bottom - 80 then key = 'Down' end
-    finds = finds + 1
-    if key == nil then
-        finds, wait = 0, 0
-        return 'gnawerRest'
+-- A creature out of the view (the gnawer ran and the member chased it, a call to talk took the
+-- view away): the arrow keys bring it clear of the portrait column and the action bar, after a
+-- double click on the member's portrait has centred the view on the member where that is no
+-- order of its own (not while a spell waits for its target).
+local finds, findView, findStuck = 0, nil, 0
+local function findStage(name, back, portrait)
+    return function()
+        if not done() then return end
+        local x, y = cucumber_creature(name)
+        local _, left, top, right, bottom = cucumber_view()
+        if x == nil or left == nil then return finish('gave up: no ' .. name .. ' or view') end
+        local sx, sy = cucumber_screen_point(x, y - 4)
+        local key
+        if sx == nil then
+            local w, _, ox, oy = select(6, cucumber_view())
+            key = x < ox and 'Left' or x >= ox + w and 'Right' or y < oy and 'Up' or 'Down'
+        elseif sx < left + 20 then key = 'Left'
+        elseif sx > right - 100 then key = 'Right'
+        elseif sy < top + 20 then key = 'Up'
+        elseif sy > bottom - 80 then key = 'Down' end
+        -- At the area's edge the view goes no further: a creature in its margin is aimed at there,
+        -- above the action bar.
+        local ox, oy = select(8, cucumber_view())
+        if findView ~= nil and findView[1] == ox and findView[2] == oy then findStuck = findStuck + 1 else findStuck = 0 end
+        findView = {ox, oy}
+        if key ~= nil and findStuck >= 2 and sx ~= nil and sy <= 700 then key = nil end
+        finds = finds + 1
+        if key == nil then
+            finds, wait, findView, findStuck = 0, 0, nil, 0
+            return back
+        end
+        if finds > 30 then return finish('gave up: ' .. name .. ' stayed out of the view') end
+        if finds == 1 and portrait then
+            ask('dblclick %d %d the portrait', player.itemPoint('worldPortrait0'))
+            return
+        end
+        ask('key %s', key)
     end
-    if finds > 30 then return finish('gave up: the gnawer stayed out of the view') end
-    if finds == 1 then
-        ask('dblclick %d %d the portrait', player.itemPoint('worldPortrait0'))
-        return
-    end
-    ask('key %s', key)
 end
+stages.gnawerFind = findStage(gnawer, 'gnawerRest', true)
 
 -- The action bar's bolt at the fen witch, once the party's AI is off and the member no longer goes
 -- for her on its own: the bar shows the member's spells, the bolt button waits for a target, and a
@@ -298,7 +387,7 @@ local witch, barPresses = 'FenWitch', 0
 -- The fight is the player's: the member fights the gnawer until it falls. Should the member stop
 -- short of it (the gnawer broke off and ran), the pointer goes back to it and clicks again, as a
 -- player would. The bar waits until it has fallen and the member stands.
-local function gnawerDead() return math.floor((select(4, cucumber_creature(gnawer)) or 0) / 0x800) % 2 == 1 end
+local function gnawerDead() return dead(gnawer) end
 local fallenAt, deadFor = nil, 0
 local function fightText()
     local lines = {}
@@ -335,7 +424,7 @@ function stages.gnawerFalls()
     end
     if wait > fallenAt + 40 then
         wait = 0
-        return 'barShown'
+        return 'witchNear'
     end
 end
 
@@ -358,7 +447,10 @@ function stages.bookClose()
 end
 -- The member as it stands before the save and after the load, where the shots show its body: the
 -- loaded game must draw it in its own colours (a load once left every character a pale smear).
-local function memberShot(what)
+-- The player looks once nothing is drawn over the world: the area's title after the load, a
+-- floating text of the fight.
+local function memberShot(what, anyway)
+    if not anyway and (Velmora_IsMenuOnStack('AREA_TITLE') ~= nil or cucumber_overhead() ~= nil) then return nil end
     local mx, my = cucumber_member(0)
     local sx, sy = cucumber_screen_point(mx, my)
     if sx == nil then return false end
@@ -368,7 +460,11 @@ local function memberShot(what)
 end
 function stages.savedShot()
     if not done() then return end
-    if not memberShot('saved') then return finish('gave up: the member outside the view before the save') end
+    wait = wait + 1
+    local shot = memberShot('saved', wait > 600)
+    if shot == nil then return end
+    if not shot then return finish('gave up: the member outside the view before the save') end
+    wait = 0
     return 'deadSave'
 end
 local savedAt, loadAt, keys, doorWasOpen
@@ -417,10 +513,44 @@ function stages.deadLoad()
     if wait > 600 then return finish('gave up: the quick load never came back') end
 end
 
+-- The witch stands where she waits, and the member may have chased the gnawer far from her: unseen
+-- she is not drawn and takes no hover, so the member walks back to the meadow's point first, the
+-- way out from its nearest point on, as a path round the hall is too long to find in one.
+local walkedBack = false
+function stages.witchNear()
+    if not done() then return end
+    local x, y = cucumber_creature(witch)
+    if x == nil then return finish('gave up: no witch') end
+    if select(2, cucumber_sight(x, y, 0)) then
+        wait = 0
+        return 'boltBar'
+    end
+    wait = wait + 1
+    if wait < 30 then return end
+    if walkedBack then return finish('gave up: the witch out of sight from the meadow') end
+    print('PLAYER: the member walks back to the meadow, the witch out of its sight')
+    local mx, my = cucumber_member(0)
+    local nearest, back = nil, {}
+    for i, p in ipairs(route) do
+        local d = (p[1] - mx) ^ 2 + (p[2] - my) ^ 2
+        if nearest == nil or d < nearest[2] then nearest = {i, d} end
+    end
+    for i = nearest[1], #route do back[#back + 1] = route[i] end
+    walkedBack, route, leg, scrolls, afterRoute, wait = true, back, 1, 0, 'witchNear', 0
+    return 'out'
+end
+
+-- The bar's button shows its panels in turn: each press waits until the bar has changed before
+-- the next, or a press the loaded engine had not shown yet would be pressed over.
+local barBefore, barWait, barFellBack, boltCalls = nil, 0, 0, 0
 function stages.boltBar()
     if not done() then return end
     if barPresses == 0 then cucumber_memorize(0, 'VMBOLT', 1, 0) end
-    if cucumber_action_bar(0) == 116 then return 'boltButton' end
+    local state = cucumber_action_bar(0)
+    if state == 116 then return 'boltButton' end
+    barWait = barWait + 1
+    if state == barBefore and barWait < 60 then return end
+    barBefore, barWait = state, 0
     barPresses = barPresses + 1
     if barPresses > 6 then return finish('gave up: the bar never showed the spells') end
     local x, y = player.itemPoint('actionbarShow')
@@ -442,7 +572,7 @@ function stages.boltButton()
     if index == nil then return finish('gave up: no bolt among the spells ' .. tostring(cucumber_buttons(0, 2))) end
     local x, y = player.itemPoint('actionbarButton' .. index)
     if x == nil then return finish('gave up: no bolt button') end
-    wait = 0
+    wait, boltCalls = 0, player.callsAnswered
     ask('click %d %d bolt button', x, y)
     return 'boltTargets'
 end
@@ -450,9 +580,25 @@ end
 function stages.boltTargets()
     if not done() then return end
     wait = wait + 1
-    if select(2, cucumber_action_bar(0)) == 2 then
+    local bar, state = cucumber_action_bar(0)
+    if state == 2 then
         wait = 0
         return 'witchRest'
+    end
+    -- The keeper's call to talk opened its panel over the bar as the click came.
+    if player.callsAnswered ~= boltCalls then
+        print('PLAYER: the keeper\'s call took the bolt\'s click')
+        wait = 0
+        return 'boltButton'
+    end
+    -- The member's state refresh (a heal, an effect run out) puts the bar back from the spells to
+    -- the weapons, and the click fell on a weapon's button: the player shows the spells again.
+    if bar ~= 116 then
+        barFellBack = barFellBack + 1
+        if barFellBack > 3 then return finish('gave up: the bar kept leaving the spells') end
+        print('PLAYER: the bar went back to the weapons before the bolt\'s click')
+        wait, barBefore, barWait = 0, nil, 0
+        return 'boltBar'
     end
     if wait > 60 then return finish('gave up: the bolt never targeted') end
 end
@@ -464,8 +610,11 @@ function stages.witchRest()
         wait = 0
         return 'boltButton'
     end
-    return restOn(witch, 'witch', 'witchCast', true)
+    return restOn(witch, 'witch', 'witchCast', true, 'witchFind')
 end
+-- The keeper's call took the view to the keeper: the keys alone bring her back, a double click on
+-- the portrait would give the bolt the member as its target.
+stages.witchFind = findStage(witch, 'witchRest', false)
 
 -- The cast is looked for from the frame the click arrives: a short cast may be over before the
 -- settling frames end. Then the bolt's projectile flies to her and its damage lands, the message
@@ -560,7 +709,7 @@ function stages.aiFlipped()
                             tostring(aiButtonToggle), tostring(game:GetPartyAI())))
         ask('shot bar')
         wait = 0
-        return 'boltBar'
+        return 'out'
     end
     if wait > 30 then return finish('gave up: the AI toggle did not flip') end
 end
@@ -659,7 +808,10 @@ function stages.loadedShot()
     if not done() then return end
     wait = wait + 1
     if wait < 10 then return end
-    if not memberShot('loaded') then return finish('gave up: the member outside the view after the load') end
+    local shot = memberShot('loaded', wait > 600)
+    if shot == nil then return end
+    if not shot then return finish('gave up: the member outside the view after the load') end
+    wait = 0
     return 'finish'
 end
 

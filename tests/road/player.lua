@@ -1006,7 +1006,7 @@ local function teachingPlace()
         if #shown >= #teachingReply and shown:sub(-#teachingReply) == teachingReply then return place end
     end
 end
-local pages = 0
+local pages, teachingFrom = 0, nil
 -- Beside the warden still, the member asks her again: a click on her opens the conversation.
 function stages.teaching()
     if not done() then return end
@@ -1017,6 +1017,7 @@ function stages.teaching()
         local sx, sy = cucumber_screen_point(x, y - 4)
         if sx == nil then return finish('gave up: the warden is outside the view for her teaching') end
         local level, xp = cucumber_member_level(0)
+        teachingFrom = xp
         print(string.format('PLAYER: teaching: level %d experience %d', level, xp))
         ask('click %d %d warden', sx, sy)
         return
@@ -1047,6 +1048,8 @@ function stages.taught()
         return
     end
     local level, xp, hp, maxHp = cucumber_member_level(0)
+    -- The reply's experience is the warden's action once her panel has closed: a few frames later.
+    if xp == teachingFrom and wait <= 400 then return end
     print(string.format('PLAYER: taught: level %d experience %d hit points %d of %d', level, xp, hp, maxHp))
     wait = 0
     return 'rest'

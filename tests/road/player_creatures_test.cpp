@@ -1,15 +1,16 @@
 // A creature as a person meets it in the running sample, in a window of an X server with the X
 // server's own pointer (xdotool): the pointer on the lamplighter in the hall shows the talk cursor
 // and a click on her gives the talk order (she waits for the member, who walks up to her and opens
-// her conversation); walked out to the meadow, the pointer on the hostile gnawer shows the attack
-// cursor and a click on it orders the attack, and the member fights it until it falls (clicked
-// again should it run off); the action bar shows the gold and the clock and its AI toggle flips;
-// the action bar's bolt clicked at the fen witch flies to her and its damage reaches the message
-// box; the options panel's music slider sets the mixer's music volume; the action bar's map
-// button opens the area map with the hall's stored note, and New Note, a click and typed text pin
-// another; the journal keeps a typed note of the player's own and the book memorises a known
-// spell at a click. The harness script (creatures.lua) only watches and asks; each step is checked
-// in a picture of the X screen too.
+// her conversation); the action bar shows the gold and the clock and its AI toggle flips the
+// party's AI off; walked out to the meadow, the space bar pauses the world as the hostile gnawer
+// comes, the pointer on it shows the attack cursor and a click on it orders the attack, and the
+// member fights it until it falls (clicked again should it run off); the action bar's bolt
+// clicked at the fen witch flies to her and its damage reaches the message box; the options
+// panel's music slider sets the mixer's music volume; the action bar's map button opens the area
+// map with the hall's stored note, and New Note, a click and typed text pin another; the journal
+// keeps a typed note of the player's own and the book memorises a known spell at a click. The
+// harness script (creatures.lua) only watches and asks; each step is checked in a picture of the X
+// screen too.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -46,7 +47,9 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     // Her replies are buttons on the conversation panel: a click on the third ends it.
     EXPECT_NE(out.find("PLAYER: her third reply 3. Nothing, thank you.\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the conversation with the lamplighter ended\n"), std::string::npos) << out;
-    // On the meadow: the attack cursor (12) over the gnawer, and the click's attack.
+    // On the meadow: the space bar pauses the world while the gnawer is still coming; the attack
+    // cursor (12) over it, and the click's attack once the world runs again.
+    EXPECT_NE(out.find("PLAYER: the space bar paused the world with the gnawer in sight, "), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: over the gnawer cursor 12 grey false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the click ordered the attack on the gnawer\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: attacking before the click false\n"), std::string::npos) << out;
@@ -138,7 +141,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "attack", "bar", "bolt",
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "bar", "attack", "bolt",
         "options", "areamap", "note", "journal", "memorised", "saved", "loaded"}));
 }
 

@@ -169,8 +169,9 @@ int PlayerSession::Play() {
             if (understood) KeepShot(png, what);
         } else if (v == "click") {
             understood = std::sscanf(request.c_str(), "click %d %d", &x, &y) == 2;
-            // A player's click: the pointer comes to rest on the button, then it is pressed.
-            Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 click 1");
+            // A player's click: the pointer comes to rest on the button, then it is pressed and held
+            // for a moment, across frames of the engine, as a finger holds it.
+            Xdotool("mousemove " + ScreenPoint(x, y) + " sleep 0.15 mousedown 1 sleep 0.1 mouseup 1");
             releases += 1;
         } else if (v == "quickclick") {
             understood = std::sscanf(request.c_str(), "quickclick %d %d", &x, &y) == 2;

@@ -161,10 +161,16 @@ end
 -- a loaded run: a road that meets one names its dialogue here and answers it as a player does,
 -- Return on the continue button and the digit 1 on the first reply, then goes on where it was.
 player.answersTalks = {}
-local talkKeys = 0
+-- How many such calls the road has answered: a walk the call broke off is walked again.
+player.callsAnswered = 0
+local talkKeys, inCall = 0, false
 local function answeringTalk()
     local shown, dialogue = cucumber_conversation()
-    if not shown or not player.answersTalks[dialogue] then return false end
+    if not shown or not player.answersTalks[dialogue] then
+        inCall = false
+        return false
+    end
+    if not inCall then player.callsAnswered, inCall = player.callsAnswered + 1, true end
     if not done() then return true end
     talkKeys = talkKeys + 1
     if talkKeys > 40 then
