@@ -13,7 +13,8 @@
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "game/object_id_table.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_timed_damage_and_protection.h"
+#include "effects/opcodes/effect_visuals_and_movement.h"
 
 namespace {
 

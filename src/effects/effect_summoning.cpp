@@ -15,7 +15,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_overlay_timers.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
 #include "script/script_action.h"

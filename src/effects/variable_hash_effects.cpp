@@ -9,7 +9,7 @@
 
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_visuals_and_movement.h"
 #include "effects/effect_services.h"
 #include "messages/world/message_set_variable.h"
 #include "resources/resource_name.h"

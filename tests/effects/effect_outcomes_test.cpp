@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_damage.h"
 #include "effects/effect_services.h"
 #include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"

@@ -12,7 +12,6 @@
 
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"

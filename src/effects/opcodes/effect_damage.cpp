@@ -11,6 +11,8 @@
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "effects/opcodes/effect_damage.h"
+#include "effects/opcodes/effect_death.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"

@@ -7,6 +7,7 @@
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "effects/opcodes/effect_death.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"

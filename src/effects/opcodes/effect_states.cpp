@@ -1,7 +1,7 @@
 // Opcodes 2, 3, 4, 5/241, 11, 14 and 16/317: sleep, berserk, charm, poison, freezing and haste.
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_states.h"
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
 #include "effects/effect_services.h"

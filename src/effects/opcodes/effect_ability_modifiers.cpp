@@ -1,12 +1,11 @@
-// Opcodes 0, 1, 6, 10, 15 and 19: armour class, attacks per round and four ability scores; the
-// statistic modifiers of 21-97 that follow the common rule as it stands.
+// Opcodes 0, 1, 6, 10, 15 and 19: armour class, attacks per round and four ability scores.
 #include <algorithm>
 #include <cmath>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_ability_modifiers.h"
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
 #include "effects/effect_services.h"
@@ -162,43 +161,3 @@ int CEffectStatistic42::ApplyEffect(CGameSprite* target) {
 int CEffectStatistic41::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {41, 5, 62}); }
 int CEffectStatistic40::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {40, 4, 61}); }
 int CEffectStatistic38::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {38, 2, 59}); }
-
-// Opcode 271 (the called creature's arrival marks): the flag statistics 150 and 70 of the derived
-// block, and 188 as well when the second parameter is 1.
-int CEffectStatistic150Flag::ApplyEffect(CGameSprite* target) {
-    if (target == nullptr || target->m_derivedStats == nullptr) return 1;
-    target->m_derivedStats->SetStat(150, 1);
-    target->m_derivedStats->SetStat(70, 1);
-    if (m_body.m_nParam2 == 1) target->m_derivedStats->SetStat(188, 1);
-    return 1;
-}
-
-// The rows of the statistic modifiers that follow the common rule with their own bounds. The
-// resistances' stored fields are signed bytes, so a permanent change wraps in the byte instead.
-namespace {
-
-constexpr int32_t kResistanceLow = -150;
-constexpr int32_t kResistanceHigh = 150;
-
-int ApplyResistance(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
-    if (target != nullptr) EffectApplyModifier(effect, *target, stat, kResistanceLow, kResistanceHigh, true);
-    return 1;
-}
-
-int ApplyPercentStat(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
-    if (target != nullptr) EffectApplyModifier(effect, *target, stat, 0, 100);
-    return 1;
-}
-
-}  // namespace
-
-int CEffectStatistic25::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 25); }
-int CEffectStatistic17::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 17); }
-int CEffectStatistic15::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 15); }
-int CEffectStatistic16::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 16); }
-int CEffectStatistic14::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 14); }
-int CEffectStatistic19::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 19); }
-int CEffectStatistic20::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 20); }
-int CEffectStatistic30::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 30); }
-int CEffectStatistic31::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 31); }
-int CEffectStatistic37::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 37); }

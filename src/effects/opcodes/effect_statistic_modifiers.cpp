@@ -1,11 +1,12 @@
-// Opcode 104: experience, with the leader's wisdom bonus on the add; opcode 108: the creature's or
+// The statistic modifiers of 20-129: the rows that follow the common rule with their own bounds;
+// opcode 104, experience, with the leader's wisdom bonus on the add; opcode 108, the creature's or
 // the party's reputation.
 #include <algorithm>
 #include <cstdio>
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_statistic_modifiers.h"
 #include "effects/effect_rules.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
@@ -77,3 +78,32 @@ int CEffectReputation::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
     return 1;
 }
+
+// The resistances' stored fields are signed bytes, so a permanent change wraps in the byte instead.
+namespace {
+
+constexpr int32_t kResistanceLow = -150;
+constexpr int32_t kResistanceHigh = 150;
+
+int ApplyResistance(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
+    if (target != nullptr) EffectApplyModifier(effect, *target, stat, kResistanceLow, kResistanceHigh, true);
+    return 1;
+}
+
+int ApplyPercentStat(CActiveEffect& effect, CGameSprite* target, int32_t stat) {
+    if (target != nullptr) EffectApplyModifier(effect, *target, stat, 0, 100);
+    return 1;
+}
+
+}  // namespace
+
+int CEffectStatistic25::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 25); }
+int CEffectStatistic17::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 17); }
+int CEffectStatistic15::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 15); }
+int CEffectStatistic16::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 16); }
+int CEffectStatistic14::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 14); }
+int CEffectStatistic19::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 19); }
+int CEffectStatistic20::ApplyEffect(CGameSprite* target) { return ApplyResistance(*this, target, 20); }
+int CEffectStatistic30::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 30); }
+int CEffectStatistic31::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 31); }
+int CEffectStatistic37::ApplyEffect(CGameSprite* target) { return ApplyPercentStat(*this, target, 37); }

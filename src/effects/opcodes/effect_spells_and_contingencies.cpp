@@ -1,23 +1,33 @@
-// The spells a book gains and stores: the learnt spell, the effects that open the wizard book to
-// fill a contingency or a sequencer, the contingency and sequencer entries its confirmation makes,
-// and the innate ability that releases a sequencer.
+// Spells of 130-239: the spell cast through the effect or by the caster, the learnt spell, the
+// effects that open the wizard book to fill a contingency or a sequencer, the contingency and
+// sequencer entries its confirmation makes (the entry of 256 and the book of 257 with them, as they
+// share their making), and the innate ability that releases a sequencer.
 #include <cstdint>
 #include <memory>
 
+#include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/contingency_list.h"
-#include "effects/effect_classes.h"
+#include "effects/effect_services.h"
+#include "effects/opcodes/effect_lists_and_resources.h"
+#include "effects/opcodes/effect_spell_drains_and_triggers.h"
+#include "effects/opcodes/effect_spells_and_contingencies.h"
 #include "game/vel_game.h"
+#include "messages/creature/message_action_queue.h"
+#include "messages/creature/message_cast_spell.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "screens/panels/screen_wiz_spell.h"
+#include "script/script_action.h"
 
 namespace {
 
 constexpr int32_t kSourceSpell = 1;
 constexpr int32_t kSequencerIcon = 92;
+constexpr int16_t kActionCastSpell = 113;
+constexpr int16_t kActionCastSpellSpecial = 466;
 
 // A new entry of the three spells with a copy of the effect that makes it.
 CContingency* MakeEntry(const CActiveEffect& effect) {
@@ -43,6 +53,33 @@ void OpenBook(CActiveEffect& effect, CGameSprite* target, int mode, const CResou
 }
 
 }  // namespace
+
+int CEffectCastSpell::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr) return 1;
+    CEffectBody& b = m_body;
+    if (m_nSourceId == -1) m_nSourceId = target->m_id;
+    if (b.m_nParam2 == 2) {
+        CastSpellFromEffect(b.m_resource, target, 0, b.m_nParam1, 0);
+    } else if (b.m_nParam2 == 0) {
+        int16_t id = kActionCastSpell;
+        if (g_nEngineMode == 3) {
+            CSpellFileRef spell(b.m_resource);
+            if (const uint8_t* first = spell.IsValid() ? spell.GetAbility(0) : nullptr) {
+                const int32_t level = first[0x10] | first[0x11] << 8;
+                if (level >= b.m_nParam1) b.m_nParam1 = level;
+            }
+            if (b.m_nSpecial != 0) id = kActionCastSpellSpecial;
+        }
+        CScriptAction action(id, b.m_nParam1);
+        action.m_targetSpecifier = target->GetObjectSpecifier();
+        action.m_text1 = CTextString(b.m_resource.GetText());
+        EffectSendMessage(new CMessageQueueAction(action, target->m_id, m_nSourceId));
+    } else {
+        EffectSendMessage(new CMessageCastSpellAtObject(b.m_resource, target->m_id, m_nSourceId, m_nSourceId));
+    }
+    return 1;
+}
 
 int CEffectLearnSpell::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;

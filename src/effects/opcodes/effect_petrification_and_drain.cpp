@@ -1,5 +1,6 @@
-// Opcodes 43, 134, 211 and 212: stone and its end, imprisonment and the release from it. Each
-// takes the creature out of play or brings it back, and tells the script world of it as a death.
+// Opcodes 134, 211 and 212: stone, imprisonment and the release from it, and the stone's end (43,
+// a class of the timed-damage-and-protection family, here for the stone's helpers). Each takes the
+// creature out of play or brings it back, and tells the script world of it as a death.
 #include <memory>
 
 #include "animation/creature_animation.h"
@@ -8,7 +9,9 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_death.h"
+#include "effects/opcodes/effect_petrification_and_drain.h"
+#include "effects/opcodes/effect_timed_damage_and_protection.h"
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"

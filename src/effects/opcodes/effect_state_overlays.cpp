@@ -2,7 +2,7 @@
 // statistic on every pass and shows either the creature's own overlay of its kind or the effect's
 // resource following the creature; the refresh turns the overlay off once the statistic is 0.
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_state_overlays.h"
 #include "effects/effect_services.h"
 #include "messages/creature/message_sprite_state.h"
 #include "rules/creature_stats.h"

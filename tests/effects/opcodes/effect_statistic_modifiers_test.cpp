@@ -7,7 +7,6 @@
 #include <string>
 
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
 #include "effects/effects_fixture.h"
 #include "rules/creature_stats.h"
 
