@@ -25,7 +25,7 @@
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_static_animation.h"
 #include "world/paths/sight_map.h"
 #include "world/area_file/static_animation_record.h"
 #include "world/view/velmora.h"

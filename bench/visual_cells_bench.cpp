@@ -25,7 +25,7 @@
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
 

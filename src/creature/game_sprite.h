@@ -24,7 +24,7 @@
 #include "effects/deflected_effect_list.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/objects/selection_marker.h"
 
 namespace gamefile {

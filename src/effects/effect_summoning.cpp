@@ -35,8 +35,8 @@
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

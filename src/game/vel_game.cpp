@@ -45,7 +45,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
 #include "rules/item_instance.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/paths/path_search.h"
 #include "world/paths/path_search_request.h"
 

@@ -20,7 +20,7 @@
 #include "ui/menus/menu_stack.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

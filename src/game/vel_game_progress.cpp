@@ -17,7 +17,7 @@
 #include "resources/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CVelGame::StorePartyLocations(bool second) {
     const CGameSprite* leader = FindCreatureById(GetLeaderId());

@@ -28,7 +28,7 @@
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
 #include "world/area_file/area_file.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

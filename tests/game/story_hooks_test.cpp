@@ -37,7 +37,7 @@
 #include "screens/world/screen_world_map.h"
 #include "support/loopback_device.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "writers/creature_writer.h"
 #include "writers/item_writer.h"
 

@@ -50,7 +50,7 @@
 #include "support/tool_run.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_trigger.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/resource.h"
 #include "resources/variable_hash.h"
@@ -65,8 +65,8 @@
 #include "writers/image_writers.h"
 #include "writers/item_writer.h"
 #include "writers/sample_monster_cells.h"
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 namespace world_session_test {
 

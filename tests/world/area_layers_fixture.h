@@ -11,7 +11,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_marker_layer.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace test {
 

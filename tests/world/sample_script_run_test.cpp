@@ -25,8 +25,8 @@
 #include "game/timer_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_spawn_point.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_spawn_point.h"
+#include "world/objects/scenery/game_static_animation.h"
 #include "world/objects/overhead_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

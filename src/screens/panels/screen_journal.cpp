@@ -21,7 +21,7 @@ extern "C" {
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/ui_script_file.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "resources/text/string_table.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
-#include "world/objects/creature_tokens.h"
+#include "world/objects/scripted/creature_tokens.h"
 
 namespace {
 

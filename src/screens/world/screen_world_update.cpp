@@ -20,7 +20,7 @@
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

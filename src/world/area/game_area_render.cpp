@@ -22,7 +22,7 @@
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_static_animation.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/overhead_text.h"
 #include "world/view/tile_set.h"

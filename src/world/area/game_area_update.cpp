@@ -28,7 +28,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_entity.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/objects/overhead_text.h"
 #include "world/area_file/spawn_ini.h"
 #include "world/velmora_game.h"

@@ -36,7 +36,7 @@
 #include "script/object_specifier.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area_file/area_file.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "rules/stored_item_record.h"
 #include "world/area_file/area_record.h"
 #include "world/area_file/container_record.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 class CGameSprite;
 class CItemInstance;

@@ -8,7 +8,7 @@
 #include "resources/variable_hash.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/status_trigger_terms.h"
 #include "world/scripting/status_triggers.h"
 

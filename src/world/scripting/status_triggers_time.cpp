@@ -8,7 +8,7 @@
 #include "game/timer_world.h"
 #include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/status_trigger_terms.h"
 
 namespace status_triggers {

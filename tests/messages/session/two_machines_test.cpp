@@ -16,7 +16,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/objects/game_door.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "messages/engine_message.h"
 #include "messages/world/message_area_objects.h"
 #include "messages/world/message_door.h"

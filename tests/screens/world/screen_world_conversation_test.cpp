@@ -24,7 +24,7 @@
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/menus/menu_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/script_runner.h"
 #include "writers/compiled_script_writer.h"
 #include "writers/creature_writer.h"

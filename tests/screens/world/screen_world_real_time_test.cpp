@@ -4,7 +4,7 @@
 
 #include "resources/variable_hash.h"
 #include "script/compiled_script.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "screens/world_fixture.h"
 
 namespace test {

@@ -20,7 +20,7 @@
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_door.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "screens/world_fixture.h"
 
 namespace {
