@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "game/character_file.h"
-#include "game/game_file_layout.h"
+#include "game/party/character_file.h"
+#include "game/saves/game_file_layout.h"
 #include "resources/variable_hash.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"

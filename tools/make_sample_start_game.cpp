@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "resources/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "writers/sample_city.h"

@@ -11,7 +11,7 @@
 #include "core/types/random.h"
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"

@@ -16,7 +16,7 @@
 #include "creature/records/saved_character_fields.h"
 #include "creature/records/sprite_transfer_record.h"
 #include "creature/casting/usable_ability.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "media/image/cell_image.h"
 #include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"

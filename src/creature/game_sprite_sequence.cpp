@@ -10,7 +10,7 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

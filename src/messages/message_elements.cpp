@@ -8,7 +8,7 @@
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
 #include "game/object_id_table.h"
-#include "game/remote_id_map.h"
+#include "game/session/remote_id_map.h"
 #include "game/vel_game.h"
 #include "platform/engine_log.h"
 #include "resources/resource_helpers.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include "support/temp_dir.h"
 #include "core/settings/options_store.h"
 #include "game/game_fixture.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "messages/session/multiplayer_messages.h"
 #include "resources/variable_hash.h"
 #include "ui/script_calls/game_script_calls.h"

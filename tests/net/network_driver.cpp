@@ -104,7 +104,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/quest_log.h"
+#include "game/progress/quest_log.h"
 #include "game/vel_game.h"
 #include "media/image/image_base.h"
 #include "media/video/display_mode.h"

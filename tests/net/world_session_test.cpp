@@ -31,7 +31,7 @@
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
-#include "game/remote_id_map.h"
+#include "game/session/remote_id_map.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"

@@ -22,7 +22,7 @@
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"
 #include "creature/game_sprite.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
 #include "world/objects/scenery/game_spawn_point.h"

@@ -8,7 +8,7 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_fields.h"

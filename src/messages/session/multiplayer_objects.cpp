@@ -14,7 +14,7 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/remote_id_map.h"
+#include "game/session/remote_id_map.h"
 #include "game/vel_game.h"
 #include "messages/message_elements.h"
 #include "messages/session/multiplayer_messages.h"

@@ -9,7 +9,7 @@
 #include "creature/game_sprite.h"
 #include "creature/movement/sprite_travel.h"
 #include "creature/state/creature_inventory.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/text/font.h"

@@ -12,7 +12,7 @@
 
 #include "core/app/platform_services.h"
 #include "core/app/vastel_hollin.h"
-#include "game/save_summary.h"
+#include "game/saves/save_summary.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/text/font.h"

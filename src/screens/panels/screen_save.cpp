@@ -12,7 +12,7 @@
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/save_summary.h"
+#include "game/saves/save_summary.h"
 #include "game/vel_game.h"
 #include "media/text/font.h"
 #include "net/multiplayer_network.h"

@@ -6,7 +6,7 @@
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "messages/display/message_dialog_mode.h"

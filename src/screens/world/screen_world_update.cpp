@@ -5,7 +5,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"

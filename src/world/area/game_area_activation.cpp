@@ -4,7 +4,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/variable_hash.h"

@@ -13,7 +13,7 @@
 #include "creature/game_sprite.h"
 #include "game/game_options.h"
 #include "game/object_id_table.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
 #include "media/video/display_mode.h"

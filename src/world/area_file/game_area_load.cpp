@@ -16,7 +16,7 @@
 #include "media/video/display_mode.h"
 #include "projectiles/missile_area.h"
 #include "rules/creature_stats.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/catalog/resource_catalog.h"

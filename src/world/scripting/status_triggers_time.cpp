@@ -5,7 +5,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
 #include "world/objects/scripted/game_scripted_object.h"

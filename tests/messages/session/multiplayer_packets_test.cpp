@@ -12,7 +12,7 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/quest_log.h"
+#include "game/progress/quest_log.h"
 #include "net/player_message_queue.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"

@@ -29,7 +29,7 @@
 #include "resources/resource_factory.h"
 #include "rules/rule_book.h"
 #include "core/app/engine_mode.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "messages/display/message_dialog_mode.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/display/message_display.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/types/byte_writer.h"
-#include "game/character_file.h"
+#include "game/party/character_file.h"
 #include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"

@@ -15,7 +15,7 @@
 #include "creature/game_sprite.h"
 #include "creature/records/creature_file_header.h"
 #include "game/object_id_table.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"

@@ -17,7 +17,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "effects/effect_list.h"
-#include "game/character_file.h"
+#include "game/party/character_file.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"

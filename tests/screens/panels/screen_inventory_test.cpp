@@ -19,7 +19,7 @@
 #include "rules/creature_stats.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "resources/variable_hash.h"

@@ -25,7 +25,7 @@
 #include "media/sound/sound_mixer.h"
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_game_state.h"
-#include "game/save_summary.h"
+#include "game/saves/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "resources/variable_hash.h"

@@ -6,7 +6,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "game/object_id_table.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_sample.h"
 #include "platform/engine_log.h"

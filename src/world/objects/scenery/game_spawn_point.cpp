@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "creature/movement/direction.h"
 #include "game/object_id_table.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
 #include "net/multiplayer_network.h"
