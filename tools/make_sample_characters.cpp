@@ -12,7 +12,7 @@
 
 #include "game/party/character_file.h"
 #include "game/saves/game_file_layout.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
 #include "writers/image_writers.h"

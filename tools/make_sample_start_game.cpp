@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/saves/game_file_layout.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "writers/sample_city.h"
 #include "writers/world_map_writer.h"

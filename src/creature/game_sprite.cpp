@@ -19,7 +19,7 @@
 #include "projectiles/missile_travel.h"
 #include "creature/actions/sprite_action_services.h"
 #include "creature/casting/creature_spells.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/area_file/area_file.h"

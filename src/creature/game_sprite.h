@@ -20,7 +20,7 @@
 #include "media/image/cell_image.h"
 #include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "effects/deflected_effect_list.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"

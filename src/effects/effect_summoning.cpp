@@ -29,7 +29,7 @@
 #include "messages/world/message_play_visual_effect.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_instant.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -12,7 +12,7 @@
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"

@@ -5,7 +5,7 @@
 #include "game/object_id_table.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/item_instance.h"
 #include "script/script_trigger.h"
 #include "world/objects/scripted/game_scripted_object.h"

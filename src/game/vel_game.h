@@ -24,7 +24,7 @@
 #include "media/image/background_image.h"
 #include "game/session/multiplayer_settings.h"
 #include "game/session/player_permissions.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/rule_book_game.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/area_file/maze_layout.h"

@@ -24,7 +24,7 @@
 #include "messages/world/message_script_state.h"
 #include "messages/world/message_set_variable.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"

@@ -15,7 +15,7 @@ extern "C" {
 #include "game/game_fixture.h"
 #include "game/session/multiplayer_settings.h"
 #include "messages/session/multiplayer_messages.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/global_script_functions.h"
 #include "ui/script_calls/ui_script_file.h"

@@ -23,7 +23,7 @@
 #include "support/log_capture.h"
 #include "world/objects/scripted/game_scripted_object.h"
 #include "creature/casting/creature_spells.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/item_writer.h"
 
 namespace {

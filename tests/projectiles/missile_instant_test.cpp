@@ -22,7 +22,7 @@
 #include "projectiles/projectile_fixture.h"
 #include "projectiles/special/missile_ice_knife.h"
 #include "projectiles/special/missile_visual_shot.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"

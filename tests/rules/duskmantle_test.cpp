@@ -18,7 +18,7 @@ extern "C" {
 #include "projectiles/special/missile_ice_knife.h"
 #include "projectiles/special/missile_visual_shot.h"
 #include "resources/text/ini_reader.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "ui/bindings/script_package.h"

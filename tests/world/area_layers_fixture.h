@@ -6,7 +6,7 @@
 #include "game/game_fixture.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"

@@ -17,7 +17,7 @@
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"

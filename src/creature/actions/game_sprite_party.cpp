@@ -21,7 +21,7 @@
 #include "messages/world/message_add_trigger.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"

@@ -24,7 +24,7 @@
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "rules/item_instance.h"

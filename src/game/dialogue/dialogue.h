@@ -8,7 +8,7 @@
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CDialogueState;
 class CDialogueTransition;

@@ -4,7 +4,7 @@
 
 #include "core/types/pointer_array.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/compiled_script.h"
 
 // One transition of a dialogue state: a reply (with text) or a link (without), its condition,

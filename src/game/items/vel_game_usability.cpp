@@ -13,7 +13,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"

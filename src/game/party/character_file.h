@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The character file (type 1018): a 100-byte header with the character's name and quick-slot
 // choices, then the creature in the creature format. The biography goes beside it as type 1022.

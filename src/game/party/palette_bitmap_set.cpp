@@ -4,7 +4,7 @@
 
 #include "media/image/bitmap_image.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 constexpr int kBitmapType = 1;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CBitmapImage;
 

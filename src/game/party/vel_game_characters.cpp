@@ -14,7 +14,7 @@
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"

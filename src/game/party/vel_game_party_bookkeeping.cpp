@@ -12,7 +12,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_game_state.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "script/script_trigger.h"

@@ -7,8 +7,8 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
-#include "resources/engine_constants.h"
-#include "resources/variable_hash.h"
+#include "resources/names/engine_constants.h"
+#include "resources/names/variable_hash.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/ui_script_file.h"
 

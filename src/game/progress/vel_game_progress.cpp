@@ -14,7 +14,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_game_state.h"
 #include "core/app/vastel_hollin.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/scripted/game_scripted_object.h"

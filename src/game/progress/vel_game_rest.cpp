@@ -20,7 +20,7 @@
 #include "messages/display/message_display.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/vastel_projector.h"
 #include "screens/panels/screen_store.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "creature/records/saved_character_fields.h"
-#include "resources/resource_name.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_name.h"
+#include "resources/names/variable_hash.h"
 
 class CByteReader;
 class CByteWriter;

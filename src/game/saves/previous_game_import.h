@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/saves/game_file_layout.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 class CGameSprite;
 class CTextString;

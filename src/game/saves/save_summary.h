@@ -4,7 +4,7 @@
 
 #include "core/types/text_string.h"
 #include "media/image/resource_bitmap.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // What the save lists show of one saved game, read from its folder without loading the game.
 // The pictures are handed to the UI scripts as light user values: they stay registered as live

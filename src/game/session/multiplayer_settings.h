@@ -6,7 +6,7 @@
 
 #include "core/types/text_string.h"
 #include "game/session/player_permissions.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The shared state of a session that the host owns and the clients mirror: the players'
 // permissions and who controls each of the six party characters.

@@ -15,7 +15,7 @@
 #include "messages/message_router.h"
 #include "messages/creature/message_sprite_update.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "game/session/multiplayer_settings.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

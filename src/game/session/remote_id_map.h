@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteReader;
 class CByteWriter;

@@ -11,7 +11,7 @@
 #include "game/vel_game.h"
 #include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world_map.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // One fixed-size record of the world-map resource, kept byte for byte: the fields the engine
 // reads and changes go through the accessors, the rest is written back as it was read.

@@ -17,7 +17,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"

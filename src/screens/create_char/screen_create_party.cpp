@@ -15,7 +15,7 @@
 #include "media/text/font.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_party_gold.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
 #include "rules/rule_book.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/base/menu_screen_render.h"
 #include "screens/world/screen_world.h"

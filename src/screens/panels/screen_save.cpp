@@ -18,7 +18,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/base/menu_screen_render.h"
 #include "screens/front_end/screen_load.h"

@@ -33,7 +33,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
 #include "world/objects/scripted/game_scripted_object.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

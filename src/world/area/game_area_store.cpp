@@ -18,7 +18,7 @@
 #include "platform/engine_log.h"
 #include "projectiles/missile.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "script/compiled_script.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/area/game_area.h"

@@ -20,7 +20,7 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "world/scripting/script_runner.h"

@@ -7,7 +7,7 @@
 
 #include "core/types/rectangle.h"
 #include "media/image/cell_image.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/stored_item_record.h"
 #include "world/area_file/area_record.h"
 #include "world/area_file/container_record.h"

@@ -8,7 +8,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "game/object_id_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "rules/creature_stats.h"
 #include "script/compiled_script.h"

@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/creature_stats.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"

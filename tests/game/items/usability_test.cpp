@@ -11,7 +11,7 @@
 #include "core/types/random.h"
 #include "game/game_fixture.h"
 #include "support/test_paths.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "writers/item_writer.h"

@@ -28,7 +28,7 @@
 #include "writers/image_writers.h"
 #include "game/game_fixture.h"
 #include "ui/menus/render_recorder.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 namespace {
 

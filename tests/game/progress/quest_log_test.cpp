@@ -15,7 +15,7 @@ extern "C" {
 #include "game/progress/quest_log.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "support/test_paths.h"
 #include "ui/script_calls/script_arguments.h"
 

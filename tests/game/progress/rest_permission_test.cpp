@@ -27,7 +27,7 @@
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/front_end/vastel_projector.h"
 

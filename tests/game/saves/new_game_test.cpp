@@ -16,7 +16,7 @@
 #include "game/saves/game_file_layout.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "resources/text/string_table.h"
 #include "messages/message_router.h"

@@ -12,7 +12,7 @@
 #include "game/game_fixture.h"
 #include "game/saves/previous_game_import.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "support/log_capture.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"

@@ -17,7 +17,7 @@ extern "C" {
 
 #include "core/app/engine_mode.h"
 #include "core/settings/options_store.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "game/saves/save_summary.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"

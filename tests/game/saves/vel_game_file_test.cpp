@@ -19,7 +19,7 @@ extern "C" {
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "ui/script_calls/game_script_calls.h"

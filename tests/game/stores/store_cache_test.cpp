@@ -21,7 +21,7 @@
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"

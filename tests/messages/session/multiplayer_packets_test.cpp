@@ -16,7 +16,7 @@
 #include "net/player_message_queue.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -26,7 +26,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "rules/rule_book.h"
 #include "core/app/engine_mode.h"
 #include "game/dialogue/dialogue.h"
@@ -54,7 +54,7 @@
 #include "writers/item_writer.h"
 #include "world/area/area_transfer_queue.h"
 #include "world/area/game_area.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/world_map_writer.h"
 #include "screens/front_end/screen_chapter.h"
 

@@ -17,7 +17,7 @@
 #include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/fuzz/fuzz_game.h"
 #include "writers/game_file_writer.h"
 

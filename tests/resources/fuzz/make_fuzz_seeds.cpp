@@ -13,7 +13,7 @@
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
 #include "resources/text/override_strings_file.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/compiled_script.h"
 #include "writers/acm_encoder.h"
 #include "writers/area_writer.h"

@@ -23,7 +23,7 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/create_char/screen_create_char.h"
 #include "script/compiled_script.h"
 #include "screens/panels/screen_character.h"

@@ -22,7 +22,7 @@
 #include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

@@ -28,7 +28,7 @@
 #include "game/saves/save_summary.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
 #include "screens/front_end/screen_connection.h"

@@ -17,7 +17,7 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/panels/screen_store.h"
 #include "screens/world_fixture.h"
 #include "script/compiled_script.h"

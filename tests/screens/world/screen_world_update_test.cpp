@@ -16,7 +16,7 @@
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_door.h"

@@ -16,7 +16,7 @@
 #include "media/image/cell_image.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/types/rectangle.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area_file/area_record.h"
 #include "world/area_file/tiled_object_record.h"
 #include "world/objects/scripted/game_scripted_object.h"

@@ -23,7 +23,7 @@
 #include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"

@@ -13,7 +13,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_game_state.h"
 #include "messages/world/message_set_variable.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
 #include "world/objects/scripted/game_scripted_object.h"

@@ -7,7 +7,7 @@
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "messages/world/message_add_party_gold.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/objects/game_container.h"
 #include "world/objects/scripted/game_scripted_object.h"

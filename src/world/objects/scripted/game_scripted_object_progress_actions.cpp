@@ -14,7 +14,7 @@
 #include "messages/world/message_game_state.h"
 #include "messages/world/message_set_variable.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/front_end/screen_chapter.h"

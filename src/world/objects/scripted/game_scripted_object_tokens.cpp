@@ -9,7 +9,7 @@
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "world/objects/scripted/creature_tokens.h"

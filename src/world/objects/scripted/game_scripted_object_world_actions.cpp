@@ -20,7 +20,7 @@
 #include "messages/world/message_door.h"
 #include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"
 #include "world/objects/scenery/game_ambient_sound.h"

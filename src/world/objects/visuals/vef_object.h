@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/types/pointer_list.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/visuals/vef_vid_cell.h"
 

@@ -18,7 +18,7 @@
 #include "creature/movement/direction.h"
 #include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name_hash.h"
+#include "resources/names/resource_name_hash.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/types/rectangle.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "world/objects/game_entity.h"
 
 class CByteWriter;

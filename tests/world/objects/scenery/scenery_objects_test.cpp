@@ -11,7 +11,7 @@
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "media/image/cell_image.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "world/area_file/area_file.h"

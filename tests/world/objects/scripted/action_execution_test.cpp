@@ -14,7 +14,7 @@
 #include "core/settings/options_store.h"
 #include "core/types/random.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "script/action_table.h"
 #include "world/objects/overhead_text.h"

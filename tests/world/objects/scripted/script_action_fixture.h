@@ -15,7 +15,7 @@
 
 #include "world/scripted_fixture.h"
 #include "messages/world/message_set_variable.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "support/test_paths.h"
 #include "world/scripting/script_runner.h"
 

@@ -13,7 +13,7 @@
 #include "messages/creature/message_action_queue.h"
 #include "messages/world/message_script_state.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/scripting/script_runner.h"
 

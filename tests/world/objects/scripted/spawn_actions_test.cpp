@@ -18,7 +18,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_play_visual_effect.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "script/script_action.h"
 #include "world/area_file/area_file.h"

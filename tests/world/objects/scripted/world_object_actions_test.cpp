@@ -17,7 +17,7 @@
 #include "messages/world/message_area_objects.h"
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/item_instance.h"
 #include "world/objects/scenery/game_ambient_sound.h"
 #include "world/objects/game_container.h"

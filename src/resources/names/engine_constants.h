@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // Constants built before the game's main function and destroyed at exit in reverse order. Each
 // group belongs to the code that reads it; the engine name and the catalog roots are the only

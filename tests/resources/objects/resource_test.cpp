@@ -4,10 +4,10 @@
 
 #include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_factory.h"
+#include "resources/objects/resource_types.h"
 #include "support/log_capture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "core/types/byte_reader.h"
 #include "resources/byte_patch.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "writers/tile_map_writer.h"
 
 namespace {

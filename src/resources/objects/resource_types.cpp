@@ -1,4 +1,4 @@
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 
 #include <SDL_log.h>
 
@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/types/byte_reader.h"
-#include "resources/ability_layout.h"
+#include "resources/objects/ability_layout.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "resources/resource_name_hash.h"
+#include "resources/names/resource_name_hash.h"
 
 #include <algorithm>
 
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

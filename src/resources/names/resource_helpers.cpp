@@ -1,4 +1,4 @@
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 #include <cstdio>
 #include <string>

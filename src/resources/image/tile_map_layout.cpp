@@ -1,4 +1,4 @@
-#include "resources/tile_map_layout.h"
+#include "resources/image/tile_map_layout.h"
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"

@@ -1,10 +1,10 @@
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 
 #include <SDL_log.h>
 
 #include "resources/image/cell_animation.h"
 #include "resources/media/resource_sound.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 
 namespace {
 

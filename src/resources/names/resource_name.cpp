@@ -1,4 +1,4 @@
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"

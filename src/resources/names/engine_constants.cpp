@@ -1,4 +1,4 @@
-#include "resources/engine_constants.h"
+#include "resources/names/engine_constants.h"
 
 // Defined in one file, so they are built in this order before main and destroyed in reverse.
 

@@ -5,8 +5,8 @@
 
 #include "core/types/random.h"
 #include "core/types/text_string.h"
-#include "resources/resource_helpers.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_helpers.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(ResourceHelpers, NamesWithPathPiecesAreUnsafe) {
 
 }  // namespace
 
-#include "resources/engine_constants.h"
+#include "resources/names/engine_constants.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "resources/ability_layout.h"
+#include "resources/objects/ability_layout.h"
 
 #include <algorithm>
 

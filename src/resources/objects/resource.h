@@ -4,7 +4,7 @@
 #include <string>
 
 #include "resources/catalog/mapped_file.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // A resource known to the catalog by name and type; once demanded, the holder of its bytes and of
 // what was parsed out of them. One subclass per file type.

@@ -1,4 +1,4 @@
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 #include <algorithm>
 #include <cstring>

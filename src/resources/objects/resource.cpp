@@ -1,4 +1,4 @@
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 #include <cstdlib>
 #include <cstring>

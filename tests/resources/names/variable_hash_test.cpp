@@ -9,8 +9,8 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
-#include "resources/resource_name_hash.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_name_hash.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/types/text_string.h"
-#include "resources/resource.h"
-#include "resources/tile_map_layout.h"
+#include "resources/objects/resource.h"
+#include "resources/image/tile_map_layout.h"
 
 // The typed resources of the game's record formats: what their Parse checks and what they expose.
 // Offsets and counts read from the data are checked against it when parsing, so the accessors only
