@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_file_layout.h"
-#include "resources/variable_hash.h"
+#include "game/saves/game_file_layout.h"
+#include "resources/names/variable_hash.h"
 #include "writers/game_file_writer.h"
 #include "writers/sample_city.h"
 #include "writers/world_map_writer.h"

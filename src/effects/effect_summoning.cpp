@@ -29,14 +29,14 @@
 #include "messages/world/message_play_visual_effect.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_instant.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "messages/engine_message.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_load.h"

@@ -14,7 +14,7 @@
 #include "effects/effect_body.h"
 #include "effects/effect_stored_array.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
 #include "media/video/polygon.h"
@@ -28,7 +28,7 @@
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
 #include "world/area_file/area_file.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "projectiles/projectile_file.h"
 #include "rules/duskmantle.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_particles.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/game_particles.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

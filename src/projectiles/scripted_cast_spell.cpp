@@ -23,7 +23,7 @@
 #include "screens/create_char/screen_create_char.h"
 #include "screens/panels/screen_character.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/spell_numbers.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "effects/contingency_list.h"
 #include "effects/effect_timer.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/stat_lists.h"
 
 class CStatWeighting;

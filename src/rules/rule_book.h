@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "resources/text/text_table.h"
 #include "rules/item_slot_group.h"
 #include "rules/rule_book_tables.h"

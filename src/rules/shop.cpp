@@ -8,7 +8,7 @@
 
 
 #include "platform/engine_log.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // One line of an identifier list.
 struct CIdTableEntry {

@@ -1,5 +1,5 @@
 // The identifier list read from its resource; the text reader (id_table.cpp) needs no catalog.
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "script/id_table.h"
 
 std::unique_ptr<CIdTable> CIdTable::CIdTableFromResource(const char* name) {

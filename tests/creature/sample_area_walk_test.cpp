@@ -31,7 +31,7 @@
 #include "media/sound/sound_mixer.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "rules/item_instance.h"

@@ -25,7 +25,7 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 #include "writers/image_writers.h"
 #include "writers/creature_writer.h"
 

@@ -16,7 +16,7 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "support/temp_dir.h"

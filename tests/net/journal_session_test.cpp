@@ -13,7 +13,7 @@
 
 #include "core/process_runner.h"
 #include "game/game_fixture.h"
-#include "game/quest_log.h"
+#include "game/progress/quest_log.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"

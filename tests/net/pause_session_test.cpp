@@ -17,7 +17,7 @@
 #include "core/process_runner.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"

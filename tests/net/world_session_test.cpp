@@ -31,7 +31,7 @@
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
-#include "game/remote_id_map.h"
+#include "game/session/remote_id_map.h"
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
@@ -50,10 +50,10 @@
 #include "support/tool_run.h"
 #include "world/objects/game_container.h"
 #include "world/objects/game_trigger.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/variable_hash.h"
+#include "resources/objects/resource.h"
+#include "resources/names/variable_hash.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -65,8 +65,8 @@
 #include "writers/image_writers.h"
 #include "writers/item_writer.h"
 #include "writers/sample_monster_cells.h"
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 namespace world_session_test {
 

@@ -21,7 +21,7 @@
 #include "projectiles/missile_travel.h"
 #include "projectiles/projectile_fixture.h"
 #include "projectiles/special/missile_charged_missiles.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"

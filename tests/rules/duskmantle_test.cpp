@@ -17,7 +17,7 @@ extern "C" {
 #include "game/object_id_table.h"
 #include "projectiles/special/missile_charged_missiles.h"
 #include "resources/text/ini_reader.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "ui/bindings/script_package.h"

@@ -21,7 +21,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_door.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"

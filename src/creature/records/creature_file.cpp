@@ -18,7 +18,7 @@
 #include "world/area_file/area_file.h"
 #include "world/area/game_area.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

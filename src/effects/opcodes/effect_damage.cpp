@@ -31,7 +31,7 @@
 #include "rules/duskmantle.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

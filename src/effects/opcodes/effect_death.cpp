@@ -14,7 +14,7 @@
 #include "effects/opcodes/hit_point_services.h"
 #include "game/vel_game.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"

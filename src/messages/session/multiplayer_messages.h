@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_name.h"
+#include "resources/names/variable_hash.h"
 
 class CGameSprite;
 class CHollin;

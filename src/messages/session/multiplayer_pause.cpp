@@ -2,7 +2,7 @@
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"

@@ -1,6 +1,6 @@
 // Re-forming the party in a session: a client's request and the host's opening of the panel.
 #include "core/app/vastel_hollin.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"

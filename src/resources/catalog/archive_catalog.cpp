@@ -5,10 +5,10 @@
 
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/catalog_state.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
-#include "resources/resource_helpers.h"
+#include "resources/objects/resource_factory.h"
+#include "resources/names/resource_helpers.h"
 
 using namespace catalog;
 

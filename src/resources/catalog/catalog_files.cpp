@@ -12,7 +12,7 @@
 #include "resources/catalog/catalog_state.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 using namespace catalog;
 

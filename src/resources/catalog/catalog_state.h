@@ -11,7 +11,7 @@
 
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/mapped_file.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CResource;
 

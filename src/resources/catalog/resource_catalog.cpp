@@ -13,9 +13,9 @@
 #include "platform/name_match.h"
 #include "platform/path_resolver.h"
 #include "resources/catalog/catalog_state.h"
-#include "resources/resource.h"
-#include "resources/resource_factory.h"
-#include "resources/resource_helpers.h"
+#include "resources/objects/resource.h"
+#include "resources/objects/resource_factory.h"
+#include "resources/names/resource_helpers.h"
 
 namespace catalog {
 

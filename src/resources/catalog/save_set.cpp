@@ -6,7 +6,7 @@
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 namespace saveset {
 

@@ -9,9 +9,9 @@
 #include "platform/folder_listing.h"
 #include "platform/name_match.h"
 #include "resources/catalog/catalog_state.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "resources/catalog/save_set.h"
 
 using namespace catalog;

@@ -16,9 +16,9 @@
 #include "platform/name_match.h"
 #include "platform/path_resolver.h"
 #include "resources/catalog/catalog_state.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 using namespace catalog;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // A text table (2DA, resource type 1012): labelled columns and rows of text cells with a default
 // value. Every look-up that misses (no table, no such row or column) gives the default value, so

@@ -1,7 +1,7 @@
 // Kept apart from the text reader, which then stands without the catalog (the fuzz targets link it
 // alone).
 #include "resources/text/text_table.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 
 bool CTextTable::DemandText(const char* name, CTextString& text) {
     Clear();

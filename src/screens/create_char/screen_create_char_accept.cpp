@@ -16,7 +16,7 @@
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/front_end/screen_connection.h"

@@ -12,7 +12,7 @@
 
 #include "core/app/platform_services.h"
 #include "core/app/vastel_hollin.h"
-#include "game/save_summary.h"
+#include "game/saves/save_summary.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/text/font.h"
@@ -21,7 +21,7 @@
 #include "net/multiplayer_network.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_multi_player.h"

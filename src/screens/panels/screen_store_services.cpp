@@ -14,7 +14,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

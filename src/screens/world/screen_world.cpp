@@ -32,8 +32,8 @@
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
-#include "world/objects/game_scripted_object.h"
-#include "resources/variable_hash.h"
+#include "world/objects/scripted/game_scripted_object.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 #include "game/vel_game.h"
 #include "world/area/game_area.h"
 #include "media/image/cell_image.h"

@@ -9,8 +9,8 @@
 
 #include "core/settings/options_store.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource.h"
+#include "resources/objects/resource_types.h"
 #include "ui/menus/menu_parse.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/menus/menu_table.h"

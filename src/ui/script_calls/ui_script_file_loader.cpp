@@ -11,8 +11,8 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource.h"
+#include "resources/objects/resource_types.h"
 
 // Apart from the chunks: running a script file needs the resource catalog, the chunks do not.
 namespace {

@@ -7,7 +7,7 @@
 #include "creature/game_sprite.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace status_triggers {
 

@@ -15,7 +15,7 @@ extern "C" {
 #include "core/types/text_string.h"
 #include "core/types/text_string_list.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/rule_book.h"
 #include "core/files/user_folders.h"
 #include "rules/seen_movies.h"

@@ -23,7 +23,7 @@
 #include "messages/creature/message_creature_state.h"
 #include "messages/engine_message.h"
 #include "messages/world/message_play_sound.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

@@ -10,7 +10,7 @@
 #include "core/types/random.h"
 #include "creature/casting/creature_spells.h"
 #include "game/object_id_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "screens/world/screen_world.h"

@@ -5,7 +5,7 @@
 #include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
 #include "resources/catalog/archive_index.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/log_capture.h"
 

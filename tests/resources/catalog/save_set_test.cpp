@@ -7,7 +7,7 @@
 #include "resources/catalog_fixture.h"
 #include "core/types/byte_writer.h"
 #include "core/types/random.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog/save_set.h"
 #include "support/log_capture.h"

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "screens/sample_run.h"
 #include "writers/game_file_writer.h"
 #include "writers/sample_area.h"

@@ -13,7 +13,7 @@
 #include "core/settings/options_store.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "messages/creature/message_sprite_update.h"
 #include "net/multiplayer_network.h"

@@ -14,7 +14,7 @@
 #include "core/app/vastel_hollin.h"
 #include "resources/text/string_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "support/temp_dir.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"

@@ -12,7 +12,7 @@
 #include "game/object_id_table.h"
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "script/compiled_script.h"
 #include "projectiles/missile_area.h"
 #include "support/log_capture.h"
