@@ -154,7 +154,6 @@ bool CreatureAreaNameIs(const CStatusTriggerTerms& terms) {
 
 // ---- states, protections and classes ----
 
-// The masked bits themselves: any of them set holds.
 int32_t TriggerCreatureStateMasked(const CStatusTriggerTerms& terms) {
     const CGameSprite* c = terms.TriggerCreature();
     return c != nullptr ? int32_t(c->GetActiveStats().m_dwStateFlags & uint32_t(terms.Trigger().m_parameter1)) : 0;
