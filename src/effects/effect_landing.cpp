@@ -234,7 +234,7 @@ bool CActiveEffect::TargetMatchesIdsValue(const CGameSprite& creature) const {
     case 9: match = int32_t(creature.GetStoredValue32()) == wanted; break;
     case 10: match = int32_t(creature.GetNameStrRef()) == wanted; break;
     case 11: match = strncasecmp(creature.m_scriptName.c_str(), m_body.m_resource.GetText().c_str(), 32) == 0; break;
-    case 12: match = creature.GetStoredStatByte() == wanted; break;
+    case 12: match = creature.GetStoredFaction() == wanted; break;  // the creature-file byte at 0x8F
     default: break;
     }
     return match ? m_body.m_nPower == 1 : m_body.m_nPower != 1;

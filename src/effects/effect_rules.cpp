@@ -15,8 +15,12 @@ int32_t Clamp(int64_t v, int32_t low, int32_t high) { return int32_t(std::clamp<
 
 int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high,
                         bool wrapStored) {
+    return EffectApplyModifierInMode(effect, target, effect.m_body.m_nParam2, statId, low, high, wrapStored);
+}
+
+int EffectApplyModifierInMode(CActiveEffect& effect, CGameSprite& target, int32_t mode, int32_t statId, int32_t low,
+                              int32_t high, bool wrapStored) {
     const CEffectBody& b = effect.m_body;
-    const int32_t mode = b.m_nParam2;
     const int64_t amount = b.m_nParam1;
     if (mode < 0 || mode > 2) return 1;
     int32_t stored = 0;

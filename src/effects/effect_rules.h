@@ -16,6 +16,10 @@ class CGameSprite;
 // the low bits the stored field holds (the signed byte fields whose bounds are wider than a byte).
 int EffectApplyModifier(CActiveEffect& effect, CGameSprite& target, int32_t statId, int32_t low, int32_t high,
                         bool wrapStored = false);
+// The same in a mode given by the opcode rather than by the second parameter (an opcode's own mode
+// that goes on as one of the common three).
+int EffectApplyModifierInMode(CActiveEffect& effect, CGameSprite& target, int32_t mode, int32_t statId, int32_t low,
+                              int32_t high, bool wrapStored = false);
 
 // True once: while the first-apply flag is set, which this clears.
 bool EffectTakeFirstApply(CActiveEffect& effect);

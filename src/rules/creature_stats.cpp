@@ -391,12 +391,12 @@ void CCreatureStats::Assign(const CCreatureStats& other) {
     }
     m_nEngineMode3 = other.m_nEngineMode3 | uint32_t(EngineModeFlag());
 
-    // The last value of each ten- and twenty-value record stays this block's own.
-    std::copy_n(other.m_nRecord10a, 9, m_nRecord10a);
-    std::copy_n(other.m_nRecord10b, 9, m_nRecord10b);
-    std::copy_n(other.m_nRecord20a, 18, m_nRecord20a);
-    std::copy_n(other.m_nRecord20b, 18, m_nRecord20b);
-    std::copy_n(other.m_nRecord20c, 18, m_nRecord20c);
+    // Copied whole: the per-level records end with spell level 9, whose protections must survive.
+    std::copy(std::begin(other.m_nRecord10a), std::end(other.m_nRecord10a), m_nRecord10a);
+    std::copy(std::begin(other.m_nRecord10b), std::end(other.m_nRecord10b), m_nRecord10b);
+    std::copy(std::begin(other.m_nRecord20a), std::end(other.m_nRecord20a), m_nRecord20a);
+    std::copy(std::begin(other.m_nRecord20b), std::end(other.m_nRecord20b), m_nRecord20b);
+    std::copy(std::begin(other.m_nRecord20c), std::end(other.m_nRecord20c), m_nRecord20c);
     std::copy(std::begin(other.m_spellTable9), std::end(other.m_spellTable9), m_spellTable9);
     std::copy(std::begin(other.m_spellTable7), std::end(other.m_spellTable7), m_spellTable7);
     std::copy(std::begin(other.m_nKeptValues), std::end(other.m_nKeptValues), m_nKeptValues);

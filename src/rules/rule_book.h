@@ -125,6 +125,9 @@ public:
     uint32_t GetClassTitleMixed(int classId, uint32_t kit, uint32_t flags, CTextString& out,
                                 const CGameSprite* creature) const;
     bool IsFallenClass(int classId, uint32_t kit) const;
+    // How far a raise by class (opcode 15, mode 3) may go for the class: column "VALUE" of
+    // "ABRAISE" at the class's row, the table's default value outside it.
+    int32_t GetAbilityRaiseRange(int classId) const;
 
     static int32_t GetAlignmentNameStrref(int alignment);
     static int32_t GetAlignmentDescriptionStrref(int alignment);

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -387,6 +389,41 @@ TEST_F(FirstBlock, ArmourAttacksAndAbilitiesFollowTheirRules) {
         Recompute(creature);
         EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(c.stat)), c.expected);
         if (c.expectedStored != -1) EXPECT_EQ(int16_t(Stored(creature, c.stat)), c.expectedStored);
+    }
+}
+
+// Opcode 15 in mode 3 raises the stored dexterity once by 1 + rand() % the class's range, never
+// past 20, and goes; a value above 20 is left as it is.
+TEST_F(FirstBlock, ARaiseByClassRollsOnceWithinTheClassRangeUpToTwenty) {
+    Game().GetRuleBook().m_tabABRAISE.ParseText("2DA V1.0\n0\n        VALUE\nFIGHTER 3\nMAGE    1\n");
+    struct {
+        const char* what;
+        uint8_t classId;
+        uint8_t dexterity;
+        int32_t raised;  // the stored dexterity afterwards; 0: 1 + the first roll % 3 more
+    } const cases[] = {
+        {"a fighter rolls within its range", 2, 14, 0},
+        {"the raise stops at 20", 2, 19, 20},
+        {"20 stays 20", 2, 20, 20},
+        {"above 20 nothing changes", 2, 22, 22},
+        {"a range of one raises by one", 1, 14, 15},
+        {"a class without a row raises by one", 4, 14, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameSprite& creature = Made();
+        creature.m_objectSpecifier.m_class = creature.m_storedSpecifier.m_class = creature.m_secondSpecifier.m_class =
+            c.classId;
+        creature.m_storedStats.m_nDEX = c.dexterity;
+        Recompute(creature);
+        EngineSeed(7);
+        const int32_t expected = c.raised != 0 ? c.raised : c.dexterity + 1 + EngineRand() % 3;
+        EngineSeed(7);
+        Give(creature, 15, 0, 3, 1);
+        Recompute(creature);
+        EXPECT_EQ(Stored(creature, kStatDexterity), expected);
+        EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(kStatDexterity)), expected);
+        EXPECT_FALSE(creature.m_timedEffects.ContainsOpcode(15)) << "a permanent raise goes";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "effects/opcodes/effect_ability_modifiers.h"
 #include "effects/effect_list.h"
@@ -11,6 +12,7 @@
 #include "effects/effect_services.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 
 namespace {
@@ -54,13 +56,40 @@ struct SAbility {
     int lowerKind;
 };
 
-int ApplyAbility(CActiveEffect& effect, CGameSprite* target, const SAbility& ability) {
+int ApplyAbilityInMode(CActiveEffect& effect, CGameSprite* target, const SAbility& ability, int32_t mode) {
     if (target == nullptr) return 1;
     const int32_t low = target->GetActiveStats().GetStat(kStatFirstLevelFloor) != 0 ? 1 : 0;
-    EffectApplyModifier(effect, *target, ability.stat, low, 25);
-    if (effect.m_body.m_nParam2 == 0 && effect.m_body.m_nTiming == 1)
+    EffectApplyModifierInMode(effect, *target, mode, ability.stat, low, 25);
+    if (mode == 0 && effect.m_body.m_nTiming == 1)
         ShowAbilityLine(*target, effect.m_body.m_nParam1 >= 0 ? ability.raiseKind : ability.lowerKind);
     return 1;
+}
+
+int ApplyAbility(CActiveEffect& effect, CGameSprite* target, const SAbility& ability) {
+    return ApplyAbilityInMode(effect, target, ability, effect.m_body.m_nParam2);
+}
+
+// Mode 3 of opcode 15 (raise by class): once, a roll of 1 up to the class's range from the rule
+// book, cut so that the stored value ends at 20 at most, then added as mode 0 adds. A value already
+// above 20 is left alone and the effect goes. Later processings do nothing, as in any other mode.
+constexpr int32_t kRaiseByClass = 3;
+constexpr int32_t kRaiseCeiling = 20;
+
+int RaiseByClass(CActiveEffect& effect, CGameSprite* target, const SAbility& ability) {
+    if (target == nullptr || !EffectTakeFirstApply(effect)) return 1;
+    int32_t stored = 0;
+    target->GetStoredStat(ability.stat, stored);
+    if (stored > kRaiseCeiling) {
+        effect.m_bDone = 1;
+        return 1;
+    }
+    const CRuleBook* rules = GetActiveRuleBook();
+    // A class without a range (or no rule book) still rolls: 1 + rand() % 1 raises by one.
+    const int32_t range =
+        std::max(rules != nullptr ? rules->GetAbilityRaiseRange(target->m_objectSpecifier.GetClass()) : 1, 1);
+    const int32_t amount = 1 + EngineRand() % range;
+    effect.m_body.m_nParam1 = std::min(amount, kRaiseCeiling - stored);
+    return ApplyAbilityInMode(effect, target, ability, 0);
 }
 
 }  // namespace
@@ -159,5 +188,8 @@ int CEffectStatistic42::ApplyEffect(CGameSprite* target) {
 }
 
 int CEffectStatistic41::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {41, 5, 62}); }
-int CEffectStatistic40::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {40, 4, 61}); }
+int CEffectStatistic40::ApplyEffect(CGameSprite* target) {
+    if (m_body.m_nParam2 == kRaiseByClass) return RaiseByClass(*this, target, {40, 4, 61});
+    return ApplyAbility(*this, target, {40, 4, 61});
+}
 int CEffectStatistic38::ApplyEffect(CGameSprite* target) { return ApplyAbility(*this, target, {38, 2, 59}); }

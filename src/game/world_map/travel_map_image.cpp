@@ -203,9 +203,10 @@ std::optional<std::vector<int>> CTravelMap::FindRoute(int map, int from, int to)
     if (from < 0 || to < 0 || from >= count || to >= count) return std::nullopt;
     if (from == to) return std::vector<int>();
     const SMap& m = m_maps[size_t(map)];
-    constexpr uint32_t kFar = std::numeric_limits<uint32_t>::max();
+    // Sums of 32-bit travel times are kept in 64 bits, so a long route never wraps into a short one.
+    constexpr uint64_t kFar = std::numeric_limits<uint64_t>::max();
     enum EState : uint8_t { kUnvisited, kQueued, kDone };
-    std::vector<uint32_t> distance(size_t(count), kFar);
+    std::vector<uint64_t> distance(size_t(count), kFar);
     std::vector<int> predecessor(size_t(count), -1);
     std::vector<EState> state(size_t(count), kUnvisited);
     std::vector<int> queue;  // in the order the areas were queued
@@ -218,7 +219,7 @@ std::optional<std::vector<int>> CTravelMap::FindRoute(int map, int from, int to)
             if (next >= uint32_t(count) || state[next] == kDone) continue;
             const uint32_t flags = m.m_areas[next].Flags();
             if ((flags & (kAreaVisible | kAreaTravel)) != (kAreaVisible | kAreaTravel)) continue;
-            const uint32_t reached = distance[size_t(current)] + m.m_links[size_t(link)].TravelTime();
+            const uint64_t reached = distance[size_t(current)] + m.m_links[size_t(link)].TravelTime();
             if (state[next] == kUnvisited) queue.push_back(int(next));
             else if (reached >= distance[next]) continue;
             state[next] = kQueued;

@@ -54,6 +54,10 @@ protected:
         Item("GREATSWD", 20, 0x2, 0);
         for (const char* name : {"EYEGEM", "GDIARY", "NORDBOLT", "CIRCLEZ"}) Item(name, 75, 0, 0);
         for (int bit = 0; bit < 32; ++bit) Item(Bit(bit).c_str(), 20, 0, 1u << bit);
+        // Identity restrictions on the faction byte (parameter 2 = 12): power 1 lets only faction
+        // 7 use the item, power 0 everybody else.
+        Restricted("ONLY7", 12, 7, 1);
+        Restricted("NOT7", 12, 7, 0);
         Start();
         g_nEngineMode = 1;
         m_creature = NewCreature();
@@ -66,6 +70,17 @@ protected:
         CItemAbility ability;
         ability.m_nType = 1;
         item.m_abilities = {ability};
+        Install(std::string("override/") + name + ".itm", Text(WriteItemFile(item)));
+    }
+    void Restricted(const char* name, int32_t field, int32_t value, uint8_t power) {
+        SItemFile item;
+        item.m_header.m_nItemType = 20;
+        CEffectBlock restriction;
+        InitEffectRecord(restriction, 319);
+        restriction.m_nParam1 = value;
+        restriction.m_nParam2 = field;
+        restriction.m_nPower = power;
+        item.m_headerEffects = {restriction};
         Install(std::string("override/") + name + ".itm", Text(WriteItemFile(item)));
     }
     // An item forbidden by one usability bit.
@@ -120,6 +135,29 @@ TEST_F(UsabilityTest, ClassAndRaceBitsForbidTheirCreatures) {
         int32_t out = 0;
         EXPECT_EQ(Usable(c.item, out), c.usable) << int(c.cls) << " " << c.item;
         EXPECT_EQ(out, c.usable ? -1 : kUnusable) << int(c.cls) << " " << c.item;
+    }
+}
+
+// The faction byte (creature-file offset 0x8F) decides, not the byte at 0x7B.
+TEST_F(UsabilityTest, AFactionRestrictionReadsTheFactionByte) {
+    m_creature->m_objectSpecifier.m_class = 2;
+    m_creature->m_objectSpecifier.m_race = 1;
+    struct {
+        uint8_t faction, statByte;
+        const char* item;
+        bool usable;
+    } const cases[] = {
+        {7, 0, "ONLY7", true},
+        {0, 7, "ONLY7", false},
+        {7, 3, "NOT7", false},
+        {3, 7, "NOT7", true},
+    };
+    for (const auto& c : cases) {
+        m_creature->m_storedStats.m_nFaction = c.faction;
+        m_creature->m_storedStats.m_nStoredStatByte = c.statByte;
+        int32_t out = 0;
+        EXPECT_EQ(Usable(c.item, out), c.usable) << c.item << " faction " << int(c.faction);
+        EXPECT_EQ(out, c.usable ? -1 : kUnusable) << c.item;
     }
 }
 

@@ -137,6 +137,18 @@ TEST(TravelMapTest, RoutesFollowTheShortestTravelTime) {
          0, 2, std::vector<int>{1, 2}},
         {"group B is listed before group D, stored before it",
          {Area("A", kOpen, 0, {{{}, {Link(1, 2)}, {}, {Link(1, 2)}}}), Area("B", kOpen, 1)}, 0, 1, std::vector<int>{1}},
+        // The sums are 64-bit: 0xFFFFFFF0 + 0x20 is longer than 0xFFFFFFFF, not 0x10.
+        {"a detour past 32 bits loses to the direct link",
+         {Area("A", kOpen, 0, {{{Link(2, 0xFFFFFFFFu), Link(1, 0xFFFFFFF0u)}}}), Area("B", kOpen, 1, {{{Link(2, 0x20)}}}),
+          Area("C", kOpen, 2)},
+         0, 2, std::vector<int>{0}},
+        {"two links of the largest time still lead there",
+         {Area("A", kOpen, 0, {{{Link(1, 0xFFFFFFFFu)}}}), Area("B", kOpen, 1, {{{Link(2, 0xFFFFFFFFu)}}}), Area("C", kOpen, 2)},
+         0, 2, std::vector<int>{0, 1}},
+        {"a detour shorter in 64 bits wins over the largest link",
+         {Area("A", kOpen, 0, {{{Link(2, 0xFFFFFFFFu), Link(1, 0x7FFFFFFFu)}}}),
+          Area("B", kOpen, 1, {{{Link(2, 0x7FFFFFFFu)}}}), Area("C", kOpen, 2)},
+         0, 2, std::vector<int>{1, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
