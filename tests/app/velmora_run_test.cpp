@@ -120,6 +120,98 @@ end
     EXPECT_NE(report.find("[stack]"), std::string::npos);
 }
 
+// An installation damaged where the first screen comes from ends the start with status 1 and the
+// message naming the file and what is wrong with it, before any window opens; the player's
+// settings file is left as it was.
+TEST_F(VelmoraRun, ADamagedInstallationEndsTheStartNamingTheFile) {
+    const std::string settingsFolder = Documents() + "/Velmora Sample";
+    const std::string settings = "SetPrivateProfileString(\"Program Options\", \"Maximum Frame Rate\", \"60\")\n";
+    ASSERT_TRUE(test::WriteFile(settingsFolder + "/Vastel.lua", settings));
+    const std::string key = test::ReadFile(m_install / "hollin.key");
+    const std::string archive = test::ReadFile(m_install / "data/sample.bif");
+    ASSERT_GT(key.size(), 30u);
+    struct SCase {
+        const char* what;
+        std::string file;      // relative to the installation
+        std::string damaged;   // its bytes
+        std::string original;  // put back afterwards; empty: the file is removed
+        std::string message;   // a line of the failure message
+    } cases[] = {
+        {"a truncated archive index", "hollin.key", key.substr(0, 30), key,
+         "UI.menu is missing: install:/hollin.key: archive table"},
+        {"an empty menu file", "override/UI.menu", "", "", "UI.menu holds no menu START: Invalid token in menu"},
+        // Cut by one byte: the last script packed lies partly outside the archive.
+        {"a damaged archive", "data/sample.bif", archive.substr(0, archive.size() - 1), archive,
+         "cannot be read: data/sample.bif: data of locator"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::WriteFile(m_install / c.file, c.damaged));
+        ASSERT_TRUE(Run("function tick_cucumber() print('ticking') Velmora_ShutdownGame() end\n"));
+        const int status = m_child.Wait(60000);
+        const std::string& out = m_child.Output();
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_NE(out.find("Velmora Sample: The game cannot start:\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("LPRINT: ticking"), std::string::npos) << out;
+        EXPECT_EQ(test::ReadFile(settingsFolder + "/Vastel.lua"), settings);
+        if (c.original.empty()) {
+            std::filesystem::remove(m_install / c.file);
+        } else {
+            ASSERT_TRUE(test::WriteFile(m_install / c.file, c.original));
+        }
+    }
+}
+
+// A looping engine.lua and a settings file with a syntax error, then a looping settings file: each
+// start goes on with what the file had set before it stopped, and the first broken settings file
+// is kept as Vastel.lua.bad, not overwritten by the second.
+TEST_F(VelmoraRun, ALoopingOrBrokenStartUpScriptStartsWithWhatItSetBefore) {
+    const std::string folder = Documents() + "/Velmora Sample";
+    const auto call = [](const char* key, const char* value) {
+        return std::string("SetPrivateProfileString(\"Kept\", \"") + key + "\", \"" + value + "\")\n";
+    };
+    const char* script = R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 3 then
+        local seen = {}
+        for _, key in ipairs({'one', 'two', 'three', 'four', 'five'}) do seen[#seen + 1] = Velmora_GetINIString('Kept', key, '-') end
+        print('kept ' .. table.concat(seen, ' '))
+        Velmora_ShutdownGame()
+    end
+end
+)";
+    // engine.lua names the game, then loops: the name still names the user folder.
+    const std::string engine = test::ReadFile(m_install / "engine.lua");
+    ASSERT_TRUE(test::WriteFile(m_install / "engine.lua", engine + "while true do end\n"));
+    const std::string broken = call("one", "1") + call("two", "2") + "SetPrivateProfileString(\"Kept\", \"three\" \"3\")\n" +
+                               call("four", "4");
+    ASSERT_TRUE(test::WriteFile(folder + "/Vastel.lua", broken));
+    ASSERT_TRUE(Run(script));
+    int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("engine.lua stopped: it ran past"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("error: Vastel.lua:3:"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("LPRINT: kept 1 2 - - -\n"), std::string::npos) << m_child.Output();
+    EXPECT_EQ(test::ReadFile(folder + "/Vastel.lua.bad"), broken);
+    // The file written back holds what was kept.
+    EXPECT_NE(test::ReadFile(folder + "/Vastel.lua").find(call("two", "2")), std::string::npos);
+
+    ASSERT_TRUE(test::WriteFile(m_install / "engine.lua", engine));
+    ASSERT_TRUE(test::WriteFile(folder + "/Vastel.lua", call("five", "5") + "while true do end\n"));
+    ASSERT_TRUE(Run(script));
+    status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("Vastel.lua stopped: it ran past"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("LPRINT: kept - - - - 5\n"), std::string::npos) << m_child.Output();
+    EXPECT_EQ(test::ReadFile(folder + "/Vastel.lua.bad"), broken);
+}
+
 namespace {
 
 // Whether the X server shows a window of that name, asked until it does or the wait runs out: a
