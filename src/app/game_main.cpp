@@ -145,7 +145,8 @@ std::vector<std::string> FindStartupFaults(const CVastelHollin& app) {
         const std::string& error = UIMenuLoadError();
         if (menu == nullptr) {
             const char* index = dimmGetKeyFileProblem();
-            faults.push_back(file + " is missing" + (index[0] != '\0' ? std::string(": ") + index : std::string()));
+            faults.push_back(file + " is missing: " +
+                             (index[0] != '\0' ? std::string(index) : "no folder holds it and the archive index does not list it"));
         } else if (!menu->m_bParsed) {
             faults.push_back(file + " " + error);
         } else {

@@ -153,8 +153,10 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
                                 "print('cucumber loaded: ' .. contentPath)\n"
                                 "function tick_cucumber() Velmora_ShutdownGame() end\n"));
     ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
-    // The first screen's menu: without it the start-up ends.
+    // The first screen's menu and the UI scripts the catalog's start-up runs: without them the
+    // start-up ends.
     ASSERT_TRUE(test::WriteFile(install / "override/UI.menu", "menu\n{\n\tname 'START'\n\tlabel\n\t{\n\t\tarea 0 0 10 10\n\t}\n}\n"));
+    ASSERT_TRUE(test::WriteFile(install / "override/includes.lua", "-- nothing to set up\n"));
     // The window's back end builds its programs from the sample's shaders.
     std::filesystem::create_directories(install / "override");
     for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))

@@ -116,8 +116,8 @@ const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size
     if (!view) return nullptr;  // the mapping lives in the caller's view record
     const uint32_t index = LocatorArchive(locator);
     if (index >= s.m_keyArchives.size()) {
-        NoteLoadError("locator " + std::to_string(locator) + " names archive " + std::to_string(index) + " of " +
-                      std::to_string(s.m_keyArchives.size()));
+        NoteLoadError("locator " + std::to_string(locator) + " names archive " + std::to_string(index) +
+                      ", but the archive index lists " + std::to_string(s.m_keyArchives.size()));
         return nullptr;
     }
     SKeyArchive& archive = s.m_keyArchives[index];
@@ -125,7 +125,8 @@ const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size
         const std::string path = std::string("install:/") + archive.m_pName;
         if (!*archive.m_pName || !dimmOpenFile(path.c_str(), archive.m_file)) {
             s.m_nFailedArchive = int(index);
-            NoteLoadError(std::string("can't open archive ") + archive.m_pName);
+            NoteLoadError(*archive.m_pName ? std::string("can't open archive ") + archive.m_pName
+                                           : "archive " + std::to_string(index) + " of the archive index has a refused name");
             return nullptr;
         }
     }

@@ -539,7 +539,8 @@ const uint8_t* dimmLoadRaw(CResource* r) {
         return r->m_pData;
     }
     // Quietly: a name registered without a source is a normal absence.
-    s.m_loadError = std::string(r->m_pszName ? r->m_pszName : "a resource") + " is in no folder or archive";
+    s.m_loadError = std::string("no folder or archive holds ") + (r->m_pszName ? r->m_pszName : "the resource") + "." +
+                    dimmTypeToExtension(r->m_nType);
     return nullptr;
 }
 

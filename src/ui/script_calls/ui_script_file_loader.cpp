@@ -40,7 +40,11 @@ void UIRunScriptFile(const char* name) {
     if (!L || !name) return;
     const std::string fileName = std::string(name) + ".lua";
     CResource* resource = dimmFindResource(CResourceName(name), kScriptType, false);
-    if (!resource) return;
+    if (!resource) {
+        // Quietly; but a start-up that asked for the file needs it.
+        NoteFailure(fileName + " is missing");
+        return;
+    }
     CResourceText* script = dynamic_cast<CResourceText*>(resource);
     if (!script || !script->Demand()) {
         SDL_Log("can't load %s", fileName.c_str());
