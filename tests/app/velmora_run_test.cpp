@@ -155,6 +155,8 @@ TEST_F(VelmoraRun, ADamagedInstallationEndsTheStartNamingTheFile) {
          "UI.menu is missing: install:/hollin.key: archive table"},
         {"a renamed entry in the archive index", "hollin.key", test::Text(renamed.Data()), key, "includes.lua is missing"},
         {"an empty menu file", "override/UI.menu", "", "", "UI.menu holds no menu START: Invalid token in menu"},
+        {"an empty rule table", "override/XPLEVEL.2da", "", test::ReadFile(m_install / "override/XPLEVEL.2da"),
+         "XPLEVEL.2da is empty"},
         // Cut by one byte: the last script packed lies partly outside the archive.
         {"a damaged archive", "data/sample.bif", archive.substr(0, archive.size() - 1), archive,
          "cannot be read: data/sample.bif: data of locator"},

@@ -64,7 +64,9 @@ void StepHook(lua_State* L, lua_Debug*) {
         g_bounds.m_bStepsHit = true;
         lua_sethook(L, StepHook, LUA_MASKCOUNT, 1);
     }
-    luaL_error(L, "stopped after %d million steps", int(g_bounds.m_nStepLimit / 1'000'000));
+    char message[64];
+    SDL_snprintf(message, sizeof message, "stopped after %llu steps", (unsigned long long)g_bounds.m_nStepLimit);
+    luaL_error(L, "%s", message);
 }
 
 const char kOptionsBootstrap[] =
