@@ -1,7 +1,7 @@
 // Reading the settings file, per entry, at 10,000 and at 200,000 entries (one SetPrivateProfileString
 // call per line, as printIni writes them), and against a plain load and run of the same text by the
-// stock interpreter, in one run. A read that is linear in the file's size keeps the first ratio
-// near 1. Build it in an optimised build (the test build's sanitizers distort every figure):
+// stock interpreter, in one run; the best of five rounds of each counts. A read that is linear in
+// the file's size keeps the first ratio near 1 (the interpreter's own share shows beside it). Build it in an optimised build (the test build's sanitizers distort every figure):
 //   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DENGINE_TESTS=OFF -DENGINE_BENCH=ON
 //   cmake --build build/bench --target bench_settings_read && build/bench/bench/bench_settings_read
 #include <benchmark/benchmark.h>
@@ -24,11 +24,13 @@ extern "C" {
 #include "core/settings/options_store.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_string.h"
+#include "time_reporter.h"
 
 namespace {
 
 constexpr int kSmall = 10000;
 constexpr int kLarge = 200000;
+constexpr int kRounds = 5;
 
 std::string g_root;
 std::map<int, std::string> g_texts;  // entries -> the file's text
@@ -50,8 +52,7 @@ std::string SettingsText(int entries) {
 std::string SettingsPath() { return std::string(GetHomeFolder().c_str()) + "/Vastel.lua"; }
 
 // A fresh script state for every read: the table the file fills starts empty each time.
-void Read_Settings(benchmark::State& state) {
-    const int entries = int(state.range(0));
+void Read_Settings(benchmark::State& state, int entries) {
     {
         std::ofstream out(SettingsPath(), std::ios::binary | std::ios::trunc);
         out << g_texts[entries];
@@ -63,12 +64,10 @@ void Read_Settings(benchmark::State& state) {
         state.ResumeTiming();
         LoadOptionsFile("Vastel");
     }
-    state.counters["entries"] = entries;
 }
 
 // The stock interpreter's load and run of the same text, with the same bootstrap definitions.
-void Read_PlainLua(benchmark::State& state) {
-    const int entries = int(state.range(0));
+void Read_PlainLua(benchmark::State& state, int entries) {
     const std::string& text = g_texts[entries];
     for (auto _ : state) {
         state.PauseTiming();
@@ -79,36 +78,6 @@ void Read_PlainLua(benchmark::State& state) {
             std::abort();
     }
 }
-
-BENCHMARK(Read_Settings)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-BENCHMARK(Read_PlainLua)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
-
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintRatios() const {
-        const auto time = [&](const std::string& name) {
-            auto it = m_times.find(name);
-            return it == m_times.end() ? 0.0 : it->second;
-        };
-        const std::string small = std::to_string(kSmall), large = std::to_string(kLarge);
-        const double perSmall = time("Read_Settings/" + small) / kSmall;
-        const double perLarge = time("Read_Settings/" + large) / kLarge;
-        const double plainLarge = time("Read_PlainLua/" + large);
-        std::printf("\n");
-        if (perSmall > 0)
-            std::printf("settings read per entry, 200,000 / 10,000 entries: %.2f (aim: near 1)\n", perLarge / perSmall);
-        if (plainLarge > 0)
-            std::printf("settings read / plain Lua load and run, 200,000 entries: %.2f\n",
-                        time("Read_Settings/" + large) / plainLarge);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
 
 }  // namespace
 
@@ -123,9 +92,33 @@ int main(int argc, char** argv) {
     SetTitleText(CTextString("Settings Bench"));
     std::filesystem::create_directories(GetHomeFolder().c_str());
     for (int entries : {kSmall, kLarge}) g_texts[entries] = SettingsText(entries);
-    CRatioReporter reporter;
+    // Numbered rounds of all four, so that a busy machine's slow moments hit each; the best round
+    // of each counts.
+    for (int round = 1; round <= kRounds; ++round) {
+        for (int entries : {kSmall, kLarge}) {
+            std::string tail = "/";
+            ((tail += std::to_string(entries)) += "/") += std::to_string(round);
+            const int iterations = entries == kSmall ? 20 : 2;
+            benchmark::RegisterBenchmark((std::string("Read_Settings") += tail).c_str(), Read_Settings, entries)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+            benchmark::RegisterBenchmark((std::string("Read_PlainLua") += tail).c_str(), Read_PlainLua, entries)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+        }
+    }
+    CBestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    const auto best = [&](const char* run, int entries) {
+        return reporter.m_best[(std::string(run) += "/") += std::to_string(entries)];
+    };
+    const double small = best("Read_Settings", kSmall), large = best("Read_Settings", kLarge);
+    const double plainSmall = best("Read_PlainLua", kSmall), plainLarge = best("Read_PlainLua", kLarge);
+    std::printf("\n");
+    if (small > 0 && large > 0)
+        std::printf("settings read per entry, 200,000 / 10,000 entries: %.2f (plain Lua: %.2f; aim: near 1)\n",
+                    (large / kLarge) / (small / kSmall), plainSmall > 0 ? (plainLarge / kLarge) / (plainSmall / kSmall) : 0.0);
+    if (plainLarge > 0) std::printf("settings read / plain Lua load and run, 200,000 entries: %.2f\n", large / plainLarge);
     benchmark::Shutdown();
     if (g_pScriptState) lua_close(g_pScriptState);
     g_pScriptState = nullptr;
