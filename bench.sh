@@ -51,6 +51,7 @@ benchmarks=(
   "area_layers|main-layer re-sort time /|ratio printed, no aim set"
   "area_burst|area burst /|ratio printed, no aim set"
   "random_walk|random-walk step /|ratio printed, no aim set"
+  "settings_read|settings read per entry|settings read / plain Lua|per entry at 200,000 / 10,000 entries: near 1 (linear in the file); against plain Lua: near 1"
 )
 
 table=""

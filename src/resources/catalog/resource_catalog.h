@@ -48,6 +48,9 @@ const uint8_t* dimmLoadRaw(CResource* resource);
 // How often dimmLoadRaw was asked for a resource's bytes since the process started: every load,
 // and every demand that parses bytes already loaded. Tests use it to show a path touches no file.
 uint64_t dimmGetLoadCount();
+// Why the last dimmLoadRaw that found no bytes failed (the file or archive and what is wrong with
+// it); empty before any failure.
+const char* dimmGetLoadError();
 bool dimmLoadFileIntoResource(CResource* resource, const char* virtualPath, int folderIndex, bool stamp);
 // Takes the bytes: copied when copy is set, else taken over (they must come from malloc).
 void dimmSetResourceData(CResource* resource, void* bytes, int size, bool copy, bool stamp);
@@ -74,6 +77,9 @@ int dimmMissingArchiveDlc();
 
 // The archive index and its archives.
 void dimmLoadKeyFile(const char* virtualPath);
+// Why the main archive index gave no resources ("can't open ...", or the index and what is wrong
+// with it); empty when it was read.
+const char* dimmGetKeyFileProblem();
 bool dimmAppendKeyFile(const uint8_t* bytes, size_t size, int archiveIndex);
 const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size, int* count, CViewRecord* view);
 int dimmGetKeyArchiveCount();
