@@ -33,7 +33,8 @@
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
 // animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
 // free for a conversation, " overlays N" for one that carries N attached visual effects, " stone"
-// for one turned to stone and " overlay K" for each of its own overlays shown, by the state kind),
+// for one turned to stone, " invisible" for one whose active block is invisible and " overlay K"
+// for each of its own overlays shown, by the state kind),
 // then " cell NAME" for each visual-effect cell standing there, whenever they change, and the hall's map notes as "@ NOTES
 // x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
 // first party member as its customer (made in the hall when there is none), with 100 gold, marks
@@ -183,6 +184,7 @@ struct SOptions {
 constexpr int kShotWidth = 160;
 constexpr int kShotHeight = 120;
 constexpr uint32_t kStateStone = 0x80;
+constexpr uint32_t kStateInvisible = 0x10;
 
 // " overlay K" for each of the creature's own overlays it shows, by the state kind that switches it.
 std::string Overlays(CGameSprite& c) {
@@ -429,6 +431,7 @@ void CDriver::ReportHall() {
                     overlays != nullptr && overlays->m_lActiveCells.GetCount() > 0)
                     text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
                 if (((c->GetActiveStats().m_dwStateFlags | c->GetStoredStateFlags()) & kStateStone) != 0) text += " stone";
+                if ((c->GetActiveStats().m_dwStateFlags & kStateInvisible) != 0) text += " invisible";
                 text += Overlays(*c);
             }
     // The visual-effect cells standing in the hall, by their main animation.

@@ -5,7 +5,7 @@
 // looks from the host's later messages, and Wren draws the look-alike, and the creature that took
 // the model's looks, in the model's colours; a copy announced by Wren is built here from the
 // stand-in when its resource is missing, once, and cut or crafted announcements are refused; Wren's
-// own member is built here; the host's leaving flag and overlay reach Wren's copies; Wren's map
+// own member is built here; the host's leaving flag, overlay and invisibility reach Wren's copies; Wren's map
 // note comes back with the host's reference; Wren's purchase through the buy button counts the
 // host's stock down; a creature linked to Wren's member passes to Wren; the host's chapter and
 // world map open there; Wren's journey and region travel go through the host; Wren's chest is
@@ -534,6 +534,21 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" overlay 5") != std::string::npos; })) << WrenHall();
     const std::string globed = WrenLook(model);
     EXPECT_NE(Colours(globed), Colours(plain)) << plain << " / " << globed;
+
+    // Invisible on the host (opcode 20), its copy turns invisible on Wren by the announcement;
+    // when the invisibility ends (opcode 136) the host's refresh tells Wren, whose copy shows again.
+    ASSERT_EQ(WrenEntry(model).find(" invisible"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 20);
+    EXPECT_NE(model->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_EQ(model->m_aStateMarkers[2], 1);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" invisible") != std::string::npos; })) << WrenHall();
+    GiveEffect(model, 136);
+    model->m_bEffectsChanged = 1;
+    model->RefreshState();
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(model->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_EQ(model->m_aStateMarkers[2], 0);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" invisible") == std::string::npos; })) << WrenHall();
 
     // The host turns it to stone (opcode 134): Wren's copy is stone too, held there as here, and
     // Wren still draws the statue where it stands; the stone's end (opcode 43) reaches Wren the
