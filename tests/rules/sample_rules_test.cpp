@@ -111,7 +111,7 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 16);  // the last: the shield
+    ASSERT_EQ(store.GetStockEntryCount(), 19);  // the last: the muddling scroll
     int32_t saleText = 0;
     CItemInstance embers;
     ASSERT_TRUE(store.TakeItem(4, embers, saleText));
