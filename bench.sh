@@ -51,6 +51,7 @@ benchmarks=(
   "area_layers|main-layer re-sort time /|ratio printed, no aim set"
   "area_burst|area burst /|ratio printed, no aim set"
   "random_walk|random-walk step /|ratio printed, no aim set"
+  "battle|game tick of a battle|tick time per creature|battle frame /|effect list of|tick under 25 % of the frame; per creature at 400 / 100 at most 1.5; frame at most 1.5x; effect list printed"
 )
 
 table=""
