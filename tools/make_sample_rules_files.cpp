@@ -12,6 +12,7 @@
 #include "writers/item_writer.h"
 #include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
+#include "writers/sample_battle.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
 
@@ -414,6 +415,17 @@ bool PutAreaProjectiles(const std::string& folder) {
            Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
            Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
            Put(folder + "/VMBURST.spl", WriteSpellFile(fireball)) && Put(folder + "/VMCONE.spl", WriteSpellFile(spray));
+}
+
+// The two bands of the sample's battle (the Reedguard and the Mire Raiders, three kinds each) and
+// the mire's grip their casters throw beside the burst.
+bool PutBattleBands(const std::string& folder) {
+    using namespace SampleBattle;
+    bool ok = Put(folder + "/" + kMireSpell + ".spl", WriteSpellFile(MireSpell()));
+    for (ESide side : {ESide::kReedguard, ESide::kMireRaiders})
+        for (ERole role : {ERole::kBlade, ERole::kBowman, ERole::kCaster})
+            ok = ok && Put(folder + "/" + FileOf(side, role) + ".cre", WriteCreatureFileImage(Creature(side, role)));
+    return ok;
 }
 
 }  // namespace
@@ -1237,6 +1249,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     ok = ok && PutAreaProjectiles(folder);
+    ok = ok && PutBattleBands(folder);
     ok = ok && PutStoredSpellItems(folder);
 
     // A wakeful charm, worn as a ring: while it is on, its whisper keeps the party from resting

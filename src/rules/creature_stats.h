@@ -153,6 +153,10 @@ public:
     // The statistic of an id as the stored record (kRecordSize bytes) holds it, at the width the
     // record stores it; false for ids the record does not carry.
     static bool GetRecordStat(std::span<const uint8_t> record, int32_t id, int32_t& value);
+    // Where that record holds the statistic of an id (its offset and width, 1, 2 or 4 bytes), and
+    // the statistic read from the width bytes found there; false for ids the record does not carry.
+    static bool GetRecordStatPlace(int32_t id, size_t& offset, size_t& width);
+    static int32_t DecodeRecordStat(int32_t id, const uint8_t* bytes);
     static bool SetRecordStat(std::span<uint8_t> record, int32_t id, int32_t value);
     // The fields part as it is sent (kFieldsSize bytes).
     void CopyFieldsOut(std::vector<uint8_t>& out) const;

@@ -156,6 +156,28 @@ void CCreatureBaseStats::Write(CByteWriter& writer) const {
     });
 }
 
+void CCreatureBaseStats::RecordBytesAt(size_t offset, std::span<uint8_t> out) const {
+    std::fill(out.begin(), out.end(), uint8_t(0));
+    size_t at = 0;
+    VisitFields(*this, [&](const auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        constexpr size_t size = FieldSize<T>();
+        if (at + size > offset && at < offset + out.size()) {
+            // The field's bytes as Write lays them out: a name's eight, else little-endian.
+            uint8_t bytes[CResourceName::kLength] = {};
+            if constexpr (std::is_same_v<T, CResourceName>) {
+                std::memcpy(bytes, f.Bytes(), size);
+            } else {
+                const uint32_t v = uint32_t(f);
+                for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(v >> (8 * i));
+            }
+            for (size_t i = 0; i < size; ++i)
+                if (at + i >= offset && at + i < offset + out.size()) out[at + i - offset] = bytes[i];
+        }
+        at += size;
+    });
+}
+
 std::array<uint8_t, CCreatureBaseStats::kSize> CCreatureBaseStats::ToBytes() const {
     CByteWriter writer;
     Write(writer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 
@@ -120,6 +121,9 @@ struct CCreatureBaseStats {
     // The record as its bytes, for the statistic block's loader and for comparisons.
     std::array<uint8_t, kSize> ToBytes() const;
     bool FromBytes(const uint8_t (&bytes)[kSize]);
+    // The bytes the record holds at offset, as many as out has room for (those past the record's
+    // end are 0), without laying out the rest: a single statistic read by its record offset.
+    void RecordBytesAt(size_t offset, std::span<uint8_t> out) const;
     // Names are kept as their eight bytes: a name the engine does not interpret (lower case, bytes
     // after a NUL) must come back unchanged.
     friend bool operator==(const CCreatureBaseStats& a, const CCreatureBaseStats& b) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -540,13 +541,19 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
 }
 
 bool CGameSprite::GetStoredStat(int32_t id, int32_t& value) const {
-    CByteWriter writer;
-    m_storedStats.Write(writer);
-    return CCreatureStats::GetRecordStat(writer.Data(), id, value);
+    // Only the statistic's own bytes: effects read stored statistics on every refresh, and laying
+    // out the whole record for each read cost many times the read.
+    size_t offset = 0, width = 0;
+    if (!CCreatureStats::GetRecordStatPlace(id, offset, width)) return false;
+    uint8_t bytes[4] = {};
+    m_storedStats.RecordBytesAt(offset, std::span<uint8_t>(bytes, width));
+    value = CCreatureStats::DecodeRecordStat(id, bytes);
+    return true;
 }
 
 bool CGameSprite::SetStoredStat(int32_t id, int32_t value) {
     CByteWriter writer;
+    writer.Reserve(CCreatureBaseStats::kSize);
     m_storedStats.Write(writer);
     std::vector<uint8_t> record = writer.Take();
     if (!CCreatureStats::SetRecordStat(record, id, value)) return false;

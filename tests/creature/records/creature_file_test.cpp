@@ -2,6 +2,7 @@
 // the script's headers, what loading makes of the stored bytes, damaged data and writing back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -276,6 +277,32 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(creature.m_colors[i], expected[i]) << i;
         EXPECT_EQ(creature.m_storedStats.m_colors[i], expected[i]) << i;
+    }
+}
+
+// A stored statistic read alone gives what the record written whole holds at its place, for every
+// statistic id and for any window of the record's bytes.
+TEST(CreatureFile, AStoredStatisticReadAloneMatchesTheWholeRecord) {
+    uint8_t pattern[CCreatureBaseStats::kSize];
+    for (size_t i = 0; i < sizeof pattern; ++i) pattern[i] = uint8_t(i * 37 + 11);
+    CGameSprite creature;
+    ASSERT_TRUE(creature.m_storedStats.FromBytes(pattern));
+    const std::array<uint8_t, CCreatureBaseStats::kSize> record = creature.m_storedStats.ToBytes();
+    int carried = 0;
+    for (int32_t id = 0; id <= CCreatureStats::kMaxStatId + 1; ++id) {
+        int32_t whole = -1, alone = -2;
+        const bool inWhole = CCreatureStats::GetRecordStat(record, id, whole);
+        ASSERT_EQ(creature.GetStoredStat(id, alone), inWhole) << "statistic " << id;
+        if (!inWhole) continue;
+        ++carried;
+        EXPECT_EQ(alone, whole) << "statistic " << id;
+    }
+    EXPECT_GT(carried, 40);
+    for (size_t offset : {size_t(0), size_t(1), size_t(27), size_t(43), CCreatureBaseStats::kSize - 3}) {
+        uint8_t window[6];
+        creature.m_storedStats.RecordBytesAt(offset, window);
+        for (size_t i = 0; i < sizeof window; ++i)
+            EXPECT_EQ(window[i], offset + i < record.size() ? record[offset + i] : 0) << offset << "+" << i;
     }
 }
 
