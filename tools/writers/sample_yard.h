@@ -59,6 +59,14 @@ namespace SampleYard {
 inline constexpr int kHuskX = 1056, kHuskY = 608;
 inline constexpr uint32_t kHuskName = 3901;
 SCreatureFile Husk();
+
+// The mire colossus (SMPLMIRE, "Mire Colossus"), a hostile hulk of mud in a multi-part look
+// (tools/writers/sample_colossus_cells.h) that waylays travellers at the ford, north-east of the
+// road's entrance. It fights with the gnawer's script (VMGNAW) and its fists (MIREFIST).
+inline constexpr int kColossusX = 760, kColossusY = 250;
+inline constexpr uint32_t kColossusName = 390;
+inline constexpr const char* kColossusScriptName = "MireColossus";
+SCreatureFile Colossus();
 }  // namespace SampleYard
 
 namespace SampleYard {
