@@ -127,8 +127,8 @@ std::vector<SPart> MakeBody(const SPose& p, bool showFace) {
     // The wide base: a ring of mud mounds, and one under the middle.
     for (int k = 0; k < 10; ++k) {
         const double angle = k * 2 * kColossusPi / 10;
-        const double ring = 30 + p.spread;
-        const SPoint at{std::cos(angle) * ring * 0.8, std::sin(angle) * ring, 8};
+        const double ring = 34 + p.spread;
+        const SPoint at{std::cos(angle) * ring, std::sin(angle) * ring, 8};
         parts.push_back({at, at, 13, mud});
     }
     parts.push_back({{0, 0, 10}, {0, 0, 10}, 26 + p.spread * 0.5, mud});

@@ -31,8 +31,8 @@ inline constexpr int kFrameHeight = 160;
 inline constexpr int kCenterX = 64;
 inline constexpr int kCenterY = 136;
 inline constexpr int kPartWidth = kFrameWidth / kParts;
-// Rows of the sample's gradients (MPALETTE): brown mud, green moss and the red of a hit.
-inline constexpr uint8_t kColors[7] = {116, 126, 160, 0, 0, 0, 0};
+// Rows of the sample's gradients (MPALETTE): brown mud, teal moss and the red of a hit.
+inline constexpr uint8_t kColors[7] = {116, 180, 160, 0, 0, 0, 0};
 // The palette entries of each colour range, and ours outside them.
 inline constexpr int kRangeFirst = 4;
 inline constexpr int kRangeEntries = 12;

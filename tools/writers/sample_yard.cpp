@@ -219,6 +219,8 @@ std::vector<uint8_t> MakeSampleFord() {
     CAreaFile& a = b.Area();
     a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
     b.AddEntrance(SampleYard::kFordEntrance, 640, 400, 8);
+    // Where a party waylaid on the world map's road comes in.
+    b.AddEntrance(SampleYard::kFordMapEntrance, 640, 400, 8);
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
     SAreaActor& colossus = b.AddActor("SMPLMIRE", SampleYard::kColossusX, SampleYard::kColossusY, SampleYard::Colossus(), 4);
     colossus.m_record.SetName(SampleYard::kColossusScriptName);

@@ -31,6 +31,7 @@ inline constexpr int kNorthExitLeft = 512, kNorthExitTop = 8, kNorthExitRight = 
 inline constexpr const char* kWestRoad = "YardWestRoad";
 inline constexpr const char* kFordName = "SMPLFORD";
 inline constexpr const char* kFordEntrance = "FromRoad";
+inline constexpr const char* kFordMapEntrance = "frommap";
 inline constexpr int kWestRoadLeft = 0, kWestRoadTop = kWestLaneRow * 64 + 8, kWestRoadRight = 31, kWestRoadBottom = kWestLaneRow * 64 + 55;
 
 ETile TileAt(int column, int row);
