@@ -1,7 +1,8 @@
 // The multi-part monster types drawn through the area view's cell composition on the offscreen
 // driver and read back: each part at the foot point by its own centre, a missing part leaving the
 // others drawn, multi_new's facing 12 mirrored from its facing-4 cycle, the quadrant type's east
-// files against "Sprite Mirror", multi_new's translucent alpha and a file's replacement palette.
+// files against "Sprite Mirror", multi_new's translucent alpha, a file's replacement palette, and
+// the sample's mire colossus walking at all sixteen facings without a seam between its parts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "world/view/velmora.h"
 #include "writers/image_writers.h"
 #include "writers/ini_writer.h"
+#include "writers/sample_colossus_cells.h"
 
 namespace monster_multi_draw_test {
 
@@ -253,6 +255,78 @@ TEST_F(MultiPartDrawing, AFileOfTheColourVariantIsDrawnWithItsBitmapsColours) {
     // Part 0 only (the other eight files are missing), mirrored, green from "MDR1_GR2".
     const std::vector<uint32_t> drawn = Draw(*a);
     EXPECT_EQ(Matching(drawn, kLeft, true, [](int, int) { return Rgba(0, 180, 0); }), Size(kLeft));
+}
+
+// The sample colossus's own cells (from its writer), read in their own colours: a body of
+// 128 x 160 is read back through the 64 x 64 window in six tiles, each drawn with the foot point
+// moved so that the tile's part of the body falls into the window.
+class ColossusDrawing : public test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        for (const auto& [name, bytes] : MakeSampleColossusCells())
+            if (name != "1350.ini")
+                ASSERT_TRUE(test::WriteFile(m_install / ("override/" + name), std::string(bytes.begin(), bytes.end())));
+        namespace colossus = SampleColossusCells;
+        const std::string text = WriteIniText(
+            {{"general", {{"move_scale", "5"}}},
+             {"multi_new", {{"resref", colossus::kPrefix}, {"quadrants", "4"}, {"split_bams", "1"}, {"false_color", "0"}}}});
+        ASSERT_TRUE(test::WriteFile(m_install / "override/1350.ini", text));
+        ASSERT_TRUE(Start());
+        MatchPixelLayout();
+        m_view.m_pSurface = &m_display;
+        m_view.m_rView = CRectangle{0, 0, kWidth, kHeight};
+    }
+
+    CDisplayMode m_display;
+    CVelmora m_view;
+};
+
+TEST_F(ColossusDrawing, ItWalksAtEverySixteenFacingsWithoutASeamBetweenItsParts) {
+    namespace colossus = SampleColossusCells;
+    const colossus::SFile walk{false, '1', 0, 8};
+    for (int16_t facing = 0; facing < 16; ++facing) {
+        SCOPED_TRACE(facing);
+        CCreatureAnimation* made = CCreatureAnimation::Create(colossus::kAnimationId, nullptr, facing, nullptr, 0);
+        std::unique_ptr<CAnimationMultiNew> a(dynamic_cast<CAnimationMultiNew*>(made));
+        ASSERT_NE(a, nullptr);
+        a->SetSequence(CCreatureAnimation::SEQ_WALK);
+        a->SetDirection(facing);
+        const bool mirrored = facing > 8;
+        ASSERT_EQ(a->IsMirroredDirection() != 0, mirrored);
+        const std::vector<uint8_t> body = colossus::BodyPixels(walk, mirrored ? 16 - facing : facing, a->m_pCurrentPartImages[0].GetFrame());
+        int wrong = 0, drawn = 0, seen[colossus::kParts] = {};
+        for (int ty = 0; ty < colossus::kFrameHeight; ty += kHeight)
+            for (int tx = 0; tx < colossus::kFrameWidth; tx += kWidth) {
+                const CPosition foot{mirrored ? tx + kWidth - colossus::kCenterX : colossus::kCenterX - tx,
+                                     colossus::kCenterY - ty};
+                CRectangle frame, bounds;
+                CPosition centre;
+                a->GetFrameExtent(frame, centre, 0);
+                a->GetBoundingRect(bounds, foot, centre, 0, frame.right, frame.bottom);
+                a->Render(nullptr, &m_view, frame, foot, centre, 0, 0xFFFFFF, bounds, 0, 0, 0, 0);
+                const std::vector<uint32_t> pixels = ReadFrame();
+                for (int wy = 0; wy < kHeight; ++wy)
+                    for (int wx = 0; wx < kWidth; ++wx) {
+                        const int x = mirrored ? foot.x + colossus::kCenterX - 1 - wx : wx - foot.x + colossus::kCenterX;
+                        const int y = wy - foot.y + colossus::kCenterY;
+                        if (x < 0 || y < 0 || x >= colossus::kFrameWidth || y >= colossus::kFrameHeight) continue;
+                        const uint8_t index = body[size_t(y * colossus::kFrameWidth + x)];
+                        if (index == 1) continue;  // the shadow, drawn half through
+                        const uint32_t got = At(pixels, wx, wy);
+                        const bool lit = test::R(got) + test::G(got) + test::B(got) > 20;
+                        // A body pixel shows, a transparent one leaves the black ground.
+                        wrong += lit != (index != 0);
+                        if (index != 0 && lit) {
+                            ++drawn;
+                            ++seen[x / colossus::kPartWidth];
+                        }
+                    }
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(drawn, 5000);
+        for (int part = 0; part < colossus::kParts; ++part) EXPECT_GT(seen[part], 300) << "part " << part;
+    }
 }
 
 }  // namespace monster_multi_draw_test
