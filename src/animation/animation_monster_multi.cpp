@@ -32,6 +32,10 @@ struct SMultiBuiltIn {
     const char* variant;
     const char* soundRef;
 };
+// What every id 0x12xx shares.
+constexpr uint8_t kMultiMove = 14, kMultiSpace = 13, kMultiParts = 9;
+constexpr int32_t kMultiSoundFreq = 8;
+constexpr int16_t kMultiCastFrame = 9;
 constexpr SMultiBuiltIn kMultiBuiltIns[9] = {
     {"MDR1", nullptr, nullptr}, {"MDR2", nullptr, nullptr}, {"MDR3", nullptr, nullptr},
     {"MDR1", "GR", "MDR4"},     {"MDR1", "AQ", nullptr},    {"MDR1", "BL", "MDR5"},
@@ -114,13 +118,13 @@ bool CAnimationMonsterMulti::IsBuiltInCreature() const {
 void CAnimationMonsterMulti::ApplyDefaults() {
     // The other ids of the type live by their descriptions alone.
     if ((m_nAnimationId & 0xFF00) != 0x1200) return;
-    m_nMoveScale = m_nCurrentMoveScale = 14;
-    m_nSoundFreq = 8;
+    m_nMoveScale = m_nCurrentMoveScale = kMultiMove;
+    m_nSoundFreq = kMultiSoundFreq;
     m_pDeathSound = "FAL_03B";
-    m_nPersonalSpace = 13;
-    m_nCastFrame = 9;
+    m_nPersonalSpace = kMultiSpace;
+    m_nCastFrame = kMultiCastFrame;
     m_bSplitBams = 1;
-    m_nQuadrants = 9;
+    m_nQuadrants = kMultiParts;
     const int b = m_nAnimationId & 0xF;
     if (b > 8) return;
     const SMultiBuiltIn& row = kMultiBuiltIns[b];

@@ -72,6 +72,17 @@ const SQuadrantRow* FindQuadrantRow(uint16_t id, bool caster) {
 
 bool IsId10xx(uint16_t id) { return (id & 0xFF00) == 0x1000; }
 
+// The built-in creatures of the ids 0x10xx and 0x11xx, and what both share.
+struct SQuadrantBuiltIn {
+    const char* prefix;
+    int32_t extendDirection;
+    int32_t pathSmooth;
+    int32_t caster;
+};
+constexpr SQuadrantBuiltIn kQuadrantBuiltIns[2] = {{"MWYV", 0, 1, 0}, {"MTAN", 1, 0, 1}};
+constexpr uint8_t kQuadrantChunks = 255, kQuadrantMove = 8, kQuadrantParts = 4, kQuadrantSpace = 5;
+constexpr int32_t kQuadrantSoundFreq = 8;
+
 }  // namespace
 
 CAnimationMonsterQuadrant::CAnimationMonsterQuadrant(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
@@ -121,20 +132,17 @@ CAnimationMonsterQuadrant::CAnimationMonsterQuadrant(uint16_t animationId, const
 CAnimationMonsterQuadrant::~CAnimationMonsterQuadrant() = default;
 
 void CAnimationMonsterQuadrant::ApplyDefaults() {
-    if (IsId10xx(m_nAnimationId)) {
-        m_resRef = "MWYV";
-        m_bExtendDirection = 0;
-        m_bPathSmooth = 1;
-    } else {
-        m_resRef = "MTAN";
-        m_bCaster = 1;
-    }
-    m_nColorChunks = 255;
-    m_nMoveScale = m_nCurrentMoveScale = 8;
+    const SQuadrantBuiltIn& row = kQuadrantBuiltIns[IsId10xx(m_nAnimationId) ? 0 : 1];
+    m_resRef = row.prefix;
+    m_bExtendDirection = row.extendDirection;
+    m_bPathSmooth = row.pathSmooth;
+    m_bCaster = row.caster;
+    m_nColorChunks = kQuadrantChunks;
+    m_nMoveScale = m_nCurrentMoveScale = kQuadrantMove;
     m_bFalseColor = 0;
-    m_nQuadrants = 4;
-    m_nSoundFreq = 8;
-    m_nPersonalSpace = 5;
+    m_nQuadrants = kQuadrantParts;
+    m_nSoundFreq = kQuadrantSoundFreq;
+    m_nPersonalSpace = kQuadrantSpace;
     m_pDeathSound = "FAL_03B";
 }
 

@@ -25,6 +25,17 @@ namespace {
 constexpr uint32_t kMultiNewMultiply = 0x2000;
 constexpr uint32_t kMultiNewTints = 0x30000;
 
+// The built-in creature every id of the type has without a description.
+struct SMultiNewBuiltIn {
+    const char* prefix;
+    int32_t pathSmooth;
+    uint8_t chunks, move, space, parts;
+    int32_t soundFreq;
+    int16_t castFrame;
+    int32_t split;
+};
+constexpr SMultiNewBuiltIn kMultiNewBuiltIn{"MDEM", 1, 255, 10, 5, 4, 8, 9, 1};
+
 }  // namespace
 
 CAnimationMultiNew::CAnimationMultiNew(uint16_t animationId, const uint8_t* colors, uint16_t facing) {
@@ -59,17 +70,18 @@ CAnimationMultiNew::CAnimationMultiNew(uint16_t animationId, const uint8_t* colo
 CAnimationMultiNew::~CAnimationMultiNew() = default;
 
 void CAnimationMultiNew::ApplyDefaults() {
-    m_resRef = "MDEM";
-    m_bPathSmooth = 1;
-    m_nColorChunks = 255;
-    m_nMoveScale = m_nCurrentMoveScale = 10;
+    const SMultiNewBuiltIn& row = kMultiNewBuiltIn;
+    m_resRef = row.prefix;
+    m_bPathSmooth = row.pathSmooth;
+    m_nColorChunks = row.chunks;
+    m_nMoveScale = m_nCurrentMoveScale = row.move;
     m_bFalseColor = 0;
-    m_nSoundFreq = 8;
-    m_nPersonalSpace = 5;
+    m_nSoundFreq = row.soundFreq;
+    m_nPersonalSpace = row.space;
     m_pDeathSound = "FAL_03B";
-    m_nCastFrame = 9;
-    m_bSplitBams = 1;
-    m_nQuadrants = 4;
+    m_nCastFrame = row.castFrame;
+    m_bSplitBams = row.split;
+    m_nQuadrants = row.parts;
 }
 
 void CAnimationMultiNew::NameSet(bool g2, uint8_t split) {
