@@ -66,24 +66,21 @@ void FrameExtent(CCellImage* set, int parts, CRectangle& rect, CPosition& centre
     centre = CPosition{};
     firstHeight = 0;
     if (set == nullptr || parts < 1) return;
-    struct SMeasure {
-        int w = 0, h = 0, x = 0, y = 0;
-    };
-    std::vector<SMeasure> measures(static_cast<size_t>(parts));
     for (int i = 0; i < parts; ++i) {
-        SMeasure& m = measures[size_t(i)];
-        set[i].GetFrameSize(m.w, m.h);
-        set[i].GetFrameCenter(m.x, m.y);
-        centre.x = std::max(centre.x, m.x);
-        centre.y = std::max(centre.y, m.y);
+        int x = 0, y = 0;
+        set[i].GetFrameCenter(x, y);
+        centre.x = std::max(centre.x, x);
+        centre.y = std::max(centre.y, y);
     }
-    firstHeight = measures[0].h;
-    int32_t width = 0, height = 0;
-    for (const SMeasure& m : measures) {
-        width = std::max(width, m.w + centre.x - m.x);
-        height = std::max(height, m.h + centre.y - m.y);
+    // Each part's frame measured from the shared centre.
+    for (int i = 0; i < parts; ++i) {
+        int w = 0, h = 0, x = 0, y = 0;
+        set[i].GetFrameSize(w, h, true);
+        set[i].GetFrameCenter(x, y, true);
+        if (i == 0) firstHeight = h;
+        rect.right = std::max(rect.right, w + centre.x - x);
+        rect.bottom = std::max(rect.bottom, h + centre.y - y);
     }
-    rect = CRectangle{0, 0, width, height};
 }
 
 int DrawParts(CVelmora& view, CCellImage* set, int parts, const CPosition& point, int32_t seeThrough,
