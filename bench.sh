@@ -41,6 +41,7 @@ benchmarks=(
   "status_texts|status texts / plain viewport loop|status texts standing|ratio printed, no aim set"
   "state_adjustments|per-tick adjustments and enemy-in-sight /|creatures seeing an enemy|ratio printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
+  "multi_part_render|multi-part render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"
   "party_portraits|portrait column / direct bars|ratio printed, no aim set"
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"

@@ -15,6 +15,7 @@
 #include "writers/sample_battle.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
+#include "writers/sample_yard.h"
 
 namespace {
 
@@ -830,6 +831,22 @@ int main(int argc, char** argv) {
     houndBite.m_abilities = {snap};
     ok = ok && Put(folder + "/HNDBITE.itm", WriteItemFile(houndBite));
     ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
+
+    // The mire colossus's fists: heavy blows, mostly swung across, some back, a few thrust; the
+    // colossus itself waits at the ford (SampleYard::Colossus).
+    SItemFile mireFists = Item(28, 391, 392, 0, 1, 0, "IFIST");
+    CItemAbility blow;
+    blow.m_nType = 1;
+    blow.m_nDiceSides = 4;
+    blow.m_nDiceThrown = 1;
+    blow.m_nDamageType = 2;
+    blow.m_nRange = 1;
+    blow.m_nMeleeAnimation[0] = 50;
+    blow.m_nMeleeAnimation[1] = 30;
+    blow.m_nMeleeAnimation[2] = 20;
+    mireFists.m_abilities = {blow};
+    ok = ok && Put(folder + "/MIREFIST.itm", WriteItemFile(mireFists));
+    ok = ok && Put(folder + "/SMPLMIRE.cre", WriteCreatureFileImage(SampleYard::Colossus()));
 
     // The reed scavenger's club: a one-handed cudgel whose appearance code the scavenger's
     // animation draws as its weapon layer; the scavenger itself is the area's (SampleArea::Scavenger).
