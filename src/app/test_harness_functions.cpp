@@ -1929,20 +1929,44 @@ int HarnessAct(lua_State* L) {
     return 1;
 }
 
-// cucumber_stat(name, statistic): the named creature's statistic in its active block; nothing when
-// the visible area has no such creature.
+// cucumber_stat(name or slot, statistic [, stored]): the statistic of the named creature of the
+// visible area, or of the party member in that portrait slot, in its active block; with stored
+// true the stored record's field of that statistic instead. Nothing when there is no such creature
+// or stored field.
 int HarnessStat(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
+    const bool bySlot = lua_type(L, 1) == LUA_TNUMBER;
+    const int slot = bySlot ? int(lua_tointeger(L, 1)) : -1;
+    const char* name = bySlot ? nullptr : luaL_checkstring(L, 1);
     const int statistic = int(luaL_checkinteger(L, 2));
-    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    const bool stored = lua_toboolean(L, 3) != 0;
+    CVelGame* game = Game();
+    CGameSprite* creature = nullptr;
+    if (bySlot)
+        creature = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    else
+        creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
     if (creature == nullptr) return 0;
-    lua_pushinteger(L, creature->GetActiveStats().GetStat(statistic));
+    int32_t value = 0;
+    if (!stored)
+        value = creature->GetActiveStats().GetStat(statistic);
+    else if (!creature->GetStoredStat(statistic, value))
+        return 0;
+    lua_pushinteger(L, value);
     return 1;
+}
+
+// cucumber_click_screen(x, y): a left click at that logical screen point (a list row where a
+// person aims, its text), as the platform's button events.
+int HarnessClickScreen(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    UIPostLeftClick(x, y);
+    return 0;
 }
 
 const luaL_Reg kActHarnessFunctions[] = {
     {"cucumber_act", HarnessAct},
     {"cucumber_stat", HarnessStat},
+    {"cucumber_click_screen", HarnessClickScreen},
 };
 
 }  // namespace
