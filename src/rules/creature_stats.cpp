@@ -560,6 +560,18 @@ bool CCreatureStats::SetRecordStat(std::span<uint8_t> record, int32_t id, int32_
     return true;
 }
 
+bool CCreatureStats::GetRecordStatRange(int32_t id, int64_t& low, int64_t& high) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: low = 0, high = UINT8_MAX; return true;
+    case ELoad::S8: low = INT8_MIN, high = INT8_MAX; return true;
+    case ELoad::U16: low = 0, high = UINT16_MAX; return true;
+    case ELoad::U32: low = INT32_MIN, high = UINT32_MAX; return true;
+    default: return false;
+    }
+}
+
 void CCreatureStats::CopyFieldsOut(std::vector<uint8_t>& out) const {
     CByteWriter writer;
     for (size_t i = 0; i < kTable.m_nCount; ++i) {
