@@ -29,10 +29,13 @@ int EffectApplyModifierAmount(CActiveEffect& effect, CGameSprite& target, int32_
     const CEffectBody& b = effect.m_body;
     const int32_t mode = b.m_nParam2;
     if (mode < 0 || mode > 2) return 1;
+    // The stored record is read only by the forms that use it: the temporary add and set are
+    // the common case of every recompute.
     int32_t storedValue = 0;
-    const bool hasStored = target.GetStoredStat(statId, storedValue);
+    const bool permanent = b.m_nTiming == 1;
+    const bool hasStored = (permanent || mode == 2) && target.GetStoredStat(statId, storedValue);
     const int64_t stored = storedValue;
-    if (b.m_nTiming == 1) {
+    if (permanent) {
         if (!hasStored) return 1;
         const int64_t value = mode == 0 ? stored + amount : mode == 1 ? amount : stored * amount / 100;
         EffectStoreClamped(target, statId, value, low, high);

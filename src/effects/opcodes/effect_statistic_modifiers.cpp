@@ -365,6 +365,11 @@ int CEffectStatistic36::ApplyEffect(CGameSprite* target) {
 int CEffectStatistic39::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     constexpr int32_t kStat = 39;
+    // Only the permanent forms change the stored score.
+    if (!Permanent(*this)) {
+        ApplyAbilityScore(*this, *target, kStat, m_body.m_nParam2, 3, 60);
+        return 1;
+    }
     const int before = LuckBand(StoredOf(*target, kStat));
     ApplyAbilityScore(*this, *target, kStat, m_body.m_nParam2, 3, 60);
     const int after = LuckBand(StoredOf(*target, kStat));
@@ -433,7 +438,7 @@ int CEffectStatistic33::ApplyEffect(CGameSprite* target) {
     const int32_t mode = m_body.m_nParam2;
     const int64_t amount = int16_t(m_body.m_nParam1);
     if (mode < 0 || mode > 2) return 1;
-    const int64_t stored = StoredOf(*target, kStat);
+    const int64_t stored = Permanent(*this) || mode == 2 ? StoredOf(*target, kStat) : 0;
     if (Permanent(*this)) {
         const int64_t value = mode == 0 ? stored + amount : mode == 1 ? amount : stored * amount / 100;
         target->SetStoredStat(kStat, int32_t(uint64_t(value) & 0xFF));

@@ -389,6 +389,103 @@ TEST_F(StatisticRows, ALoweredScoreShowsItsLineForACompanionInEngineMode3) {
     }
 }
 
+// Every row's apply over modes, timings, amounts and starting values in engine modes 1 and 3, on a
+// creature as a recompute sees it (the previous block current), dumped one case a line and checked
+// by the Python table written from the rows: the statistic's stored field, derived and bonus
+// values, the remove and rerun flags and the further values a row writes.
+TEST_F(StatisticRows, EveryRowAgreesWithTheIndependentTable) {
+    if (!HavePython()) GTEST_SKIP() << "no python3";
+    struct SReported {
+        uint16_t opcode;
+        int32_t stat;                 // kStoredMoraleStat: the morale byte only
+        std::vector<int32_t> extras;  // statistics reported beside: derived and bonus
+    };
+    const SReported rows[] = {
+        {21, 25, {}},  {22, 32, {}},  {23, kStoredMoraleStat, {}}, {27, 17, {}}, {28, 15, {}}, {29, 16, {}},
+        {30, 14, {}},  {31, 73, {}},  {33, 9, {}},   {34, 10, {}},  {35, 11, {}},  {36, 12, {}},  {37, 13, {}},
+        {44, 36, {}},  {49, 39, {}},  {54, 7, {}},   {59, 27, {177}}, {60, 51, {52, 194, 196}}, {73, 50, {}},
+        {84, 19, {}},  {85, 20, {}},  {86, 21, {}},  {87, 22, {}},  {88, 23, {}},  {89, 24, {}},  {90, 26, {176}},
+        {91, 28, {178}}, {92, 29, {179}}, {93, 30, {}}, {94, 31, {}}, {95, 33, {}}, {97, 37, {}}, {99, 53, {54}},
+        {105, 45, {}}, {106, 46, {}}, {114, 61, {}},
+    };
+    const int32_t amounts[] = {INT32_MIN, -300, -30, -3, 0, 17, 200, 0x12345};
+    const int32_t befores[] = {0, 17, 100};
+    CGameSprite& c = Made();
+    c.m_bUseDerivedStats = 0;
+    TempDir dir;
+    std::ofstream dump(dir / "rows.txt");
+    size_t lines = 0;
+    for (const int engineMode : {1, 3}) {
+        g_nEngineMode = engineMode;
+        for (const SReported& row : rows) {
+            const bool hasStored = row.stat == kStoredMoraleStat || [&] {
+                int32_t v = 0;
+                return c.GetStoredStat(row.stat, v);
+            }();
+            for (const int32_t mode : {0, 1, 2, 3, 7})
+                for (const uint16_t timing : {uint16_t(0), uint16_t(1), uint16_t(9)})
+                    for (const int32_t special : {0, 1}) {
+                        // Timing 9 is its own form only where the row gives it a statistic.
+                        if (timing == 9 && !(row.opcode == 59 || (row.opcode >= 90 && row.opcode <= 92))) continue;
+                        if (special != 0 && row.opcode != 23) continue;
+                        for (const int32_t amount : amounts)
+                            for (const int32_t before : befores) {
+                                // 44's roll of mode 3 draws random numbers: only a score above 18 is dumped.
+                                if (row.opcode == 44 && mode == 3 && before <= 18) continue;
+                                CCreatureStats& derived = *c.m_derivedStats;
+                                CCreatureStats& previous = *c.m_tempStats;
+                                CCreatureStats& bonus = *c.m_bonusStats;
+                                previous.m_dwStateFlags = 0;
+                                previous.SetStat(202, engineMode == 3 ? 1 : 0);
+                                c.m_storedStats.m_nMorale = uint8_t(before);
+                                c.SetStoredStat(32, 0);
+                                std::vector<int32_t> touched = row.extras;
+                                touched.push_back(row.stat);
+                                for (const int32_t stat : touched) {
+                                    if (stat == kStoredMoraleStat) continue;
+                                    c.SetStoredStat(stat, before);
+                                    const int32_t start = stat == 196 || (stat >= 176 && stat <= 179) ? 0 : before;
+                                    derived.SetStat(stat, start);
+                                    previous.SetStat(stat, start);
+                                    bonus.SetStat(stat, 0);
+                                }
+                                derived.m_nValue16 = int16_t(before);
+                                CEffectBlock r = Record(row.opcode, timing, 600);
+                                r.m_nParam1 = amount;
+                                r.m_nParam2 = mode;
+                                std::unique_ptr<CActiveEffect> effect(Make(r));
+                                effect->m_body.m_nSpecial = special;
+                                effect->m_bDone = 1;
+                                effect->m_bRerun = 0;
+                                EXPECT_EQ(effect->ApplyEffect(&c), 1);
+                                dump << row.opcode << ' ' << mode << ' ' << timing << ' ' << special << ' ' << amount << ' '
+                                     << engineMode << ' ' << before << " | ";
+                                if (!hasStored)
+                                    dump << '-';
+                                else
+                                    dump << Stored(c, row.stat);
+                                if (row.stat == kStoredMoraleStat)
+                                    dump << " - -";
+                                else
+                                    dump << ' ' << derived.GetStat(row.stat) << ' ' << bonus.GetStat(row.stat);
+                                dump << ' ' << int(effect->m_bDone) << ' ' << int(effect->m_bRerun) << " |";
+                                for (const int32_t extra : row.extras)
+                                    dump << " d" << extra << '=' << derived.GetStat(extra) << " b" << extra << '='
+                                         << bonus.GetStat(extra);
+                                if (row.opcode == 49) dump << " s32=" << Stored(c, 32);
+                                if (row.opcode == 99) dump << " w206=" << derived.m_nValue16;
+                                dump << '\n';
+                                ++lines;
+                            }
+                    }
+        }
+    }
+    dump.close();
+    const std::string out = RunOutput("python3 " + Quote(SourceDir() + "/tests/effects/statistic_rows.py") + " " +
+                                      Quote(dir / "rows.txt") + " || true");
+    EXPECT_EQ(out, "agree " + std::to_string(lines) + "\n");
+}
+
 // A party member's gold is the party's: engine mode 3 gives it, the others take it, never below
 // none; mode 1 makes it the amount.
 TEST_F(StatisticRows, GoldOfAPartyMemberChangesThePartysGold) {
