@@ -560,6 +560,20 @@ bool CCreatureStats::SetRecordStat(std::span<uint8_t> record, int32_t id, int32_
     return true;
 }
 
+bool CCreatureStats::GetRecordStatPlace(int32_t id, size_t& offset, size_t& width, bool& isSigned) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: width = 1, isSigned = false; break;
+    case ELoad::S8: width = 1, isSigned = true; break;
+    case ELoad::U16: width = 2, isSigned = false; break;
+    case ELoad::U32: width = 4, isSigned = false; break;
+    default: return false;
+    }
+    offset = f->m_nRecordOffset;
+    return true;
+}
+
 bool CCreatureStats::GetRecordStatRange(int32_t id, int64_t& low, int64_t& high) {
     const SField* f = FieldOfId(id);
     if (f == nullptr) return false;

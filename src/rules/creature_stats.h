@@ -157,6 +157,9 @@ public:
     // The values the stored record's field of the statistic can hold, by its width and sign (a
     // 32-bit field as either sign reads it); false for ids the record does not carry.
     static bool GetRecordStatRange(int32_t id, int64_t& low, int64_t& high);
+    // Where the stored record holds the statistic: its offset, width in bytes and whether it is
+    // read with its sign; false for ids the record does not carry.
+    static bool GetRecordStatPlace(int32_t id, size_t& offset, size_t& width, bool& isSigned);
     // The fields part as it is sent (kFieldsSize bytes).
     void CopyFieldsOut(std::vector<uint8_t>& out) const;
     // The fields part from a peer: exactly kFieldsSize bytes, values then held to their limits.
