@@ -91,12 +91,12 @@ namespace {
 
 constexpr int32_t kTimingPermanent = 1;
 constexpr int32_t kTimingKeptOverDeath = 9;
-constexpr uint32_t kStateSleeping = 0x2;
-constexpr int32_t kStatFirstLevelFloor = 202;
+constexpr uint32_t kRowStateSleeping = 0x2;
+constexpr int32_t kRowFirstLevelFloor = 202;
 
 bool Permanent(const CActiveEffect& effect) { return effect.m_body.m_nTiming == kTimingPermanent; }
 
-void MarkPermanent(CActiveEffect& effect) {
+void MarkRowPermanent(CActiveEffect& effect) {
     effect.m_bRerun = 1;
     effect.m_bDone = 1;
 }
@@ -210,7 +210,7 @@ int ApplyMorale(CActiveEffect& effect, CGameSprite* target) {
         b.m_nParam1 = 10;
         b.m_nParam2 = 1;
         effect.m_bDone = 1;
-        if (target->GetActiveStats().m_dwStateFlags & kStateSleeping) return 1;
+        if (target->GetActiveStats().m_dwStateFlags & kRowStateSleeping) return 1;
     }
     const int64_t morale = target->m_storedStats.m_nMorale;
     const int64_t amount = b.m_nParam1;
@@ -265,7 +265,7 @@ int ApplySubtracting(CActiveEffect& effect, CGameSprite* target, int32_t stat, i
     if (mode != 0) return EffectApplyModifierAmount(effect, *target, stat, low, high, amount);
     if (Permanent(effect)) {
         EffectStoreClamped(*target, stat, StoredOf(*target, stat) - amount, low, high);
-        MarkPermanent(effect);
+        MarkRowPermanent(effect);
     } else {
         target->m_bonusStats->AddStat(stat, int32_t(-amount));
         effect.m_bDone = 0;
@@ -277,7 +277,7 @@ int ApplySubtracting(CActiveEffect& effect, CGameSprite* target, int32_t stat, i
 // low..25; a permanent add shows its line in the message box, without a name.
 void ApplyAbilityScore(CActiveEffect& effect, CGameSprite& target, int32_t stat, int32_t mode, int raiseKind,
                        int lowerKind) {
-    const int32_t low = target.GetActiveStats().GetStat(kStatFirstLevelFloor) != 0 ? 1 : 0;
+    const int32_t low = target.GetActiveStats().GetStat(kRowFirstLevelFloor) != 0 ? 1 : 0;
     const int64_t amount = int16_t(effect.m_body.m_nParam1);
     if (mode != 0) {
         EffectApplyModifierAmount(effect, target, stat, low, 25, amount);
@@ -289,7 +289,7 @@ void ApplyAbilityScore(CActiveEffect& effect, CGameSprite& target, int32_t stat,
         return;
     }
     EffectStoreClamped(target, stat, StoredOf(target, stat) + amount, low, 25);
-    MarkPermanent(effect);
+    MarkRowPermanent(effect);
     ShowAbilityLine(target, CTextString(), amount >= 0 ? raiseKind : lowerKind);
 }
 
@@ -442,7 +442,7 @@ int CEffectStatistic33::ApplyEffect(CGameSprite* target) {
     if (Permanent(*this)) {
         const int64_t value = mode == 0 ? stored + amount : mode == 1 ? amount : stored * amount / 100;
         target->SetStoredStat(kStat, int32_t(uint64_t(value) & 0xFF));
-        MarkPermanent(*this);
+        MarkRowPermanent(*this);
         return 1;
     }
     CCreatureStats& derived = *target->m_derivedStats;
@@ -517,7 +517,7 @@ int CEffectGold::ApplyEffect(CGameSprite* target) {
             target->m_derivedStats->SetStat(kStat, int32_t(value));
     }
     if (Permanent(*this))
-        MarkPermanent(*this);
+        MarkRowPermanent(*this);
     else
         m_bDone = 0;
     return 1;
@@ -525,7 +525,7 @@ int CEffectGold::ApplyEffect(CGameSprite* target) {
 
 // Refused while the creature sleeps.
 int CEffectStatistic46::ApplyEffect(CGameSprite* target) {
-    if (target == nullptr || (target->GetActiveStats().m_dwStateFlags & kStateSleeping)) return 1;
+    if (target == nullptr || (target->GetActiveStats().m_dwStateFlags & kRowStateSleeping)) return 1;
     return ApplyRow<106>(*this, target);
 }
 
