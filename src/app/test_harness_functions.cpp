@@ -46,6 +46,7 @@ extern "C" {
 #include "screens/front_end/screen_load.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/ui_menu.h"
 #include "ui/script_calls/script_arguments.h"
 #include "media/image/cell_image.h"
 #include "projectiles/missile_area.h"
@@ -1963,10 +1964,44 @@ int HarnessClickScreen(lua_State* L) {
     return 0;
 }
 
+// cucumber_list_offset(name): how far the named list is scrolled (0 at its top, negative further
+// down), nothing without such an item.
+int HarnessListOffset(lua_State* L) {
+    const CUIMenuItem* item = UILookupItem(luaL_checkstring(L, 1));
+    if (item == nullptr) return 0;
+    lua_pushinteger(L, item->m_nScrollOffset);
+    return 1;
+}
+
+// cucumber_wheel(x, y, steps): the pointer moves to that logical screen point and the wheel turns
+// by the steps (negative: toward the user, scrolling a list down), as the platform's events.
+int HarnessWheel(lua_State* L) {
+    int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const int steps = int(luaL_checkinteger(L, 3));
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display != nullptr) display->LogicalToWindow(x, y);
+    const uint32_t window = display != nullptr && display->GetWindow() != nullptr ? SDL_GetWindowID(display->GetWindow()) : 0;
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = window;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    event = SDL_Event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = window;
+    event.wheel.y = steps;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+    return 0;
+}
+
 const luaL_Reg kActHarnessFunctions[] = {
     {"cucumber_act", HarnessAct},
     {"cucumber_stat", HarnessStat},
     {"cucumber_click_screen", HarnessClickScreen},
+    {"cucumber_wheel", HarnessWheel},
+    {"cucumber_list_offset", HarnessListOffset},
 };
 
 }  // namespace

@@ -544,14 +544,6 @@ bool CCreatureStats::GetRecordStat(std::span<const uint8_t> record, int32_t id, 
     return true;
 }
 
-bool CCreatureStats::GetRecordStatPlace(int32_t id, size_t& offset, size_t& width) {
-    const SField* f = FieldOfId(id);
-    if (!InRecord(f, kRecordSize)) return false;
-    offset = f->m_nRecordOffset;
-    width = f->m_load == ELoad::U16 ? 2 : f->m_load == ELoad::U32 ? 4 : 1;
-    return true;
-}
-
 int32_t CCreatureStats::DecodeRecordStat(int32_t id, const uint8_t* p) {
     const SField* f = FieldOfId(id);
     switch (f != nullptr ? f->m_load : ELoad::Const) {
@@ -571,6 +563,32 @@ bool CCreatureStats::SetRecordStat(std::span<uint8_t> record, int32_t id, int32_
     const size_t width = f->m_load == ELoad::U16 ? 2 : f->m_load == ELoad::U32 ? 4 : 1;
     for (size_t i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * i));
     return true;
+}
+
+bool CCreatureStats::GetRecordStatPlace(int32_t id, size_t& offset, size_t& width, bool& isSigned) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: width = 1, isSigned = false; break;
+    case ELoad::S8: width = 1, isSigned = true; break;
+    case ELoad::U16: width = 2, isSigned = false; break;
+    case ELoad::U32: width = 4, isSigned = false; break;
+    default: return false;
+    }
+    offset = f->m_nRecordOffset;
+    return true;
+}
+
+bool CCreatureStats::GetRecordStatRange(int32_t id, int64_t& low, int64_t& high) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: low = 0, high = UINT8_MAX; return true;
+    case ELoad::S8: low = INT8_MIN, high = INT8_MAX; return true;
+    case ELoad::U16: low = 0, high = UINT16_MAX; return true;
+    case ELoad::U32: low = INT32_MIN, high = UINT32_MAX; return true;
+    default: return false;
+    }
 }
 
 void CCreatureStats::CopyFieldsOut(std::vector<uint8_t>& out) const {

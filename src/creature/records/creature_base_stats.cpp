@@ -145,6 +145,42 @@ bool CCreatureBaseStats::Read(CByteReader& reader) {
     return !reader.Failed();
 }
 
+namespace {
+
+// Calls act on the numeric field that starts at the offset and has the width.
+template <class TStats, class TAct>
+bool AtField(TStats& stats, size_t offset, size_t width, TAct&& act) {
+    size_t at = 0;
+    bool found = false;
+    VisitFields(stats, [&](auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        if constexpr (!std::is_same_v<T, CResourceName>) {
+            if (!found && at == offset && sizeof(T) == width) {
+                act(f);
+                found = true;
+            }
+        }
+        at += FieldSize<T>();
+    });
+    return found;
+}
+
+}  // namespace
+
+bool CCreatureBaseStats::ReadFieldAt(size_t offset, size_t width, uint32_t& value) const {
+    return AtField(*this, offset, width, [&](const auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        value = uint32_t(std::make_unsigned_t<T>(f));
+    });
+}
+
+bool CCreatureBaseStats::WriteFieldAt(size_t offset, size_t width, uint32_t value) {
+    return AtField(*this, offset, width, [&](auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        f = T(std::make_unsigned_t<T>(value));
+    });
+}
+
 void CCreatureBaseStats::Write(CByteWriter& writer) const {
     VisitFields(*this, [&](const auto& f) {
         using T = std::remove_cvref_t<decltype(f)>;

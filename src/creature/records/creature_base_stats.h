@@ -118,6 +118,11 @@ struct CCreatureBaseStats {
     // Exactly kSize bytes; a reader with fewer fails, naming the offset.
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
+    // The one field that starts at the record offset and is width bytes wide, as its unsigned
+    // value, or written with value's low bits; false when no such field starts there (an array's
+    // elements and the names are fields of their own; a name is never read or written so).
+    bool ReadFieldAt(size_t offset, size_t width, uint32_t& value) const;
+    bool WriteFieldAt(size_t offset, size_t width, uint32_t value);
     // The record as its bytes, for the statistic block's loader and for comparisons.
     std::array<uint8_t, kSize> ToBytes() const;
     bool FromBytes(const uint8_t (&bytes)[kSize]);

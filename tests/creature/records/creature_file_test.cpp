@@ -7,6 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "animation/animation_types.h"
 #include "game/game_fixture.h"
@@ -14,6 +15,7 @@
 #include "animation/animation_factory.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
@@ -122,6 +124,39 @@ TEST(CreatureFile, HeadersTheScriptWritesReadWithTheSameValues) {
     EXPECT_EQ(std::string(creature.m_dialog.View()), f.at("dialogue"));
     // 0x20000 drops the cursor-item bit.
     EXPECT_EQ(creature.GetStoredFlags(), std::stoul(f.at("flags")) & ~0x10000u);
+}
+
+// A statistic's stored field read and written in place answers what the record's bytes hold, for
+// every statistic the record carries and values that pass each field's width and sign.
+TEST(CreatureFile, StoredStatisticsInPlaceAgreeWithTheRecordsBytes) {
+    int carried = 0;
+    for (int32_t id = 1; id <= CCreatureStats::kMaxStatId; ++id) {
+        for (const int32_t value : {0, 5, 127, 128, 200, 255, 256, -1, -100, 70000, -70000}) {
+            SCOPED_TRACE(std::to_string(id) + " " + std::to_string(value));
+            CGameSprite creature;
+            // Through the record's bytes.
+            CByteWriter writer;
+            creature.m_storedStats.Write(writer);
+            std::vector<uint8_t> bytes = writer.Take();
+            if (!CCreatureStats::SetRecordStat(bytes, id, value)) {
+                int32_t unused = 0;
+                EXPECT_FALSE(creature.GetStoredStat(id, unused));
+                break;
+            }
+            int32_t expected = 0;
+            ASSERT_TRUE(CCreatureStats::GetRecordStat(bytes, id, expected));
+            // In place.
+            ASSERT_TRUE(creature.SetStoredStat(id, value));
+            int32_t got = 0;
+            ASSERT_TRUE(creature.GetStoredStat(id, got));
+            EXPECT_EQ(got, expected);
+            CByteWriter after;
+            creature.m_storedStats.Write(after);
+            EXPECT_EQ(after.Take(), bytes) << "other fields changed";
+            if (value == 0) ++carried;
+        }
+    }
+    EXPECT_GT(carried, 40);
 }
 
 TEST(CreatureFile, DamagedDataMakeNothingAndNameTheResourceAndOffset) {

@@ -84,13 +84,27 @@ function fx.click(item)
     return true
 end
 
--- A posted click on the text of a list's row (rows of 28 units from the list's top).
+-- A posted click on the text of a list's row (its place in the list's content, as the list last
+-- drew it, moved by how far the list is scrolled); a row outside the list's view is first scrolled
+-- into it with the wheel over the list. True once clicked, false while it scrolls or the list has
+-- not placed its rows yet. A list places its rows as it draws: an off-screen run draws only the
+-- frames it takes a picture of, so the caller asks for one (fx.drawNext) a few frames before.
 function fx.clickRow(list, row)
-    local x, y = Velmora_GetAreaScreen(list)
-    if x == nil then return false end
-    cucumber_click_screen(x + 60, y + (row - 1) * 28 + 14)
+    local x, y, w, h = Velmora_GetAreaScreen(list)
+    local placed = listMetaInfo and listMetaInfo[list] and listMetaInfo[list].rowPosY
+    local top = placed and placed[row]
+    if x == nil or top == nil then return false end
+    top = top + (cucumber_list_offset(list) or 0)
+    if top < 0 or top + 28 > h then
+        cucumber_wheel(x + math.floor(w / 2), y + math.floor(h / 2), top < 0 and 1 or -1)
+        return false
+    end
+    cucumber_click_screen(x + 60, y + math.floor(top) + 14)
     return true
 end
+
+-- The next frame drawn (a screenshot of it), for what the menus place only as they draw.
+function fx.drawNext() cucumber_screenshot() end
 
 -- A key pressed and released.
 function fx.key(name)
@@ -129,7 +143,12 @@ function fx.buy(item)
             if storeScreen:GetStoreCost() > 0 then return true end
             local row = wareRow(item)
             if row == nil then return 'no ' .. item .. ' among the wares' end
-            if ctx.wait % 20 == 1 then fx.clickRow('storeWares', row) end
+            if ctx.wait % 10 == 1 then fx.drawNext() end
+            if ctx.wait % 10 == 5 then fx.clickRow('storeWares', row) end
+            if ctx.wait > 400 then
+                local placed = listMetaInfo and listMetaInfo.storeWares and listMetaInfo.storeWares.rowPosY
+                return string.format('row %d of %s never marked, placed at %s', row, item, tostring(placed and placed[row]))
+            end
         end),
         fx.step('buy ' .. item, function(ctx)
             if goldBefore == nil then
