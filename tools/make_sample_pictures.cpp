@@ -419,6 +419,26 @@ bool PutShieldIcon(const std::string& folder) {
     return Put(folder + "/ISHIELD1.bam", ItemIcon(steel, shield));
 }
 
+// The lamplighter's wares of fortune: the luck ring (a band with a stone), the strength tome (a
+// closed book with a clasp) and the lucky coin (a rimmed disc with a lamp's flame).
+bool PutFortuneIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, green = kMarks + 2, red = kMarks + 6;
+    const auto ring = [](int x, int y) {
+        const int r2 = (x - 16) * (x - 16) + (y - 18) * (y - 18);
+        return (r2 >= 7 * 7 && r2 <= 10 * 10) || InDisc(x, y, 16, 7, 4);
+    };
+    const auto tome = [](int x, int y) {
+        return (x >= 6 && x <= 25 && y >= 4 && y <= 28 && x != 9) || (x >= 24 && x <= 28 && y >= 14 && y <= 18);
+    };
+    const auto coin = [](int x, int y) {
+        const bool rim = InDisc(x, y, 16, 16, 12) && !InDisc(x, y, 16, 16, 10);
+        const bool flame = InDisc(x, y, 16, 19, 4) || (std::abs(x - 16) <= (y - 9) / 3 && y >= 9 && y <= 18);
+        return rim || flame;
+    };
+    return Put(folder + "/IVMLUCK1.bam", ItemIcon(green, ring)) && Put(folder + "/IVMTOME1.bam", ItemIcon(red, tome)) &&
+           Put(folder + "/IVMCOIN1.bam", ItemIcon(gold, coin));
+}
+
 // The satchel's and its scroll's icons.
 bool PutSatchelIcons(const std::string& folder) {
     const uint8_t gold = kMarks, orange = kMarks + 4;
@@ -1357,6 +1377,7 @@ int main(int argc, char** argv) {
     ok = ok && PutStateFlagIcons(folder);
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
+    ok = ok && PutFortuneIcons(folder);
     // The party bar's: the keeper's still portrait, state icons, the locator arrow, empty slots.
     constexpr SPortraitLook kKeeper{{40, 40, 60}, {90, 80, 60}, {180, 140, 110}, {60, 60, 90}, {120, 120, 120}};
     // The portrait of a character without one of its own: a grey figure.

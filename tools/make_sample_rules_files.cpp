@@ -12,8 +12,10 @@
 #include "writers/item_writer.h"
 #include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
+#include "writers/sample_battle.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
+#include "writers/sample_yard.h"
 
 namespace {
 
@@ -256,6 +258,55 @@ bool PutDropItems(const std::string& folder, std::vector<CStoreStockEntry>& stoc
     return ok;
 }
 
+// The lamplighter's wares of fortune, sold after the rest of her stock: a ring that, worn, raises
+// luck by one and moving silently by 15; a tome whose reading raises strength by one for good and
+// is spent; a coin whose spending brings the party 25 gold (the sample runs in engine mode 3,
+// where the gold effect gives rather than takes).
+bool PutFortuneWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4, kUseOnSelf = 0x4000;
+    const auto onWearer = [](uint16_t opcode, int32_t amount, uint16_t timing) {
+        CEffectBlock e;
+        e.m_nOpcode = opcode;
+        e.m_nTargetType = 1;
+        e.m_nParam1 = amount;
+        e.m_nParam2 = 0;  // add
+        e.m_nTiming = timing;
+        return e;
+    };
+    SItemFile ring = Item(10, 3770, 3771, 12, 1, 0, "IVMLUCK1");
+    ring.m_header.m_dwFlags = kDroppable;
+    ring.m_headerEffects = {onWearer(22, 1, 2), onWearer(59, 15, 2)};
+    // Read or spent from the inventory by its owner, once: the one charge goes and the item with it.
+    const auto usedOnce = [&](int32_t name, int32_t description, uint32_t price, const char* icon, CEffectBlock effect) {
+        SItemFile item = Item(0, name, description, price, 1, 0, icon);
+        item.m_header.m_dwFlags = kDroppable | kUseOnSelf;
+        CItemAbility use;
+        use.m_nType = 3;
+        use.m_nLocation = 3;
+        use.m_nTargetType = 5;
+        use.m_nCharges = 1;
+        use.m_nChargeDepletion = 1;
+        use.m_nEffectCount = 1;
+        use.m_useIcon = CResourceName(icon);
+        item.m_abilities = {use};
+        item.m_abilityEffects = {{effect}};
+        return item;
+    };
+    const SItemFile tome = usedOnce(3772, 3773, 10, "IVMTOME1", onWearer(44, 1, 1));
+    const SItemFile coin = usedOnce(3774, 3775, 2, "IVMCOIN1", onWearer(105, 25, 1));
+    bool ok = Put(folder + "/VMLUCKRG.itm", WriteItemFile(ring)) && Put(folder + "/VMTOME1.itm", WriteItemFile(tome)) &&
+              Put(folder + "/VMCOIN1.itm", WriteItemFile(coin));
+    for (const char* name : {"VMLUCKRG", "VMTOME1", "VMCOIN1"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 3;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 // The gate warden's pass token, which the protagonist's satchel holds from the start and the
 // warden takes back out of it when he hands the party to the clerk.
 bool PutWardenToken(const std::string& folder) {
@@ -466,6 +517,17 @@ bool PutAreaProjectiles(const std::string& folder) {
            Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
            Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
            Put(folder + "/VMBURST.spl", WriteSpellFile(fireball)) && Put(folder + "/VMCONE.spl", WriteSpellFile(spray));
+}
+
+// The two bands of the sample's battle (the Reedguard and the Mire Raiders, three kinds each) and
+// the mire's grip their casters throw beside the burst.
+bool PutBattleBands(const std::string& folder) {
+    using namespace SampleBattle;
+    bool ok = Put(folder + "/" + kMireSpell + ".spl", WriteSpellFile(MireSpell()));
+    for (ESide side : {ESide::kReedguard, ESide::kMireRaiders})
+        for (ERole role : {ERole::kBlade, ERole::kBowman, ERole::kCaster})
+            ok = ok && Put(folder + "/" + FileOf(side, role) + ".cre", WriteCreatureFileImage(Creature(side, role)));
+    return ok;
 }
 
 }  // namespace
@@ -871,6 +933,22 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/HNDBITE.itm", WriteItemFile(houndBite));
     ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
 
+    // The mire colossus's fists: heavy blows, mostly swung across, some back, a few thrust; the
+    // colossus itself waits at the ford (SampleYard::Colossus).
+    SItemFile mireFists = Item(28, 391, 392, 0, 1, 0, "IFIST");
+    CItemAbility blow;
+    blow.m_nType = 1;
+    blow.m_nDiceSides = 4;
+    blow.m_nDiceThrown = 1;
+    blow.m_nDamageType = 2;
+    blow.m_nRange = 1;
+    blow.m_nMeleeAnimation[0] = 50;
+    blow.m_nMeleeAnimation[1] = 30;
+    blow.m_nMeleeAnimation[2] = 20;
+    mireFists.m_abilities = {blow};
+    ok = ok && Put(folder + "/MIREFIST.itm", WriteItemFile(mireFists));
+    ok = ok && Put(folder + "/SMPLMIRE.cre", WriteCreatureFileImage(SampleYard::Colossus()));
+
     // The reed scavenger's club: a one-handed cudgel whose appearance code the scavenger's
     // animation draws as its weapon layer; the scavenger itself is the area's (SampleArea::Scavenger).
     SItemFile club = Item(17, 381, 382, 0, 1, 4, "IFIST");
@@ -1100,6 +1178,7 @@ int main(int argc, char** argv) {
     ok = ok && PutSatchel(folder);
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
+    ok = ok && PutFortuneWares(folder, store.m_stock);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
     // The state flags' family: the dusk cloak and the slumber and muddling scrolls.
@@ -1291,6 +1370,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     ok = ok && PutAreaProjectiles(folder);
+    ok = ok && PutBattleBands(folder);
     ok = ok && PutStoredSpellItems(folder);
 
     // A wakeful charm, worn as a ring: while it is on, its whisper keeps the party from resting

@@ -299,6 +299,24 @@ int main(int argc, char** argv) {
                                      {{"dual_attack", "1"}, {"false_color", "0"}, {"invulnerable", "1"},
                                       {"hide", "0"}, {"resref", "MSIRLONGNAME"}, {"resref_weapon1", "BWX"},
                                       {"resref_weapon2", "S1"}}}})));
+        // The multi-part monsters' sections: every key, part counts of 0, 256 and 255, palettes
+        // with and without the replacement palette, exact and near keys, a prefix of eight.
+        ok = ok && Put(folder, "multi_part.ini",
+                 Text(WriteIniText({{"general", {{"move_scale", "7"}, {"new_palette", "NP"}}},
+                                    {"monster_multi",
+                                     {{"double_blit", "1"}, {"quadrants", "255"}, {"resref", "MULTIPRE"},
+                                      {"split_bams", "0"}, {"palette1", "P1"}, {"palette5", "P5"}, {"palette6", "P6"}}},
+                                    {"multi_new",
+                                     {{"can_lie_down", "256"}, {"detected_by_infravision", "0"}, {"false_color", "1"},
+                                      {"path_smooth", "1"}, {"quadrants", "0"}, {"resref", "N"}, {"split_bams", "1"},
+                                      {"translucent", "1"}}},
+                                    {"monster_quadrant",
+                                     {{"caster", "1"}, {"extend_direction", "1"}, {"extend_direction_test", "3"},
+                                      {"extend_directions", "0"}, {"false_color", "0"}, {"path_smooth", "0"},
+                                      {"quadrants", "256"}, {"resref", "QLONGPREFIXNAME"}}}}))) &&
+             Put(folder, "multi_split.ini",
+                 Text("[general]\n[monster_multi]\nquadrants=40\nresref=\nsplit_bams=1\n[multi_new]\nquadrants=9\n"
+                      "resref=MDEMXYZ\nsplit_bams=1\n[monster_quadrant]\nextend_direction=0\nextend_direction_test=8\n"));
     } else if (target == "script_compiler") {
         // The sample's own scripts, and the statement shapes the compiler's layouts read.
         for (const char* name : {"ACHIEVEM", "VMGLADE", "VMKEEPER", "VMWARDEN"}) {

@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,10 @@ TEST(SampleEffects, EveryStageOfTheFolderReportsOk) {
     ASSERT_TRUE(run.Start(Harness(stages)));
     const int status = run.Wait();
     const std::string& out = run.Output();
+    // The stages' own lines, for the log of a run that passes too.
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("EFFECTS") != std::string::npos) std::printf("%s\n", line.c_str());
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
     EXPECT_EQ(out.find("EFFECTS: gave up"), std::string::npos) << out;
