@@ -55,14 +55,14 @@ constexpr int32_t kConfusedText = 0xF0053D;
 constexpr uint32_t kConfusedTextColour = 0xFFFF;
 constexpr int32_t kMessageClass = 52;
 
-bool Permanent(const CActiveEffect& effect) { return effect.m_body.m_nTiming == 1; }
-uint32_t& Derived(CGameSprite& target) { return target.m_derivedStats->m_dwStateFlags; }
+bool FlagIsPermanent(const CActiveEffect& effect) { return effect.m_body.m_nTiming == 1; }
+uint32_t& DerivedFlags(CGameSprite& target) { return target.m_derivedStats->m_dwStateFlags; }
 
 // Sets the bits in the derived word and, for a permanent effect, in the stored one, without
 // touching the remove flag.
 void SetFlagsKeepingEffect(const CActiveEffect& effect, CGameSprite& target, uint32_t bits) {
-    Derived(target) |= bits;
-    if (Permanent(effect)) target.SetStoredStateFlags(target.GetStoredStateFlags() | bits);
+    DerivedFlags(target) |= bits;
+    if (FlagIsPermanent(effect)) target.SetStoredStateFlags(target.GetStoredStateFlags() | bits);
 }
 
 // The announcement of a visible state to every copy of the creature, unless its marker is on and
@@ -108,8 +108,8 @@ int CEffectSetFlag10Or400000::ApplyEffect(CGameSprite* target) {
 int CEffectSetFlag4::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     if (EffectEngineMode() != 3 && (target->GetActiveStats().m_dwStateFlags & kBitBerserk) != 0) return 1;
-    if (!Permanent(*this)) {
-        Derived(*target) |= kBitPanic;
+    if (!FlagIsPermanent(*this)) {
+        DerivedFlags(*target) |= kBitPanic;
         return 1;
     }
     // Stored only: the rerun shows it in the rebuilt blocks.
@@ -127,11 +127,11 @@ int CEffectSetFlag1000::ApplyEffect(CGameSprite* target) {
 int CEffectSetFlag20WithHelpers::ApplyEffect(CGameSprite* target) {
     if (target == nullptr || (target->GetStoredStateFlags() & kBitDead) != 0) return 1;
     target->m_derivedStats->SetStat(kStatHelpless, 1);
-    if (Permanent(*this)) {
+    if (FlagIsPermanent(*this)) {
         EffectChangeStateFlags(*this, *target, kBitHelpless, true);
         return 1;
     }
-    Derived(*target) |= kBitHelpless;
+    DerivedFlags(*target) |= kBitHelpless;
     if (!EffectTakeFirstApply(*this)) return 1;
 
     // The sleep's end wakes the creature; meanwhile it glows and shows the sleep's visual.
@@ -175,10 +175,10 @@ int CEffectSetFlag20WithHelpers::ApplyEffect(CGameSprite* target) {
 
 int CEffectFlag8000Or10000::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
-    if ((Derived(*target) & kBitHasted) != 0) {
+    if ((DerivedFlags(*target) & kBitHasted) != 0) {
         // Slowness on a hasted creature only ends the haste.
-        Derived(*target) &= ~kBitHasted;
-        if (Permanent(*this)) target->SetStoredStateFlags(target->GetStoredStateFlags() & ~kBitHasted);
+        DerivedFlags(*target) &= ~kBitHasted;
+        if (FlagIsPermanent(*this)) target->SetStoredStateFlags(target->GetStoredStateFlags() & ~kBitHasted);
         EffectRemoveFromBothLists(*target, *this, 142, 38);
         target->RemoveStateIconCell(38);
         return 1;
@@ -192,7 +192,7 @@ int CEffectSetFlag8::ApplyEffect(CGameSprite* target) {
     if (target == nullptr || (target->m_tempStats->m_dwStateFlags & kBitDead) != 0) return 1;
     SetFlagsKeepingEffect(*this, *target, kBitStunned);
     if (EffectEngineMode() == 3) return 1;
-    Derived(*target) |= kBitHelpless;
+    DerivedFlags(*target) |= kBitHelpless;
     target->m_derivedStats->SetStat(kStatHelpless, 1);
     target->GetStateIconCell(55);
     return 1;
@@ -237,10 +237,10 @@ int CEffectSetFlag20000000::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     const bool mode3 = EffectEngineMode() == 3;
     if (!mode3 && (target->GetStoredStateFlags() & kBitDead) != 0) return 1;
-    if (mode3 && Permanent(*this))
+    if (mode3 && FlagIsPermanent(*this))
         EffectChangeStateFlags(*this, *target, kBitBlurred, true);
     else
-        Derived(*target) |= kBitBlurred;
+        DerivedFlags(*target) |= kBitBlurred;
     AnnounceState(*target, kMarkerBlur);
     return 1;
 }
@@ -257,7 +257,7 @@ int CEffectClearFlag200000::ApplyEffect(CGameSprite* target) {
 int CEffectSetFlag40000::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     // Each block takes the raises once, however many blindness effects a pass applies.
-    if (Permanent(*this)) {
+    if (FlagIsPermanent(*this)) {
         CCreatureBaseStats& stored = target->m_storedStats;
         if ((stored.m_nStateFlags & kBitBlind) == 0) {
             stored.m_nStateFlags |= kBitBlind;
@@ -267,8 +267,8 @@ int CEffectSetFlag40000::ApplyEffect(CGameSprite* target) {
         }
         m_bDone = 1;
     }
-    if ((Derived(*target) & kBitBlind) == 0) {
-        Derived(*target) |= kBitBlind;
+    if ((DerivedFlags(*target) & kBitBlind) == 0) {
+        DerivedFlags(*target) |= kBitBlind;
         target->m_derivedStats->AddStat(kStatThac0, 4);
         target->m_derivedStats->AddStat(kStatArmour, 4);
         target->GetStateIconCell(8);
@@ -282,9 +282,9 @@ int CEffectClearFlag40000::ApplyEffect(CGameSprite* target) {
 
 int CEffectSetFlag100000::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
-    Derived(*target) |= kBitFeebleminded;
+    DerivedFlags(*target) |= kBitFeebleminded;
     target->m_derivedStats->SetStat(kStatIntellect, 3);
-    if (!Permanent(*this)) return 1;
+    if (!FlagIsPermanent(*this)) return 1;
     target->SetStoredStateFlags(target->GetStoredStateFlags() | kBitFeebleminded);
     target->m_storedStats.m_nINT = 3;
     m_bDone = 1;
@@ -316,7 +316,7 @@ int CEffectSetFlag20ByType::ApplyEffect(CGameSprite* target) {
     if (target == nullptr || (target->GetStoredStateFlags() & kBitDead) != 0) return 1;
     if (!EffectIdentityMatches(*this, *target, true)) return 1;
     target->m_derivedStats->SetStat(kStatHelpless, 1);
-    Derived(*target) |= kBitHelpless;
+    DerivedFlags(*target) |= kBitHelpless;
     return 1;
 }
 
@@ -336,8 +336,8 @@ int CEffectSetFlag80000000::ApplyEffect(CGameSprite* target) {
             world->AddMessageText(target->GetName(), FetchString(kConfusedText), target->GetNameColour(),
                                   kConfusedTextColour, -1, 0, 0, 0, 0, target->m_id, 0, kMessageClass);
     }
-    if (!Permanent(*this)) {
-        Derived(*target) |= kBitConfused;
+    if (!FlagIsPermanent(*this)) {
+        DerivedFlags(*target) |= kBitConfused;
         return 1;
     }
     EffectChangeStateFlags(*this, *target, kBitConfused, true);
@@ -347,10 +347,10 @@ int CEffectSetFlag80000000::ApplyEffect(CGameSprite* target) {
 
 int CEffectSetFlag8000000::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
-    if (target->GetStoredHitPoints() <= 0 || (Derived(*target) & kBitAided) != 0) return 1;
+    if (target->GetStoredHitPoints() <= 0 || (DerivedFlags(*target) & kBitAided) != 0) return 1;
     CCreatureStats& derived = *target->m_derivedStats;
     const int32_t amount = int8_t(uint8_t(uint32_t(m_body.m_nParam1) & 0xFF));
-    Derived(*target) |= kBitAided;
+    DerivedFlags(*target) |= kBitAided;
     derived.AddStat(kStatDamageBonus, amount);
     for (const int32_t stat : {kStatThac0, 9, 10, 11, 12, 13}) derived.AddStat(stat, -amount);
     if (EffectTakeFirstApply(*this)) {
