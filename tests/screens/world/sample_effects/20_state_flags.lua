@@ -31,10 +31,7 @@ return function(fx)
         fx.equip('VMMUDDLE', 18),
         fx.closeInventory(),
         -- The party's own minds off, or the member would go for what it sees.
-        fx.step('the party AI off', function(ctx)
-            if not game:GetPartyAI() then return ctx.wait > 5 or nil end
-            if ctx.wait % 30 == 1 then fx.click('actionbarAI') end
-        end),
+        fx.partyAI(false),
         -- The meadow's hound and scavenger held out of the fight (they stay so): the scrolls find
         -- them standing.
         fx.call('the first member alone', function()
@@ -159,8 +156,5 @@ return function(fx)
         end, 400),
         -- Back to the hall's south door, the party's minds on again.
         fx.walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}}),
-        fx.step('the party AI on', function(ctx)
-            if game:GetPartyAI() then return ctx.wait > 5 or nil end
-            if ctx.wait % 30 == 1 then fx.click('actionbarAI') end
-        end))
+        fx.partyAI(true))
 end

@@ -353,6 +353,23 @@ function fx.barButton(text)
     end)
 end
 
+-- The party AI switched to on or off by the action bar's toggle: one click, then another only
+-- when three seconds passed without the toggle flipping (a loaded machine can be slow to show it).
+function fx.partyAI(on)
+    local clickedAt
+    return fx.step('the party AI ' .. (on and 'on' or 'off'), function(ctx)
+        if game:GetPartyAI() == on then return ctx.wait > 5 or nil end
+        if clickedAt == nil or ctx.wait > clickedAt + 120 then
+            if fx.click('actionbarAI') then clickedAt = ctx.wait end
+        end
+        if ctx.wait > 560 then
+            return string.format('the toggle never flipped: status bar %s, toggle %s, AI %s',
+                                 tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR_STATUS')), tostring(aiButtonToggle),
+                                 tostring(game:GetPartyAI()))
+        end
+    end)
+end
+
 -- ---- the runner ----
 
 -- Back to the world after a failed stage, so that the next one starts where stages start.
