@@ -412,5 +412,45 @@ TEST_F(StateFlags, TheSetAndClearPatternsOfTheRows) {
     EXPECT_GE(Announced(0, 1), 1);
 }
 
+// The cures these states lean on: 136 ends only the plain invisibility, 161 the panic with its
+// icon effect of 36, 162 the helplessness by kind with the icon effect of 13; each spares what the
+// other cures take.
+TEST_F(StateFlags, TheCuresTakeTheirOwnCausesAndSpareTheOthers) {
+    struct SCase {
+        uint16_t cure;
+        std::vector<std::pair<uint16_t, int32_t>> removed, kept;  // opcode, second parameter
+    };
+    const SCase cases[] = {
+        {136, {{20, 0}}, {{20, 1}}},
+        {161, {{24, 0}, {142, 36}}, {{142, 13}}},
+        {162, {{109, 0}, {175, 4}, {142, 13}}, {{185, 4}, {142, 36}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.cure);
+        CGameSprite& creature = Made();
+        // Put in the list as they stand: some of them have no apply of their own yet.
+        const auto put = [&](uint16_t opcode, int32_t param2) {
+            CEffectBlock r = Record(opcode, 0, 600);
+            r.m_nParam2 = param2;
+            creature.m_timedEffects.AddTail(Make(r));
+        };
+        for (const auto& [opcode, param2] : c.removed) put(opcode, param2);
+        for (const auto& [opcode, param2] : c.kept) put(opcode, param2);
+        creature.SetStoredStateFlags(creature.GetStoredStateFlags() | 0x4 | kInvisible);
+        creature.m_derivedStats->SetStat(58, 1);
+        std::unique_ptr<CActiveEffect> cure(Make(Record(c.cure, 1)));
+        EXPECT_EQ(cure->ApplyEffect(&creature), 1);
+        EXPECT_TRUE(cure->m_bDone);
+        const auto holds = [&](uint16_t opcode, int32_t param2) {
+            return creature.m_timedEffects.FindByOpcode(opcode, param2) != nullptr;
+        };
+        for (const auto& [opcode, param2] : c.removed) EXPECT_FALSE(holds(opcode, param2)) << opcode << " " << param2;
+        for (const auto& [opcode, param2] : c.kept) EXPECT_TRUE(holds(opcode, param2)) << opcode << " " << param2;
+        if (c.cure == 136) EXPECT_EQ(creature.GetStoredStateFlags() & kInvisible, 0u);
+        if (c.cure == 161) EXPECT_EQ(creature.GetStoredStateFlags() & 0x4, 0u);
+        if (c.cure == 162) EXPECT_EQ(creature.m_derivedStats->GetStat(58), 0);
+    }
+}
+
 }  // namespace
 }  // namespace test
