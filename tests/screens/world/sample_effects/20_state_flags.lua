@@ -32,11 +32,10 @@ return function(fx)
         fx.closeInventory(),
         -- The party's own minds off, or the member would go for what it sees.
         fx.partyAI(false),
-        -- The meadow's hound and scavenger held out of the fight (they stay so): the scrolls find
-        -- them standing.
+        -- The meadow's hound, scavenger and witch held out of the fight (they stay so): the scrolls
+        -- find the first two standing, and the party's minds, on again at the end, find no foe there.
         fx.call('the first member alone', function()
-            cucumber_set_allegiance(hound, 128)
-            cucumber_set_allegiance(scavenger, 128)
+            for _, name in ipairs({hound, scavenger, 'FenWitch'}) do cucumber_set_allegiance(name, 128) end
             Velmora_OnPortraitLClick(0)
         end),
         fx.walk({{608, 672}, {608, 760}}),
@@ -154,7 +153,5 @@ return function(fx)
                 return true
             end
         end, 400),
-        -- Back to the hall's south door, the party's minds on again.
-        fx.walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}}),
         fx.partyAI(true))
 end

@@ -359,6 +359,11 @@ function fx.partyAI(on)
     local clickedAt
     return fx.step('the party AI ' .. (on and 'on' or 'off'), function(ctx)
         if game:GetPartyAI() == on then return ctx.wait > 5 or nil end
+        -- A conversation someone else started hides the bar: the player ends it first.
+        if cucumber_conversation() then
+            if ctx.wait % 30 == 1 then fx.key('escape') end
+            return
+        end
         if clickedAt == nil or ctx.wait > clickedAt + 120 then
             if fx.click('actionbarAI') then clickedAt = ctx.wait end
         end
