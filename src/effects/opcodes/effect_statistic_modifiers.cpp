@@ -15,7 +15,7 @@
 #include "effects/effect_services.h"
 #include "game/vel_game.h"
 #include "messages/world/message_add_party_gold.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 
