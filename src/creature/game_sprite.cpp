@@ -154,6 +154,9 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     m_storedStats = CCreatureBaseStats();
     CreateMemorizationRecords();
     m_creationTime = now;
+    // Regeneration counts from the creature's making: from 0, the first refresh of a creature made
+    // late in a game (a loaded party member, a stored area's creature) would heal it in full.
+    m_nLastRegenTime = now;
     m_conHitPoints = 0;
     m_localVariables = std::make_unique<CVariableHash>(16);
     m_linkedObjectId = -1;
