@@ -271,9 +271,8 @@ public:
     void ResetGameState();
     // Replaces the game by the saved game of the current save name. Everything that can be
     // checked is checked while the running game still stands: the name, the game file (its size,
-    // its sections, its header's clock), the save set read whole, the areas where the game file
-    // places the party among the set's, the characters' creature images and the world map beside
-    // the game file. A save refused there leaves the game as it was: false with
+    // its sections, its header's clock), the save set read whole, the characters' creature images
+    // and the world map beside the game file. A save refused there leaves the game as it was: false with
     // m_bLoadChangedNothing set. A load that fails after the reset ends the game, so no empty
     // world is left running: false with it clear. m_sLoadFailure says why.
     bool LoadGame(bool withProgress, bool multiplayer);

@@ -490,8 +490,6 @@ TEST_F(SampleRoadTest, TheStartAreaLoadsIntoSlotZeroAndASaveOfItLoadsBack) {
     game.m_nCharacterCount = 1;
     std::vector<uint8_t> image;
     game.WriteGam(image, false);
-    // As a save does: the area the party stands in goes into the save set.
-    ASSERT_EQ(area->StoreAsResource(), 1);
     ASSERT_TRUE(dimmCreatePath("home:/save/ROAD"));
     std::ofstream(m_home + "/save/ROAD/VASTEL.GAM", std::ios::binary)
         .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));

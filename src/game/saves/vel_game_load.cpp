@@ -492,8 +492,6 @@ CTextString CVelGame::GetCurrentSavePath() const {
 
 namespace {
 
-constexpr int kAreaFileType = 1010;
-
 // What a load reads of a save folder and checks while the running game still stands.
 struct SCheckedSave {
     std::vector<uint8_t> m_gameFile;
@@ -530,20 +528,6 @@ bool CheckSavedGame(const std::string& folder, const std::string& save, SChecked
 
     if (!dimmReadSaveSetImage((folder + "/VASTEL.SAV").c_str(), out.m_saveSet, why, (save + "/VASTEL.SAV").c_str()))
         return false;
-    // Every area a save is made in is stored in its set: one the game file places the party in
-    // that the set lacks would come back in its first state.
-    std::vector<CResourceName> areas;
-    if (h.m_visibleArea.IsSet()) areas.push_back(h.m_visibleArea);
-    for (const gamefile::SCharacter& c : out.m_layout.m_party)
-        if ((c.m_record.m_wFlags & gamefile::kCharacterInNoArea) == 0 && c.m_record.m_area.IsSet() &&
-            !(c.m_record.m_area == CResourceName("NO_AREA")))
-            areas.push_back(c.m_record.m_area);
-    for (const CResourceName& area : areas)
-        if (out.m_saveSet.Find(area.View(), kAreaFileType) == nullptr) {
-            why = save + "/VASTEL.SAV: the stored state of the area " + std::string(area.View()) +
-                  ", where the game file places the party, is missing";
-            return false;
-        }
 
     int index = 0;
     for (const std::vector<gamefile::SCharacter>* table : {&out.m_layout.m_party, &out.m_layout.m_nonParty})

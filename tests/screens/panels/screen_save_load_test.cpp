@@ -369,12 +369,41 @@ TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
     }
     EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
 
-    // A game file that holds no game: the load has begun, so the game ends and the menu is told.
+    // A game file that holds no game is refused before anything ends: the game plays on, its
+    // name stays, the list stays as it was and the player reads why.
+    Game().m_sSaveName = "000000009-Running";
     std::ofstream(HomePath("save/000000002-Broken/VASTEL.gam"), std::ios::trunc) << "GAMEV2.0 not a game";
-    EXPECT_TRUE(Load().LoadGame("000000002-Broken"));
+    Run("TEXT_popup_info = nil");
+    EXPECT_FALSE(Load().LoadGame("000000002-Broken"));
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+    EXPECT_STREQ(Game().m_sSaveName.c_str(), "000000009-Running");
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
+    EXPECT_NE(Eval("TEXT_popup_info").find("000000002-Broken/VASTEL.GAM: read of"), std::string::npos)
+        << Eval("TEXT_popup_info");
+    // A vanished folder is told as well.
+    Run("TEXT_popup_info = nil");
+    EXPECT_FALSE(Load().LoadGame("000000001-Here"));
+    EXPECT_NE(Eval("TEXT_popup_info").find("000000001-Here: missing"), std::string::npos) << Eval("TEXT_popup_info");
+
+    // A game whose area does not build fails once the old game has ended: the game is over, not
+    // left empty, the list comes back to choose another, the menu has its token and the notice.
+    MakeSave("000000003-Nowhere");
+    Load().RefreshSaveList();
+    std::string image = ReadFile(HomePath("save/000000003-Nowhere/VASTEL.gam"));
+    ASSERT_GT(image.size(), 0x60u);
+    image.replace(0x58, 8, std::string("NOWHERE\0", 8));
+    std::ofstream(HomePath("save/000000003-Nowhere/VASTEL.gam"), std::ios::binary | std::ios::trunc) << image;
+    EXPECT_TRUE(Load().LoadGame("000000003-Nowhere"));
     EXPECT_EQ(Token("MISSING_CONTENT"), "unknown");
     EXPECT_EQ(Game().m_bGameInProgress, 0);
     EXPECT_EQ(Active(), &Load());
+    EXPECT_EQ(Load().GetSaveCount(), 1) << "the list is back, without the save whose game file holds no game";
+    EXPECT_NE(Eval("TEXT_popup_info").find("its area NOWHERE could not be built"), std::string::npos)
+        << Eval("TEXT_popup_info");
+    Game().m_sSaveName = "000000004-Empty";
+    EXPECT_FALSE(Game().SaveGame(false, false, false, false)) << "the game that ended saves nothing";
+    EXPECT_FALSE(fs::exists(HomePath("save/000000004-Empty")));
 }
 
 // The start screen continues the save its last-save key names; the key comes from the settings
