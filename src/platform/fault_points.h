@@ -6,6 +6,9 @@
 namespace platform {
 
 inline constexpr const char* kFaultWrite = "write";
+// Before the staged save and its slot trade places: an error here is the file system's refusal to
+// (a test takes the road of file systems that cannot).
+inline constexpr const char* kFaultSlotExchange = "slot exchange";
 // After the staged save and its slot have traded places, before the old copy is removed.
 inline constexpr const char* kFaultSlotExchanged = "slot exchanged";
 // Where the folder cannot trade places: after the old slot was moved aside, before the staged

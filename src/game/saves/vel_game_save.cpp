@@ -81,7 +81,9 @@ bool PutInPlace(const std::string& staged, const std::string& target, const std:
         error = errno;
         return false;
     }
-    if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    const int refused = platform::CheckFaultPoint(platform::kFaultSlotExchange, target.c_str());
+    if (refused != 0) errno = refused;
+    if (refused == 0 && ::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
         if (const int fault = platform::CheckFaultPoint(platform::kFaultSlotExchanged, target.c_str())) {
             error = fault;
             return true;  // the slot holds the new save; the old copy waits at the staged path

@@ -103,8 +103,9 @@ const SStagedResource* SStagedSet::Find(std::string_view title, int type) const 
     return nullptr;
 }
 
-bool ReadStagedSet(CRecordReader& reader, SStagedSet& out, std::string& error) {
-    out.m_resources.clear();
+namespace {
+
+bool ReadRecords(CRecordReader& reader, SStagedSet& out, std::string& error) {
     uint64_t total = 0;
     while (!reader.AtEnd()) {
         const size_t at = reader.Offset();
@@ -140,6 +141,15 @@ bool ReadStagedSet(CRecordReader& reader, SStagedSet& out, std::string& error) {
         out.m_resources.push_back(std::move(staged));
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadStagedSet(CRecordReader& reader, SStagedSet& out, std::string& error) {
+    out.m_resources.clear();
+    const bool read = ReadRecords(reader, out, error);
+    if (!read) out.m_resources.clear();
+    return read;
 }
 
 bool Inflate(const SRecord& record, std::vector<uint8_t>& out) {
