@@ -117,20 +117,30 @@ protected:
     std::string m_saves;
 };
 
-// The member was saved five below the maximum; a clean load gives back those hit points, not the
-// maximum (the first refresh of the loaded member healed it from game time 0 before).
+// A member saved five below its maximum comes back so after a clean load, late in the game and
+// whatever its constitution: before, the loaded member's first refresh healed it for all the game
+// time since 0, and a constitution bonus below zero (which the written hit points lack) was taken
+// off the maximum alone, the hit points then cut to that maximum.
 TEST_F(SavedGameFaultsTest, AWoundedMemberKeepsItsHitPointsAcrossASaveAndALoad) {
     Game().m_worldTimer.m_gameTime += 90000;
-    m_member->SetStoredHitPoints(int16_t(m_nMaximum));
-    Save(kGood);
-    m_member->SetStoredHitPoints(int16_t(m_nMaximum - 5));
-    Save(kDamaged);
-    ASSERT_TRUE(Load(kDamaged)) << Game().m_sLoadFailure.c_str();
-    ASSERT_NE(Member(), nullptr);
-    EXPECT_EQ(Member()->GetStoredHitPoints(), m_nMaximum - 5);
-    EXPECT_EQ(Member()->GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints), m_nMaximum);
-    ASSERT_TRUE(Load(kGood));
-    EXPECT_EQ(Member()->GetStoredHitPoints(), m_nMaximum);
+    for (int constitution : {3, 10, 18}) {
+        SCOPED_TRACE(constitution);
+        m_member = Member();
+        m_member->m_storedStats.m_nCON = uint8_t(constitution);
+        m_member->m_bEffectsChanged = 1;
+        m_member->RefreshState(1);
+        const int most = m_member->GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints);
+        ASSERT_GT(most, 6);
+        m_member->SetStoredHitPoints(int16_t(most - 5));
+        Save(kDamaged);
+        ASSERT_TRUE(Load(kDamaged)) << Game().m_sLoadFailure.c_str();
+        ASSERT_NE(Member(), nullptr);
+        EXPECT_EQ(Member()->GetStoredHitPoints(), most - 5);
+        EXPECT_EQ(Member()->GetActiveStats().GetStat(CCreatureStats::kStatMaxHitPoints), most);
+        Member()->m_bEffectsChanged = 1;
+        Member()->RefreshState(1);
+        EXPECT_EQ(Member()->GetStoredHitPoints(), most - 5) << "after a refresh";
+    }
 }
 
 // Copies of the good save, each damaged one way, are refused while the running game stands: the
@@ -346,3 +356,4 @@ TEST_F(SavedGameFaultsTest, AKillBetweenTheReplacementsStepsLosesNoSlot) {
 
 }  // namespace
 }  // namespace test
+
