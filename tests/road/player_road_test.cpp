@@ -13,8 +13,10 @@
 // pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
-// where the drag began and faces along it), and a save from the options menu into a new slot, the
-// load list showing its screenshot and portrait, and its load back. Each step is checked through
+// where the drag began and faces along it), back in the hall a walk onto the spark trap beside the
+// chest that wounds the member, the quick save and load bringing it back with those hit points,
+// and a save from the options menu into a new slot, the load list showing its screenshot and
+// portrait, and its load back with the hit points it was saved with. Each step is checked through
 // the harness's lines and a picture of the X screen.
 #include <gtest/gtest.h>
 

@@ -203,6 +203,7 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
     const std::string folder = GetSaveFolder(0).c_str();
     if (folder.empty()) return false;
     RecoverReplacedSaves(folder);
+    dimmClearLastWriteError();
     CVastelHollin* app = g_pVastelHollin;
     CAppWaitState* wait = app != nullptr ? &app->m_waitState : nullptr;
     const bool ownProgress = showProgress && !multiplayerStart && wait != nullptr;

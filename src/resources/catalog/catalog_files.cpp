@@ -173,6 +173,8 @@ bool WriteFileReplacing(const std::string& realPath, const void* bytes, size_t s
 
 int dimmLastWriteError() { return g_nLastWriteError; }
 
+void dimmClearLastWriteError() { g_nLastWriteError = 0; }
+
 bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size) {
     if (!folder || !name) return false;
     std::string path;

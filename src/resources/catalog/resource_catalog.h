@@ -74,9 +74,10 @@ bool dimmDeleteFolder(const char* path);
 // Writes folder/name.ext and rescans that name; false when the name is unsafe or the write fails.
 bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size);
 bool dimmDeleteResourceFile(const char* folder, const char* name, int type);
-// The error number (errno) of the last file write that failed: what a player is told of a save
-// that could not be written.
+// The error number (errno) of the last file write or folder creation that failed since the last
+// clear, 0 for none: what a player is told of a save that could not be written.
 int dimmLastWriteError();
+void dimmClearLastWriteError();
 int dimmMissingArchiveDlc();
 
 // The archive index and its archives.

@@ -23,19 +23,20 @@ constexpr SNotice kNotices[] = {
 
 }  // namespace
 
-CTextString SavedGameNoticeText(ESavedGameNotice kind, const CTextString& reason, const char* separator) {
+CTextString SavedGameNoticeText(ESavedGameNotice kind, const CTextString& reason, bool oneLine) {
     const SNotice& notice = kNotices[int(kind)];
     const CTextString translated = UITranslate(notice.m_label).m_szText;
     std::string text = translated.IsEmpty() || translated == notice.m_label ? notice.m_text : translated.c_str();
     if (!reason.IsEmpty()) {
-        text += separator;
+        text += oneLine ? " (" : "\n";
         text += reason.c_str();
+        if (oneLine) text += ")";
     }
     return CTextString(text.c_str());
 }
 
 void ShowSavedGameNotice(ESavedGameNotice kind, const CTextString& reason) {
-    UISetScriptText("TEXT_popup_info", SavedGameNoticeText(kind, reason, "\n").c_str());
+    UISetScriptText("TEXT_popup_info", SavedGameNoticeText(kind, reason, false).c_str());
     // Already up (a notice a moment ago), the popup shows the newer text.
     if (!UIIsMenuOnStack("POPUP_INFO")) UIPushMenu("POPUP_INFO");
 }

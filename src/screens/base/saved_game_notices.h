@@ -10,7 +10,7 @@ enum class ESavedGameNotice {
     kLoadFailed,   // label "LOAD_FAILED": the save failed after the game that ran was ended
 };
 
-// The label's text and the reason, joined by separator.
-CTextString SavedGameNoticeText(ESavedGameNotice kind, const CTextString& reason, const char* separator);
+// The label's text and the reason: on a line of its own, or in brackets after it on one line.
+CTextString SavedGameNoticeText(ESavedGameNotice kind, const CTextString& reason, bool oneLine);
 // The notice in the information popup "POPUP_INFO", over whatever screen is up.
 void ShowSavedGameNotice(ESavedGameNotice kind, const CTextString& reason);

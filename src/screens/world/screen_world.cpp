@@ -597,7 +597,7 @@ void CScreenWorld::OnQuickSaveButtonClick(bool mode) {
         } else {
             // The player learns that the save did not happen, and why (a full disk, a folder
             // without rights): the quick slot still holds its last save.
-            const CTextString text = SavedGameNoticeText(ESavedGameNotice::kSaveFailed, game->m_sSaveFailure, ": ");
+            const CTextString text = SavedGameNoticeText(ESavedGameNotice::kSaveFailed, game->m_sSaveFailure, true);
             AddMessageText(CTextString(), text, 0, kFailureColour, -1, 0, 0, 1, 0, leaderId, 1, 52);
         }
         return;

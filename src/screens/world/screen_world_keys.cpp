@@ -657,7 +657,7 @@ bool CScreenWorld::RunKeyReleaseCommand(int id) {
                     // Refused before anything ended: the game plays on and the player reads why.
                     game->m_sSaveName = running;
                     const CTextString text =
-                        SavedGameNoticeText(ESavedGameNotice::kLoadRefused, game->m_sLoadFailure, ": ");
+                        SavedGameNoticeText(ESavedGameNotice::kLoadRefused, game->m_sLoadFailure, true);
                     AddMessageText(CTextString(), text, 0, 255, -1, 0, 0, 1, 0, game->GetLeaderId(), 1, 52);
                 } else if (CScreenLoad* load = g_pVastelHollin->GetEngineLoad()) {
                     // The old game is gone and the saved one did not come: the saved games, to load

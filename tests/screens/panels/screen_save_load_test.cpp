@@ -974,8 +974,8 @@ TEST_F(QuickSaveTest, AFullDiskAndAFailedQuickLoadTellThePlayerAndKeepEverySlot)
     Game().m_nPartyGold = 4321;
     Calls();
     World().OnQuickSaveButtonClick(false);
-    EXPECT_NE(Calls().find(std::string("addCombatLogLine The game was not saved; every saved game is as it was.: ") +
-                           std::strerror(ENOSPC)),
+    EXPECT_NE(Calls().find(std::string("addCombatLogLine The game was not saved; every saved game is as it was. (") +
+                           std::strerror(ENOSPC) + ")"),
               std::string::npos);
     Save().StartSave(0);
     m_app->SelectEngine(&Save());
@@ -996,7 +996,7 @@ TEST_F(QuickSaveTest, AFullDiskAndAFailedQuickLoadTellThePlayerAndKeepEverySlot)
     EXPECT_EQ(Game().m_bGameInProgress, 1);
     EXPECT_EQ(FindCreatureById(Game().GetCharacterIdBySlot(0)), leader);
     EXPECT_EQ(Game().m_nPartyGold, 4321);
-    EXPECT_NE(Calls().find("addCombatLogLine This saved game is damaged or incomplete and was not loaded.: Quick-Save/"
+    EXPECT_NE(Calls().find("addCombatLogLine This saved game is damaged or incomplete and was not loaded. (Quick-Save/"
                            "VASTEL.GAM: "),
               std::string::npos);
     // A quick save then replaces the damaged quick slot with the running game.
