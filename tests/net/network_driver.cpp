@@ -1052,13 +1052,16 @@ int CDriver::RunJoin(const std::string& address, const std::string& names, long 
             if (g_stop || NowMs() >= deadline || (players > 0 && m_network.GetPlayerCount() >= players - 1)) break;
         }
         if (Create(Split(names, ',')) && m_options.m_bWorld) {
-            // The lobby's part: asked to be listed once the host is known here, then the host's
-            // settings block lists this player.
+            // The lobby's part: asked to be listed once the host is known here, and asked again
+            // while the host has not seated this player yet, until the host's settings block lists
+            // it.
             CMultiplayerSettings& settings = m_app.GetGame()->m_multiplayerSettings;
             const int32_t own = m_network.m_nOwnPlayerId;
-            bool asked = !m_options.m_bList;
+            long askedAt = 0;
             while (!g_stop && NowMs() < deadline && m_network.IsSessionActive() && !settings.IsPlayerListed(own)) {
-                if (!asked && !m_network.GetHostName().IsEmpty()) asked = settings.SetPlayerListed(own, true, true);
+                if (m_options.m_bList && NowMs() - askedAt > 500 && !m_network.GetHostName().IsEmpty() &&
+                    settings.SetPlayerListed(own, true, true))
+                    askedAt = NowMs();
                 Frame();
             }
             if (settings.IsPlayerListed(own)) Say("WORLD " + std::to_string(m_network.m_nOwnSlot));
