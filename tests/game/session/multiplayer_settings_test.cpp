@@ -369,3 +369,20 @@ TEST_F(SettingsTest, OnAClientADepartureOnlyMovesTheListAndTheCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+using SampleSessionTextsTest = test::SampleGameTest;
+
+// The sample's own texts for the version check's game flag and the session's player notices,
+// through its ENGINEST rows.
+TEST_F(SampleSessionTextsTest, TheVersionCheckAndTheNoticesHaveTheSamplesTexts) {
+    const std::pair<int32_t, const char*> texts[] = {{0xF004C6, "Extra game rules on"},
+                                                      {0xF003DC, "Extra game rules off"},
+                                                      {0xF00414, "has joined the game."},
+                                                      {0xF003C5, "was removed from the game."},
+                                                      {0xF00444, "has left the game."}};
+    for (const auto& [reference, text] : texts) EXPECT_EQ(FetchString(reference), text) << std::hex << reference;
+}
+
+}  // namespace
