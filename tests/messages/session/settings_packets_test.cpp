@@ -19,6 +19,7 @@
 #include "net/player_message_queue.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
+#include "ui/script_calls/global_script_functions.h"
 #include "ui/script_calls/ui_script_file.h"
 
 namespace {
@@ -265,7 +266,9 @@ TEST_F(SettingsPacketTest, ChatLinesArePrivateByANameAndColonElsePublic) {
     EXPECT_EQ(tail(), "Brisk|note: bring rope");
     EXPECT_EQ(Codes(0), "chat ");
     EXPECT_EQ(Codes(2), "chat ");
-    EXPECT_TRUE(Messages().SendChatLine("quiet", true));
+    // As the chat box's script sends it, the flag a number.
+    RegisterGlobalScriptFunctions();
+    UIRunScriptText("Velmora_SendChatMessage('quiet', 1)");
     EXPECT_EQ(tail(), "|quiet");
     EXPECT_EQ(Sent(2), (std::vector<Bytes>{{0, 5, 'q', 'u', 'i', 'e', 't'}}));
     Sent(0);
