@@ -1,6 +1,7 @@
 #include "game/session/multiplayer_settings.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "core/app/vastel_hollin.h"
