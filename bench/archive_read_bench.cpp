@@ -24,7 +24,7 @@ extern "C" {
 #include "core/types/random.h"
 #include "core/settings/script_state.h"
 #include "resources/catalog/archive_index.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "game/vel_game.h"
 #include "media/media_resource_types.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"

@@ -17,7 +17,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/spell_file.h"
 #include "time_reporter.h"
 #include "writers/item_writer.h"

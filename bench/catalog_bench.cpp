@@ -29,9 +29,9 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "media/media_resource_types.h"
 #include "resources/catalog/archive_index.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 
 namespace {
 

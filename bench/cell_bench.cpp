@@ -25,9 +25,9 @@
 #include "media/image/image_base.h"
 #include "media/video/render.h"
 #include "resources/image/cell_animation.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "writers/generated_pictures.h"
 #include "writers/image_writers.h"
 

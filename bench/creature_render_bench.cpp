@@ -25,7 +25,7 @@
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "bench_figure.h"
 #include "bench_gl.h"
 #include "time_reporter.h"

@@ -32,7 +32,7 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
 #include "media/text/resource_font.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "bench_gl.h"
 #include "time_reporter.h"
 #include "ui/menus/menu_draw.h"

@@ -21,7 +21,7 @@
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"

@@ -30,7 +30,7 @@ extern "C" {
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/creature_stats.h"
 #include "bench_gl.h"
 #include "time_reporter.h"

@@ -16,7 +16,7 @@
 #include "game/object_id_table.h"
 #include "media/media_resource_types.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "script/script_action.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"

@@ -21,9 +21,9 @@
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
 #include "media/video/render_backend.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

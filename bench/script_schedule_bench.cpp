@@ -12,7 +12,7 @@
 #include "core/types/random.h"
 #include "script/compiled_script.h"
 #include "time_reporter.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/vel_game.h"
 #include "media/media_resource_types.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
 #include "sample_search_map_install.h"

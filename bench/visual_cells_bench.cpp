@@ -21,11 +21,11 @@
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "screens/world/screen_world.h"
 #include "time_reporter.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
 

@@ -20,7 +20,7 @@ extern "C" {
 
 #include "core/settings/script_state.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "writers/compiled_script_writer.h"

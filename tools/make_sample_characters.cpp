@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/character_file.h"
-#include "game/game_file_layout.h"
-#include "resources/variable_hash.h"
+#include "game/party/character_file.h"
+#include "game/saves/game_file_layout.h"
+#include "resources/names/variable_hash.h"
 #include "writers/creature_writer.h"
 #include "writers/game_file_writer.h"
 #include "writers/image_writers.h"

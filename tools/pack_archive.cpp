@@ -12,8 +12,8 @@
 
 #include "core/types/byte_writer.h"
 #include "resources/catalog/archive_index.h"
-#include "resources/resource_helpers.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_helpers.h"
+#include "resources/names/resource_name.h"
 
 namespace fs = std::filesystem;
 

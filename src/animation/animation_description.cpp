@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/types/text_string.h"
 #include "media/image/cell_image.h"
 #include "media/image/color_palette.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CIniReader;
 

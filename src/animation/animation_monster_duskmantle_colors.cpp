@@ -8,7 +8,7 @@
 
 #include "animation/animation_monster_duskmantle.h"
 #include "core/app/vastel_hollin.h"
-#include "game/palette_bitmap_set.h"
+#include "game/party/palette_bitmap_set.h"
 #include "game/vel_game.h"
 #include "media/image/bitmap_image.h"
 #include "media/image/cell_image.h"

@@ -9,7 +9,7 @@
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
 #include "media/image/bitmap_image.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CAnimationHolder;
 class CCellImage;

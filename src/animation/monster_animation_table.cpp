@@ -2,7 +2,7 @@
 
 #include "animation/creature_animation.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace monsteranimation {
 namespace {

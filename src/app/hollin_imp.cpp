@@ -26,7 +26,7 @@ extern "C" {
 #include "media/video/render.h"
 #include "media/sound/sound_mixer.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 
 namespace {
 

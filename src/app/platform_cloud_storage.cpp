@@ -14,7 +14,7 @@
 
 #include "core/app/platform_services.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 namespace {
 

@@ -16,15 +16,15 @@
 #include "creature/records/saved_character_fields.h"
 #include "creature/records/sprite_transfer_record.h"
 #include "creature/casting/usable_ability.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "media/image/cell_image.h"
 #include "media/image/color_range_record.h"
 #include "media/sound/sound_sample.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "effects/deflected_effect_list.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/objects/selection_marker.h"
 
 namespace gamefile {

@@ -6,7 +6,7 @@
 
 #include "core/types/rectangle.h"
 #include "effects/effect_body.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CGameSprite;
 class CGameArea;

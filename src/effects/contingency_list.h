@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/types/pointer_list.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/object_specifier.h"
 
 class CActiveEffect;

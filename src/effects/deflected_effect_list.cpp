@@ -7,8 +7,8 @@
 #include "game/object_id_table.h"
 #include "messages/world/message_launch_projectile.h"
 #include "projectiles/missile.h"
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 namespace {
 

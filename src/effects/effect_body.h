@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteReader;
 class CByteWriter;

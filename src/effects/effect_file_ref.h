@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CActiveEffect;
 

@@ -13,7 +13,8 @@
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "game/object_id_table.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_timed_damage_and_protection.h"
+#include "effects/opcodes/effect_visuals_and_movement.h"
 
 namespace {
 
@@ -233,7 +234,7 @@ bool CActiveEffect::TargetMatchesIdsValue(const CGameSprite& creature) const {
     case 9: match = int32_t(creature.GetStoredValue32()) == wanted; break;
     case 10: match = int32_t(creature.GetNameStrRef()) == wanted; break;
     case 11: match = strncasecmp(creature.m_scriptName.c_str(), m_body.m_resource.GetText().c_str(), 32) == 0; break;
-    case 12: match = creature.GetStoredStatByte() == wanted; break;
+    case 12: match = creature.GetStoredFaction() == wanted; break;  // the creature-file byte at 0x8F
     default: break;
     }
     return match ? m_body.m_nPower == 1 : m_body.m_nPower != 1;

@@ -5,7 +5,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/game_options.h"
@@ -16,7 +16,7 @@
 #include "messages/world/message_play_sound.h"
 #include "messages/world/message_script_state.h"
 #include "messages/world/message_set_variable.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "messages/message_router.h"
 #include "world/area/game_area.h"
 

@@ -15,7 +15,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_overlay_timers.h"
 #include "effects/effect_services.h"
 #include "game/object_id_table.h"
 #include "script/script_action.h"
@@ -29,14 +29,14 @@
 #include "messages/world/message_play_visual_effect.h"
 #include "projectiles/missile.h"
 #include "projectiles/missile_instant.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "script/object_specifier.h"
 #include "script/script_action.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 CEffectTimer::CEffectTimer() = default;
 CEffectTimer::~CEffectTimer() = default;

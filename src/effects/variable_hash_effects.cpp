@@ -1,7 +1,7 @@
 // Kept apart from the table and its records, which then stand without the creatures (the fuzz
 // targets link them alone). A creature's local variables are saved as opcode-187 effects, and the
 // effect stores them back when the creature is loaded.
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 #include <algorithm>
 #include <climits>
@@ -9,10 +9,10 @@
 
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_visuals_and_movement.h"
 #include "effects/effect_services.h"
 #include "messages/world/message_set_variable.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_set_variable.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area/game_area.h"
 #include "ui/script_calls/game_script_calls.h"

@@ -12,11 +12,11 @@
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "ui/script_calls/game_script_calls.h"

@@ -1,12 +1,12 @@
 #include "game/object_id_table.h"
 
 #include "core/app/vastel_hollin.h"
-#include "game/remote_id_map.h"
+#include "game/session/remote_id_map.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "world/objects/game_entity.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

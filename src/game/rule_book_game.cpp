@@ -5,10 +5,10 @@
 #include "game/object_id_table.h"
 #include "messages/world/message_add_trigger.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/item_instance.h"
 #include "script/script_trigger.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 bool CRuleBookGame::CheckItemForSlot(CGameSprite& creature, int slot, CItemInstance*& item, CTextString&) {
     if (!item || slot < 0 || slot >= creature.m_inventory.GetSlotCount() || creature.m_inventory[slot]) return false;

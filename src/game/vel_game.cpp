@@ -19,11 +19,11 @@
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/resource_name_hash.h"
+#include "resources/objects/resource.h"
+#include "resources/names/resource_name_hash.h"
 #include "resources/text/ini_reader.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/shop.h"
@@ -45,7 +45,7 @@
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
 #include "rules/item_instance.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/paths/path_search.h"
 #include "world/paths/path_search_request.h"
 
@@ -400,7 +400,7 @@ void CVelGame::GetPartyAreaNames() {
     for (int slot = 0; slot < kPortraitPlaces; ++slot) {
         const CGameEntity* member = FindObjectById(GetCharacterIdBySlot(slot));
         if (member == nullptr || member->m_pArea == nullptr) continue;
-        m_multiplayerSettings.SetRejoinPlace(member->m_pArea->m_resName, member->m_pos.x, member->m_pos.y);
+        m_multiplayerSettings.SetSessionInfo(member->m_pArea->m_resName, member->m_pos.x, member->m_pos.y);
         return;
     }
 }

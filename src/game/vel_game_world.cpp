@@ -11,7 +11,7 @@
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
 #include "media/video/display_mode.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"

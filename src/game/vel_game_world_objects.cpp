@@ -13,7 +13,7 @@
 #include "world/area/game_area.h"
 #include "script/object_specifier.h"
 #include "world/objects/game_container.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/objects/ground_pile_record.h"
 
 namespace {

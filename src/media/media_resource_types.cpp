@@ -8,7 +8,7 @@
 #include "media/image/resource_tiles.h"
 #include "media/movie/resource_movie.h"
 #include "media/text/resource_font.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 
 namespace {
 

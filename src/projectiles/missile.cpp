@@ -20,7 +20,7 @@
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

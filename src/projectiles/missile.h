@@ -6,7 +6,7 @@
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
 #include "media/sound/sound_sample.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/object_specifier.h"
 #include "world/objects/game_entity.h"
 

@@ -14,7 +14,7 @@
 #include "effects/effect_body.h"
 #include "effects/effect_stored_array.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
 #include "media/video/polygon.h"
@@ -28,7 +28,7 @@
 #include "rules/rule_book.h"
 #include "world/area/game_area.h"
 #include "world/area_file/area_file.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 
@@ -52,8 +52,6 @@ constexpr int kExplosionSoundRange = 4096;
 
 // The projectile inside its own launch, cleared when that launch deletes it.
 thread_local CMissileArea* t_pLaunching = nullptr;
-
-int64_t Stretch(int64_t y) { return y * 4 / 3; }
 
 CRuleBook* Rules() {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
@@ -382,7 +380,7 @@ bool CMissileArea::Explode(bool delayTick) {
     int32_t budget = m_nTargetBudget;
     bool affected = false;
     const bool counting = g_nEngineMode == 3 && m_nMaxTargets < 0xFFFF;
-    const CPosition aim{m_nTargetX - m_pos.x, int32_t(Stretch(m_nTargetY) - Stretch(m_pos.y))};
+    const CPosition aim{m_nTargetX - m_pos.x, int32_t(StretchY(m_nTargetY) - StretchY(m_pos.y))};
     std::vector<int32_t> reached;
     for (const int32_t id : found) {
         if ((m_bCone || m_bIgnoreCenter) && id == m_nSourceId) continue;
@@ -393,7 +391,7 @@ bool CMissileArea::Explode(bool delayTick) {
         if (FailsProtection(*target)) continue;
         if (delayTick) {
             const int64_t dx = int64_t(target->m_pos.x) - m_pos.x;
-            const int64_t dy = Stretch(target->m_pos.y) - Stretch(m_pos.y);
+            const int64_t dy = StretchY(target->m_pos.y) - StretchY(m_pos.y);
             if (dx * dx + dy * dy <= int64_t(m_nTriggerRadius) * m_nTriggerRadius &&
                 m_pArea->HasLineOfSight(m_pos, target->m_pos, m_aTerrainTable, 0)) {
                 if (counting && uint32_t(++m_nTargetBudget) > m_nMaxTargets) break;
@@ -401,7 +399,8 @@ bool CMissileArea::Explode(bool delayTick) {
             }
         }
         if (m_bCone) {
-            const CPosition to{target->m_pos.x - m_pos.x, int32_t(Stretch(target->m_pos.y) - Stretch(m_pos.y))};
+            const CPosition to{target->m_pos.x - m_pos.x,
+                               int32_t(StretchY(target->m_pos.y) - StretchY(m_pos.y))};
             const bool inside = m_nConeWidth > 180 ? !VectorWithinAngle(to, uint16_t(360 - m_nConeWidth),
                                                                         CPosition{-aim.x, -aim.y})
                                                    : VectorWithinAngle(to, m_nConeWidth, aim);
@@ -449,9 +448,10 @@ bool CMissileArea::ExplodeRectangle() {
         const CGameEntity* source = FindObjectById(m_nSourceId);
         const CPosition from = m_pos;
         const CPosition to = source != nullptr ? source->m_pos : m_pos;
-        const int16_t d = GetDirection(CPosition{from.x, int32_t(Stretch(from.y))}, CPosition{to.x, int32_t(Stretch(to.y))});
+        const int16_t d =
+            GetDirection(CPosition{from.x, int32_t(StretchY(from.y))}, CPosition{to.x, int32_t(StretchY(to.y))});
         if (source != nullptr) {
-            for (CPosition& c : corners) c.y = int32_t(Stretch(c.y));
+            for (CPosition& c : corners) c.y = int32_t(StretchY(c.y));
             RotatePoints(corners, 4, int32_t(d) * 45 / 2);
         }
         for (int i = 0; i < 4; ++i) m_aCorners[i] = CPosition{corners[i].x + m_nTargetX, corners[i].y + m_nTargetY};

@@ -29,8 +29,8 @@
 #include "projectiles/projectile_file.h"
 #include "rules/duskmantle.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_particles.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/game_particles.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 
@@ -42,8 +42,6 @@ constexpr int kTrailCount = 15;
 constexpr int32_t kAboveHeight = 960;
 // The impact visual stands this far below the point of arrival.
 constexpr int32_t kImpactDrop = 90;
-
-int64_t Stretch(int64_t y) { return y * 4 / 3; }
 
 int32_t MaxTextureHeight() {
     int width = CCellImage::kMaxFrameSize, height = CCellImage::kMaxFrameSize;
@@ -242,8 +240,8 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
     SetPosition(start.x, start.y);
     m_nTargetX = aim.x;
     m_nTargetY = aim.y;
-    m_nDirection = uint16_t(GetDirection(CPosition{start.x, int32_t(Stretch(start.y))},
-                                         CPosition{aim.x, int32_t(Stretch(aim.y))}));
+    m_nDirection = uint16_t(GetDirection(CPosition{start.x, int32_t(StretchY(start.y))},
+                                         CPosition{aim.x, int32_t(StretchY(aim.y))}));
     m_bArrived = 0;
 
     if (m_nExtFlags & kExtStartAtTarget) {
@@ -254,7 +252,7 @@ void CMissileBam::Launch(CGameArea* area, int32_t sourceId, int32_t targetId, in
         return;
     }
     if (m_nExtFlags & kExtStraight) {
-        const int64_t dx = int64_t(aim.x) - start.x, dy = Stretch(aim.y) - Stretch(start.y);
+        const int64_t dx = int64_t(aim.x) - start.x, dy = StretchY(aim.y) - StretchY(start.y);
         const int64_t d = std::llround(std::sqrt(double(dx * dx + dy * dy)));
         if (d == 0) {
             m_nTicksLeft = 0;
@@ -319,7 +317,7 @@ bool CMissileBam::IsSourceReady() {
 // ---- flight ----
 
 void CMissileBam::SteerTowards(int32_t x, int32_t y) {
-    const int64_t ownY = Stretch(m_pos.y), toY = Stretch(y);
+    const int64_t ownY = StretchY(m_pos.y), toY = StretchY(y);
     m_nDirection = uint16_t(GetDirection(CPosition{m_pos.x, int32_t(ownY)}, CPosition{x, int32_t(toY)}));
     const int64_t dx = int64_t(x) - m_pos.x, dy = toY - ownY;
     const int64_t d = int64_t(std::sqrt(double(dx * dx + dy * dy)) + 0.5);

@@ -6,7 +6,7 @@
 #include "media/image/bitmap_image.h"
 #include "media/image/color_palette.h"
 #include "projectiles/missile.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CCellImage;
 class CVelmora;

@@ -16,8 +16,7 @@
 #include "projectiles/missile_launch.h"
 #include "projectiles/missile_strength.h"
 #include "projectiles/projectile_file.h"
-#include "projectiles/special/missile_ice_knife.h"
-#include "projectiles/special/missile_visual_shot.h"
+#include "projectiles/special/missile_charged_missiles.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "script/id_table.h"
@@ -82,44 +81,78 @@ struct SHardCodedMissile {
     MakeMissile m_make;
 };
 
-// The numbers built in the program, ascending. A number of the hard-coded range without a row here
-// has no class of its own yet and goes on to the lists, as a failed construction does.
+// The numbers built in the program, by family: each family's rows under its line (the spell
+// visuals' families are the files of projectiles/special/, docs/architecture.md), in any order. A
+// number of the hard-coded range without a row has no class of its own yet and goes on to the
+// lists, as a failed construction does.
 constexpr auto kHardCoded = std::to_array<SHardCodedMissile>({
+    // missile_instant.h, missile_strength.h: 1, 204, 223, 226, 228, 263, 287-289
     {1, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileInstant(); }},
-    {79, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileBam(CResourceName("SPFIREBL")); }},
     {204, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileTaunt(); }},
-    {221, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileIceKnife(CResourceName("S025PROJ")); }},
     {223, [](CGameEntity*, uint16_t value) -> CMissile* { return new CMissileStrengthBoost(value); }},
     {226, MakeSpellLevelCarrier},
-    {227, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("S045FMSL")); }},
     {228, [](CGameEntity*, uint16_t value) -> CMissile* { return new CMissileStrengthRaise(value); }},
-    {247, MakeEnemyBurst},
-    {256, MakeTravelBurst},
-    {257, MakeTravelBurst},
     {263, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileRolledStrike(); }},
-    {281, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("FRBLGREN")); }},
     {287, [](CGameEntity*, uint16_t value) -> CMissile* { return new CMissileStrengthDrain(value); }},
     {288, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileRolledTouch(); }},
     {289, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileCreatureTouch(); }},
+    // missile_area.h, built from a name: 247, 256, 257
+    {247, MakeEnemyBurst},
+    {256, MakeTravelBurst},
+    {257, MakeTravelBurst},
+    // special/missile_in_place_visuals.h: 45, 66, 67, 119-148, 195-203, 242, 255
+    // special/missile_cone_sprays.h: 22, 25, 26, 79, 97, 243
+    {79, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileBam(CResourceName("SPFIREBL")); }},
+    // special/missile_curving.h: 39, 68-78, 205, 224, 225
+    // special/missile_beams.h: 191
+    // special/missile_comet.h: 189
+    // special/missile_bounce_bolt.h: 81-91
+    // special/missile_orb_and_raising.h: 24, 268, 279
+    // special/missile_cinematic_strikes.h: 241, 253, 260, 261
+    // special/missile_area_images.h: 235-237, 240, 259, 264, 269, 278
+    // special/missile_dim_door.h: 110
+    // special/missile_abyss.h: 234
+    // special/missile_cinematic_spells.h: 244, 301
+    // special/missile_gate.h: 254
+    // special/missile_blade_ring_and_chain.h: 232, 246
+    // special/missile_storm_cloud.h: 230
+    // special/missile_fire_ring.h: 270
+    // special/missile_bolt_storm.h: 250
+    // special/missile_bombardments.h: 233, 239, 280
+    // special/missile_spell_scenes.h: 231, 248, 251, 252, 265
+    // special/missile_meteor_storm_and_rune.h: 249, 300
+    // special/missile_charged_missiles.h: 221, 227, 281
+    {221, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileIceKnife(CResourceName("S025PROJ")); }},
+    {227, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("S045FMSL")); }},
+    {281, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileVisualShot(CResourceName("FRBLGREN")); }},
+    // special/missile_fire_ice_ball.h: 245
+    // special/missile_conjured_weapon.h: 238
+    // special/missile_orbit_sphere_and_globe.h: 229, 266
+    // special/missile_swarms_and_area_hold.h: 216-219, 222
 });
-static_assert(std::is_sorted(kHardCoded.begin(), kHardCoded.end(),
-                             [](const SHardCodedMissile& a, const SHardCodedMissile& b) {
-                                 return a.m_nNumber < b.m_nNumber;
-                             }));
+
+constexpr bool NumbersUnique() {
+    for (size_t a = 0; a < kHardCoded.size(); ++a)
+        for (size_t b = a + 1; b < kHardCoded.size(); ++b)
+            if (kHardCoded[a].m_nNumber == kHardCoded[b].m_nNumber) return false;
+    return true;
+}
+static_assert(NumbersUnique(), "a hard-coded projectile number has two rows");
 
 constexpr uint16_t kVisualFireball = 79;
 constexpr uint16_t kLastHardCoded = 301;
 
 CMissile* MakeHardCoded(uint16_t n, CGameEntity* source, uint16_t value) {
     if (n < 1 || n > kLastHardCoded) return nullptr;
-    const auto* row = std::lower_bound(kHardCoded.begin(), kHardCoded.end(), n,
-                                       [](const SHardCodedMissile& r, uint16_t number) { return r.m_nNumber < number; });
-    return row != kHardCoded.end() && row->m_nNumber == n ? row->m_make(source, value) : nullptr;
+    const auto* row = std::find_if(kHardCoded.begin(), kHardCoded.end(),
+                                   [n](const SHardCodedMissile& r) { return r.m_nNumber == n; });
+    return row != kHardCoded.end() ? row->m_make(source, value) : nullptr;
 }
 
-// A BAM resource's class is chosen by the first of its extended flags 0x80 (BAM column), 0x400
-// (curving volley), 0x4000 (beam) and 0x20 (curving missile); none of those classes exists yet, so
-// each flies as the BAM projectile of the record meanwhile.
+// A BAM resource's class is chosen by the first of its extended flags 0x80 (BAM column,
+// special/missile_in_place_visuals.h), 0x400 (curving volley, special/missile_curving.h), 0x4000
+// (beam, special/missile_beams.h) and 0x20 (curving missile, special/missile_curving.h); none of
+// those classes exists yet, so each flies as the BAM projectile of the record meanwhile.
 CMissile* MakeBamFromRecord(const CProjectileFile& record) { return new CMissileBam(record); }
 
 // The class a projectile resource's type word chooses; null for an unknown type.

@@ -12,6 +12,9 @@ class CGameSprite;
 // The creature an object is, or nullptr for every other kind and for none.
 CGameSprite* CreatureOf(CGameEntity* object);
 
+// A vertical distance stretched by 4/3, undoing the view's foreshortening.
+constexpr int64_t StretchY(int64_t y) { return y * 4 / 3; }
+
 // The squared distance with the vertical foreshortening undone (dy stretched by 4/3).
 int64_t CorrectedDistance(const CPosition& a, const CPosition& b);
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "resources/resource.h"
-#include "resources/resource_name.h"
+#include "resources/objects/resource.h"
+#include "resources/names/resource_name.h"
 
 // A projectile resource (type 1021) as the projectiles read it: the header every type has, the
 // section of the drawn types (2 and 3) and the section of the area projectile (3), in one record of

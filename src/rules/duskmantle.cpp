@@ -6,7 +6,7 @@
 
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

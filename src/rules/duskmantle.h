@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "creature/casting/usable_ability.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/script_action.h"
 
 class CGameArea;

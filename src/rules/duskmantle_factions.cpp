@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "creature/game_sprite.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 

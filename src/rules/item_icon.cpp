@@ -8,7 +8,7 @@
 #include "media/text/font.h"
 #include "media/text/text_rect.h"
 #include "media/video/render.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "media/sound/sound_sample.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/item_file.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

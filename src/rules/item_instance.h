@@ -8,7 +8,7 @@
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/stored_item_record.h"
 
 class CActiveEffect;

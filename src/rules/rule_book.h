@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "resources/text/text_table.h"
 #include "rules/item_slot_group.h"
 #include "rules/rule_book_tables.h"
@@ -125,6 +126,9 @@ public:
     uint32_t GetClassTitleMixed(int classId, uint32_t kit, uint32_t flags, CTextString& out,
                                 const CGameSprite* creature) const;
     bool IsFallenClass(int classId, uint32_t kit) const;
+    // How far a raise by class (opcode 15, mode 3) may go for the class: column "VALUE" of
+    // "ABRAISE" at the class's row, the table's default value outside it.
+    int32_t GetAbilityRaiseRange(int classId) const;
 
     static int32_t GetAlignmentNameStrref(int alignment);
     static int32_t GetAlignmentDescriptionStrref(int alignment);
@@ -413,7 +417,15 @@ public:
     // The text of a string reference from the game's string table; empty without one.
     CTextString FetchText(int32_t reference) const;
 
+    // The tables the constructor found but could not read, or found empty ("XPLEVEL.2da is
+    // empty"): the rules need them, so a start-up that meets one ends. A table that is not there
+    // at all is not among them, nor one that reads but holds nonsense.
+    const std::vector<std::string>& GetTableFaults() const { return m_tableFaults; }
+
 private:
+    // Notes a fault of a table the constructor loaded.
+    void NoteTableLoad(ETableLoad load, const char* name, int type);
+
     // The "CLASTEXT" number family: column of the first row that matches (class, kit, variant).
     int32_t FindClassTextCell(int column, int classId, uint32_t kit, uint32_t flags,
                               bool retryWithoutKit) const;
@@ -439,4 +451,5 @@ private:
                               std::vector<CResourceName>* resources) const;
 
     CRuleBookGame* m_pGame;
+    std::vector<std::string> m_tableFaults;
 };

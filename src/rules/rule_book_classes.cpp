@@ -345,6 +345,10 @@ bool CRuleBook::IsFallenClass(int classId, uint32_t kit) const {
     return m_tabFALLEN.GetAt("FALLEN", GetClassRowName(classId, kit)) == "1";
 }
 
+int32_t CRuleBook::GetAbilityRaiseRange(int classId) const {
+    return TextToInt(m_tabABRAISE.GetAt("VALUE", GetClassRowName(classId, kNoKit)));
+}
+
 // ---- alignments and gender ----
 
 int32_t CRuleBook::GetAlignmentNameStrref(int alignment) {

@@ -5,7 +5,7 @@
 
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CGameArea;
 class CGameSprite;

@@ -1,5 +1,8 @@
 // Item-slot groups and the small item tables: item-type sounds and slots, item-use rules, excluded
 // items, random treasure, special items, steal slots and store prices.
+#include <algorithm>
+#include <cstdint>
+
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "rules/rule_book.h"
@@ -145,8 +148,12 @@ int32_t CRuleBook::FindItemSpecRow(const CResourceName& name, uint32_t mask) con
 
 int32_t CRuleBook::GetStealSlotValue(int row) const { return TextToInt(m_tabSLTSTEAL.GetAtIndex(0, row)); }
 
+// Worked wide and signed: modifiers that add up below zero lower the price to nothing instead of
+// wrapping into a huge one, and a large product saturates instead of wrapping.
 void CRuleBook::ApplyStorePriceModifiers(int charisma, int reputation, uint32_t& price) const {
-    const int32_t r = TextToInt(m_tabREPMODST.GetAtIndex(reputation - 1, 0));
-    const int32_t c = TextToInt(m_tabCHRMODST.GetAtIndex(charisma - 1, 0));
-    price = uint32_t(uint32_t(r) + uint32_t(c)) * price / 100u;
+    const int64_t r = TextToInt(m_tabREPMODST.GetAtIndex(reputation - 1, 0));
+    const int64_t c = TextToInt(m_tabCHRMODST.GetAtIndex(charisma - 1, 0));
+    int64_t product = 0;
+    if (__builtin_mul_overflow(r + c, int64_t(price), &product)) product = r + c < 0 ? INT64_MIN : INT64_MAX;
+    price = uint32_t(std::clamp<int64_t>(product / 100, 0, UINT32_MAX));
 }

@@ -8,7 +8,7 @@
 
 
 #include "platform/engine_log.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
@@ -19,6 +19,14 @@ namespace {
 
 constexpr int kStoreType = 1014;
 constexpr uint32_t kTicksPerHour = 4500;
+
+// value x percent / 100 at the store's floor (1 gold, nothing for a container), saturating at the
+// largest price rather than wrapping.
+uint32_t StorePrice(uint64_t value, uint64_t percent, bool container) {
+    uint64_t product = 0;
+    const uint64_t answer = __builtin_mul_overflow(value, percent, &product) ? UINT64_MAX : product / 100;
+    return uint32_t(std::clamp<uint64_t>(answer, container ? 0 : 1, UINT32_MAX));
+}
 
 uint32_t GameTime() {
     const CRuleBook* rules = GetActiveRuleBook();
@@ -334,9 +342,7 @@ uint32_t CShop::GetSellPrice(const CItemInstance& item, int charisma, int reputa
     if (const CRuleBook* rules = GetActiveRuleBook())
         rules->ApplyStorePriceModifiers(charisma, (GetHeader(store_file::kFlags) & kFlagNoReputation) ? 10 : reputation,
                                         markup);
-    const uint64_t answer = value * markup / 100;
-    const uint64_t least = GetStoreType() == kContainerType ? 0 : 1;
-    return uint32_t(std::min<uint64_t>(std::max(answer, least), UINT32_MAX));
+    return StorePrice(value, markup, GetStoreType() == kContainerType);
 }
 
 uint32_t CShop::GetBuyPrice(const CItemInstance& item) const {
@@ -359,8 +365,11 @@ uint32_t CShop::GetBuyPrice(const CItemInstance& item) const {
             }
             n += item.IsStackable() ? int64_t(std::max<uint16_t>(e.m_nUsage[0], 1)) * e.m_nCount : e.m_nCount;
         }
-        // The depreciation stops at the floor rate; it never wraps into a huge rate.
-        rate = infinite ? floor : std::max(floor, int64_t(markup) - n * int64_t(GetHeader(store_file::kDepreciation)));
+        // The depreciation stops at the floor rate; it never wraps into a huge rate, however many
+        // units are in stock and however steep the depreciation is.
+        int64_t lost = 0;
+        if (__builtin_mul_overflow(n, int64_t(GetHeader(store_file::kDepreciation)), &lost)) lost = INT64_MAX;
+        rate = infinite ? floor : std::max(floor, int64_t(markup) - lost);
     }
     uint64_t value = price;
     if (!item.IsStackable()) {
@@ -375,7 +384,5 @@ uint32_t CShop::GetBuyPrice(const CItemInstance& item) const {
         }
         if (all) value = price * now / all;
     }
-    const uint64_t answer = value * uint64_t(std::max<int64_t>(rate, 0)) / 100;
-    const uint64_t least = GetStoreType() == kContainerType ? 0 : 1;
-    return uint32_t(std::min<uint64_t>(std::max(answer, least), UINT32_MAX));
+    return StorePrice(value, uint64_t(std::max<int64_t>(rate, 0)), GetStoreType() == kContainerType);
 }

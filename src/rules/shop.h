@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/store_file.h"
 
 class CItemInstance;

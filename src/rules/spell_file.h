@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CActiveEffect;
 class CByteReader;

@@ -6,7 +6,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "world/objects/game_entity.h"

@@ -8,7 +8,7 @@
 
 #include "core/types/pointer_list.h"
 #include "effects/active_effect.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/object_specifier.h"
 
 // The typed lists of the creature statistic block and their records. Each list owns its elements

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteReader;
 class CByteWriter;

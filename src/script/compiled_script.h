@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/script_action.h"
 #include "script/script_trigger.h"
 

@@ -1,7 +1,7 @@
 // A compiled script read from its resource; the text reader (compiled_script_text.cpp) needs no
 // catalog.
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "script/compiled_script.h"
 
 std::unique_ptr<CCompiledScript> CCompiledScript::CCompiledScriptFromResource(const CResourceName& name) {

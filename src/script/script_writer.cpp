@@ -8,7 +8,7 @@
 
 #include "core/files/disk_file.h"
 #include "core/types/text_scan.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "script/script_text.h"

@@ -13,7 +13,7 @@
 #include "media/text/font.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "media/image/resource_texture_page.h"
 #include "ui/menu_system.h"
 #include "ui/menus/ui_menu.h"

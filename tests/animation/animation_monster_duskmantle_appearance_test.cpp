@@ -15,7 +15,7 @@
 #include "game/game_options.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "screens/panels/screen_inventory.h"

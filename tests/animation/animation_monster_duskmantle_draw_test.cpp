@@ -25,7 +25,7 @@
 #include "media/video/display_mode.h"
 #include "animation/range_colors_script.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_fixture.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"

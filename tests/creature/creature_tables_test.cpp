@@ -21,7 +21,7 @@
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/item_instance.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

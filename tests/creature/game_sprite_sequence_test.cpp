@@ -15,7 +15,7 @@
 #include "media/sound/sound_mixer.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

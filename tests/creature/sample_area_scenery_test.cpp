@@ -23,7 +23,7 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog_fixture.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 #include "world/paths/path_search.h"

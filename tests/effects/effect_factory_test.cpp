@@ -5,6 +5,17 @@
 
 #include "core/app/engine_mode.h"
 #include "effects/effect_classes.h"
+#include "effects/opcodes/effect_ability_modifiers.h"
+#include "effects/opcodes/effect_damage.h"
+#include "effects/opcodes/effect_death.h"
+#include "effects/opcodes/effect_hit_points.h"
+#include "effects/opcodes/effect_life_transfer.h"
+#include "effects/opcodes/effect_state_flags.h"
+#include "effects/opcodes/effect_state_overlays.h"
+#include "effects/opcodes/effect_statistic_modifiers.h"
+#include "effects/opcodes/effect_summons.h"
+#include "effects/opcodes/effect_travelling_visuals.h"
+#include "effects/opcodes/effect_upper_statistic_modifiers.h"
 #include "effects/effects_fixture.h"
 #include "rules/stat_lists.h"
 

@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/effect_services.h"
 #include "effects/effects_fixture.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"

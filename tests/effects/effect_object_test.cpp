@@ -16,6 +16,8 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_classes.h"
+#include "effects/opcodes/effect_ability_modifiers.h"
+#include "effects/opcodes/effect_life_transfer.h"
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
 #include "effects/effects_fixture.h"

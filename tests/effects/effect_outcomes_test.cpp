@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_damage.h"
 #include "effects/effect_services.h"
 #include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"
@@ -24,7 +24,7 @@
 #include "messages/world/message_script_state.h"
 #include "messages/world/message_set_variable.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
@@ -33,8 +33,8 @@
 #include "messages/creature/message_add_effect.h"
 #include "messages/creature/message_sprite_state.h"
 #include "media/image/cell_image.h"
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/visual_effect_writer.h"
@@ -464,6 +464,35 @@ TEST_F(EffectOutcomes, FeedbackOfTheCharmAndTheMatchTests) {
         EXPECT_EQ(lines[0]->m_nTextRef, c.text);
     }
     m_target->m_timedEffects.DeleteAll();
+}
+
+// Parameter 2 names what of the creature parameter 1 is compared with, the power the sense; 12 is
+// the creature-file byte at 0x8F (the faction), not the byte at 0x7B beside the luck.
+TEST_F(EffectOutcomes, TheIdentityMatchComparesTheFieldParameterTwoNames) {
+    m_target->m_objectSpecifier.m_EA = 128;
+    m_target->m_objectSpecifier.m_race = 4;
+    m_target->m_storedStats.m_nFaction = 7;
+    m_target->m_storedStats.m_nStoredStatByte = 3;
+    struct {
+        const char* what;
+        int32_t param1, param2, power;
+        bool matches;
+    } const cases[] = {
+        {"the faction byte", 7, 12, 1, true},
+        {"not the byte at 0x7B", 3, 12, 1, false},
+        {"the faction byte, sense turned", 7, 12, 0, false},
+        {"the byte at 0x7B, sense turned", 3, 12, 0, true},
+        {"the whole parameter against the byte", 0x107, 12, 1, false},
+        {"EA", 128, 2, 1, true},
+        {"race", 5, 4, 1, false},
+        {"an unknown field is a mismatch", 7, 13, 1, false},
+        {"an unknown field, sense turned", 7, 13, 2, true},
+    };
+    for (const auto& c : cases) {
+        const std::unique_ptr<CActiveEffect> test = Effect(319, c.param1, c.param2);
+        test->m_body.m_nPower = c.power;
+        EXPECT_EQ(test->TargetMatchesIdsValue(*m_target), c.matches) << c.what;
+    }
 }
 
 TEST_F(EffectOutcomes, ADeathTellsTheKillerTheWitnessesAndTheCounters) {

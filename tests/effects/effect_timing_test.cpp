@@ -7,7 +7,6 @@
 #include "core/app/engine_mode.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effects_fixture.h"
 #include "game/object_id_table.h"

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
+#include "core/types/random.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_timer.h"
 #include "effects/effects_fixture.h"
 #include "rules/creature_stats.h"
+#include "rules/rule_book.h"
 #include "rules/stat_lists.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -26,7 +27,7 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 #include "writers/image_writers.h"
 #include "writers/creature_writer.h"
 
@@ -391,6 +392,41 @@ TEST_F(FirstBlock, ArmourAttacksAndAbilitiesFollowTheirRules) {
     }
 }
 
+// Opcode 15 in mode 3 raises the stored dexterity once by 1 + rand() % the class's range, never
+// past 20, and goes; a value above 20 is left as it is.
+TEST_F(FirstBlock, ARaiseByClassRollsOnceWithinTheClassRangeUpToTwenty) {
+    Game().GetRuleBook().m_tabABRAISE.ParseText("2DA V1.0\n0\n        VALUE\nFIGHTER 3\nMAGE    1\n");
+    struct {
+        const char* what;
+        uint8_t classId;
+        uint8_t dexterity;
+        int32_t raised;  // the stored dexterity afterwards; 0: 1 + the first roll % 3 more
+    } const cases[] = {
+        {"a fighter rolls within its range", 2, 14, 0},
+        {"the raise stops at 20", 2, 19, 20},
+        {"20 stays 20", 2, 20, 20},
+        {"above 20 nothing changes", 2, 22, 22},
+        {"a range of one raises by one", 1, 14, 15},
+        {"a class without a row raises by one", 4, 14, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGameSprite& creature = Made();
+        creature.m_objectSpecifier.m_class = creature.m_storedSpecifier.m_class = creature.m_secondSpecifier.m_class =
+            c.classId;
+        creature.m_storedStats.m_nDEX = c.dexterity;
+        Recompute(creature);
+        EngineSeed(7);
+        const int32_t expected = c.raised != 0 ? c.raised : c.dexterity + 1 + EngineRand() % 3;
+        EngineSeed(7);
+        Give(creature, 15, 0, 3, 1);
+        Recompute(creature);
+        EXPECT_EQ(Stored(creature, kStatDexterity), expected);
+        EXPECT_EQ(int16_t(creature.GetActiveStats().GetStat(kStatDexterity)), expected);
+        EXPECT_FALSE(creature.m_timedEffects.ContainsOpcode(15)) << "a permanent raise goes";
+    }
+}
+
 TEST_F(FirstBlock, ACharmNeedsItsGeneralAndKeepsTheCharmersSide) {
     // A mismatching General: nothing happens and the effect stays.
     CGameSprite& wolf = Made(128, 1);
@@ -559,7 +595,7 @@ TEST_F(FirstBlock, TheArrivalMarksSetTheirFlagStatisticsWithoutAWord) {
     }
 }
 
-TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRange) {
+TEST_F(FirstBlock, ResistancesSaturateInTheirStoredByteAndPercentStatisticsStayInRange) {
     struct Case {
         const char* name;
         uint16_t opcode;
@@ -573,7 +609,8 @@ TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRan
     const Case cases[] = {
         {"a temporary set of 200 reads the upper bound", 27, 200, 1, 0, -1, 17, 150, -1},
         {"a permanent set of 100 stores 100", 27, 100, 1, 1, -1, 17, 100, 100},
-        {"a permanent add of 100 to 100 wraps to -56", 27, 100, 0, 1, 100, 17, -56, -56},
+        // The signed stored byte saturates: a strong resistance raised never wraps into a weakness.
+        {"a permanent add of 100 to 100 stops at 127", 27, 100, 0, 1, 100, 17, 127, 127},
         {"fire resistance adds into the bonus block", 30, 25, 0, 0, -1, 14, 25, 0},
         {"magic resistance 50 % of 40 reads 20", 85, 50, 2, 0, 40, 20, 20, 40},
         {"fatigue set to 0 for good", 93, 0, 1, 1, 60, 30, 0, 0},

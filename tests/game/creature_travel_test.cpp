@@ -15,7 +15,7 @@
 #include "game/object_id_table.h"
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/front_end/vastel_projector.h"
 #include "rules/rule_book.h"

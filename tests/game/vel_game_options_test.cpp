@@ -13,9 +13,9 @@ extern "C" {
 #include "support/temp_dir.h"
 #include "core/settings/options_store.h"
 #include "game/game_fixture.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "messages/session/multiplayer_messages.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/global_script_functions.h"
 #include "ui/script_calls/ui_script_file.h"
@@ -276,7 +276,7 @@ TEST_F(GameOptionsTest, TheHostTakesDefaultPermissionsOfExactlyEightCharacters) 
     CMultiplayerSettings& settings = Game().m_multiplayerSettings;
     const auto permissions = [&] {
         std::string text;
-        for (int i = 0; i < CPlayerPermissions::kPermissionCount; ++i) text += char('0' + settings.GetPermission(-1, i));
+        for (uint8_t stored : settings.m_defaultPermissions.m_permissions) text += char('0' + stored);
         return text;
     };
     SetOption("Multiplayer", "Default Permissions", "10100101");

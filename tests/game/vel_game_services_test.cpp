@@ -18,7 +18,7 @@
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/shop.h"

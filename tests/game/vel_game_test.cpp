@@ -21,9 +21,9 @@
 #include "script/id_table.h"
 #include "script/script_compiler.h"
 #include "support/log_capture.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "creature/casting/creature_spells.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "writers/item_writer.h"
 
 namespace {

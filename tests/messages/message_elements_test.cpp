@@ -11,7 +11,7 @@
 #include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/item_instance.h"
 #include "script/object_specifier.h"
 #include "script/script_action.h"

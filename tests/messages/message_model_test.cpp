@@ -9,7 +9,7 @@
 #include "messages/world/message_add_party_gold.h"
 #include "messages/display/message_display_text.h"
 #include "messages/session/message_remove_familiar_choice.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "support/test_paths.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "writers/creature_writer.h"
 
 extern "C" {

@@ -17,8 +17,8 @@
 #include "projectiles/projectile_fixture.h"
 #include "projectiles/missile_bam.h"
 #include "rules/creature_stats.h"
-#include "world/objects/game_particles.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/game_particles.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace test {
 namespace {

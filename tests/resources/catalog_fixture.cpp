@@ -14,7 +14,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/dlc_registry.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/test_paths.h"
 

@@ -2,9 +2,11 @@
 // limits, reading by id, the fields part as sent between peers, and assignment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <span>
 #include <sstream>
 
 #include "core/app/engine_mode.h"
@@ -427,9 +429,8 @@ TEST_F(StatsTest, AssignCopiesFieldsRecordsAndListsByTheirRules) {
     source.m_attackProperties.Add(attack);
 
     CCreatureStats copy;
-    copy.m_nRecord10a[9] = -1;
-    copy.m_nRecord20c[18] = -2;
-    copy.m_nRecord20c[19] = -3;
+    for (int32_t* record : {copy.m_nRecord10a, copy.m_nRecord10b}) std::fill_n(record, 10, -1);
+    for (int32_t* record : {copy.m_nRecord20a, copy.m_nRecord20b, copy.m_nRecord20c}) std::fill_n(record, 20, -1);
     copy.m_protections.Add(new CProtectionRecord());
     copy.Assign(source);
 
@@ -437,11 +438,18 @@ TEST_F(StatsTest, AssignCopiesFieldsRecordsAndListsByTheirRules) {
     EXPECT_EQ(copy.GetStat(34), 12);
     EXPECT_EQ(copy.GetStat(202), 0);
     EXPECT_STREQ(copy.m_resources[0].GetText(), "RES1");
-    EXPECT_EQ(copy.m_nRecord10a[8], 108);
-    EXPECT_EQ(copy.m_nRecord10a[9], -1);
-    EXPECT_EQ(copy.m_nRecord20c[17], 217);
-    EXPECT_EQ(copy.m_nRecord20c[18], -2);
-    EXPECT_EQ(copy.m_nRecord20c[19], -3);
+    // Every per-level record whole: spell level 9's values (the last ones) are copied too.
+    const struct {
+        const char* what;
+        std::span<const int32_t> values;
+        int32_t first;
+    } records[] = {
+        {"level immunity", copy.m_nRecord10a, 100},  {"level rebound", copy.m_nRecord10b, 100},
+        {"counted rebound", copy.m_nRecord20a, 200}, {"counted immunity", copy.m_nRecord20b, 200},
+        {"record 21", copy.m_nRecord20c, 200},
+    };
+    for (const auto& r : records)
+        for (size_t i = 0; i < r.values.size(); ++i) EXPECT_EQ(r.values[i], r.first + int32_t(i)) << r.what << " " << i;
     EXPECT_EQ(copy.m_nKeptValues[15], 5);
     EXPECT_EQ(copy.m_nKeptValues2[1], 6);
     EXPECT_EQ(copy.m_nConstructionValue, 0);

@@ -7,7 +7,7 @@ extern "C" {
 }
 
 #include "core/app/engine_mode.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_fixture.h"
 #include "rules/duskmantle.h"
 #include "rules/duskmantle_fixture.h"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "core/app/engine_mode.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/items_fixture.h"
 

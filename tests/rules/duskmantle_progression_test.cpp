@@ -9,7 +9,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/records/creature_base_stats.h"
 #include "effects/active_effect.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_fixture.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"

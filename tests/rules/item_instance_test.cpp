@@ -11,7 +11,7 @@
 #include "media/sound/sound_sample.h"
 #include "rules/items_fixture.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/item_instance.h"
 
 namespace {

@@ -139,8 +139,8 @@ TEST_F(ItemRulesTest, StorePricesScaleByReputationAndCharisma) {
     std::string labels;
     for (int i = 1; i <= 20; ++i) {
         labels += std::to_string(i) + " ";
-        rep += " " + std::to_string(i == 10 ? 90 : 100 + i);
-        cha += " " + std::to_string(i == 12 ? 10 : i);
+        rep += " " + std::to_string(i == 10 ? 90 : i == 20 ? -100 : 100 + i);
+        cha += " " + std::to_string(i == 12 ? 10 : i == 20 ? -30 : i);
     }
     Table("REPMODST", "0", labels, {rep});
     Table("CHRMODST", "0", labels, {cha});
@@ -155,7 +155,12 @@ TEST_F(ItemRulesTest, StorePricesScaleByReputationAndCharisma) {
         {12, 0, 200, 20},   // no column for reputation 0: the default value 0
         {25, 25, 200, 0},
         {12, 10, 3, 3},
-        {12, 10, 0xFFFFFFFFu, 42949671u},  // the product wraps in 32 bits
+        {12, 10, 0xFFFFFFFFu, 0xFFFFFFFFu},  // worked wide: the product does not wrap
+        {1, 1, 0xFFFFFFFFu, 0xFFFFFFFFu},    // 102 % of the largest price stops there
+        {20, 20, 200, 0},                    // -100 and -30: below zero is nothing, not 4294967166 %
+        {1, 20, 200, 0},                     // 1 - 100
+        {20, 10, 200, 120},                  // 90 - 30
+        {20, 19, 200, 178},                  // 119 - 30
     };
     for (const SCase& c : cases) {
         uint32_t price = c.price;

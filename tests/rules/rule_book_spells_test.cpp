@@ -3,7 +3,7 @@
 
 #include "core/app/engine_mode.h"
 #include "rules/creature_fixture.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rules_fixture.h"
 
 namespace {

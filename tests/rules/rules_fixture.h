@@ -10,7 +10,7 @@
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"
 #include "game/object_id_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace test {
 

@@ -390,6 +390,40 @@ TEST_F(ShopTest, PricesAndWhatTheStoreBuys) {
     EXPECT_FALSE(special.WillBuyItem(sword));
 }
 
+// Modifiers that add up below zero, stock and depreciation at the ends of their fields: every
+// price stays at the store's floor or above and none wraps round into a fortune.
+TEST_F(ShopTest, PricesStayAtTheFloorAndNeverWrap) {
+    Table("REPMODST", "0", "1 2", {"0 -100 50"});
+    Table("CHRMODST", "0", "1 2", {"0 -30 50"});
+    Store("PLAIN", MakeStore(1, 100, 50, 10));
+    Store("POCKET", MakeStore(CShop::kContainerType, 100, 50, 0));
+    CStoreFileContents glutted = MakeStore(1, 100, 50, 0xFFFFFFFFu);
+    glutted.m_stock = {Entry("SWORD", 0xFFFFFFFFu)};
+    Store("GLUTTED", glutted);
+    CStoreFileContents heaped = MakeStore(1, 100, 50, 0xFFFFFFFFu);
+    heaped.m_stock = {Entry("ARROW", 0xFFFFFFFFu, 0xFFFF)};
+    Store("HEAPED", heaped);
+    BuildActive();
+    CShop plain, pocket, glut, heap;
+    plain.LoadFromResource(CResourceName("PLAIN"));
+    pocket.LoadFromResource(CResourceName("POCKET"));
+    glut.LoadFromResource(CResourceName("GLUTTED"));
+    heap.LoadFromResource(CResourceName("HEAPED"));
+    CItemInstance& sword = Make("SWORD");
+    struct {
+        const char* what;
+        uint32_t price, expected;
+    } const cases[] = {
+        {"-100 and -30: the floor of 1", plain.GetSellPrice(sword, 1, 1), 1},
+        {"-100 and 50: still below zero", plain.GetSellPrice(sword, 2, 1), 1},
+        {"a container's floor is nothing", pocket.GetSellPrice(sword, 1, 1), 0},
+        {"50 and 50 ask the sell markup", plain.GetSellPrice(sword, 2, 2), 100},
+        {"more units than the depreciation can take", glut.GetBuyPrice(sword), 20},
+        {"as many stacks of the most units", heap.GetBuyPrice(Make("ARROW", 20)), 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.price, c.expected) << c.what;
+}
+
 TEST_F(ShopTest, TaggingAStoreOfTheFirstFolder) {
     Store("TAGME", MakeStore(1, 100, 50, 0));
     BuildActive();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "resources/catalog_fixture.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/compiled_script.h"
 #include "script/script_compiler.h"
 #include "script/script_dump.h"

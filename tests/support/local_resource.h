@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 
 namespace test {

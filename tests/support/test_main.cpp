@@ -6,7 +6,7 @@
 #include <string>
 
 #include "media/media_resource_types.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "support/temp_dir.h"
 
 int main(int argc, char** argv) {

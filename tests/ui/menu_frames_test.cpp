@@ -14,7 +14,7 @@
 #include "media/image/image_base.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "media/image/resource_texture_page.h"
 #include "support/local_resource.h"
 #include "ui/menu_frames.h"

@@ -10,7 +10,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_door.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "writers/image_writers.h"
 
 namespace test {

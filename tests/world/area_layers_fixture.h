@@ -6,12 +6,12 @@
 #include "game/game_fixture.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_marker_layer.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace test {
 

@@ -16,7 +16,7 @@
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "screens/world/screen_world.h"
 #include "world/area_file/area_file.h"
 #include "world/area/game_area.h"

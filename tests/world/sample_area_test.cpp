@@ -21,7 +21,7 @@
 #include "media/image/resource_bitmap.h"
 #include "media/image/resource_tiles.h"
 #include "media/video/display_mode.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "resources/text/text_table.h"
 #include "screens/world/screen_world.h"
 #include "support/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include "writers/creature_writer.h"
 #include "writers/effect_writer.h"
-#include "world/objects/game_ambient_sound.h"
-#include "world/objects/game_spawn_point.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_ambient_sound.h"
+#include "world/objects/scenery/game_spawn_point.h"
+#include "world/objects/scenery/game_static_animation.h"
 
 namespace {
 

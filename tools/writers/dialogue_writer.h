@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "game/dialogue_file.h"
+#include "game/dialogue/dialogue_file.h"
 
 // Dialogue fixtures over the engine's own layout. The writer places the parts apart from the
 // canonical order the layout writes, so that a reader that assumes an order is caught: the

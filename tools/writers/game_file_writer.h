@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 
 // Game-file fixtures over the engine's own layout. MakeFixtureGameFile fills every section with
 // values that differ field by field, so that a reader that mixes two fields up is caught; the

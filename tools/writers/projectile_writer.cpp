@@ -1,7 +1,7 @@
 #include "writers/projectile_writer.h"
 
 #include "core/types/byte_writer.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "writers/sample_monster_cells.h"
 #include "writers/sample_scavenger_cells.h"
 #include "writers/tile_map_writer.h"
-#include "world/objects/game_ambient_sound.h"
+#include "world/objects/scenery/game_ambient_sound.h"
 #include "world/objects/game_door.h"
-#include "world/objects/game_spawn_point.h"
-#include "world/objects/game_static_animation.h"
-#include "world/objects/game_tiled_object.h"
+#include "world/objects/scenery/game_spawn_point.h"
+#include "world/objects/scenery/game_static_animation.h"
+#include "world/objects/scenery/game_tiled_object.h"
 #include "world/objects/game_trigger.h"
 
 namespace SampleArea {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/tile_map_layout.h"
+#include "resources/image/tile_map_layout.h"
 
 // Tile maps for fixtures and the sample installation, laid out through the engine's own records.
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 // A VVC resource of the full stored size: "VVC V1.0" and the 484-byte record.
 std::vector<uint8_t> WriteVVCFile(const CVVCRecord& record);

@@ -1,7 +1,7 @@
 #include "writers/world_map_writer.h"
 
 #include "core/types/byte_writer.h"
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 
 namespace {
 

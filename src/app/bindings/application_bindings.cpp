@@ -13,7 +13,7 @@ extern "C" {
 #include "platform/version.h"
 #include "screens/base/vastel_engine.h"
 #include "core/app/vastel_hollin.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "media/sound/sound_mixer.h"
 #include "media/video/display_mode.h"
 #include "rules/duskmantle.h"

@@ -3,7 +3,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"
 

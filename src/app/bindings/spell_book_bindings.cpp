@@ -7,7 +7,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/panels/screen_priest_spell.h"
 #include "screens/panels/screen_wiz_spell.h"
 #include "ui/bindings/class_bindings.h"

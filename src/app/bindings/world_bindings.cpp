@@ -5,7 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/world/screen_world.h"
 #include "ui/bindings/class_bindings.h"
 #include "ui/bindings/script_binding_runtime.h"

@@ -16,12 +16,12 @@
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
 #include "script/script_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "world/area/game_area.h"
 
 namespace allegiance_actions {

@@ -4,7 +4,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/drawing/name_colour_table.h"
 #include "creature/game_sprite.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"

@@ -20,7 +20,7 @@
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/world/message_script_state.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

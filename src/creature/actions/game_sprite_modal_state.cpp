@@ -19,7 +19,7 @@
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "world/area/game_area.h"

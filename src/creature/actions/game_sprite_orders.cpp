@@ -4,7 +4,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"

@@ -8,7 +8,7 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_fields.h"
@@ -21,7 +21,7 @@
 #include "messages/world/message_add_trigger.h"
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"
@@ -66,7 +66,7 @@ void MarkCharacterSlotsJoined(CVelGame& game, int32_t id) {
     CMultiplayerSettings& settings = game.m_multiplayerSettings;
     for (int slot = 0; slot < CMultiplayerSettings::kSlots; ++slot) {
         if (game.GetCharacterIdBySlot(slot) != id) continue;
-        settings.SetCharacterOwner(slot, 0);
+        settings.StoreCharacterOwner(slot, 0);
         settings.SetCharacterStatus(slot, kStatusJoined, true, false);
         settings.SetCharacterReady(slot, true, false);
     }
@@ -270,7 +270,7 @@ int16_t CGameSprite::LeaveParty() {
         SendPartyPacket();
         if (characterSlot != -1) {
             CMultiplayerSettings& settings = game->m_multiplayerSettings;
-            settings.SetCharacterOwner(characterSlot, 0);
+            settings.StoreCharacterOwner(characterSlot, 0);
             settings.SetCharacterStatus(characterSlot, kStatusLeft, true, false);
             settings.SetCharacterReady(characterSlot, false, true);
         }

@@ -19,7 +19,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

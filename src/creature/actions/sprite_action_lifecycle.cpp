@@ -15,7 +15,7 @@
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_creature_state.h"
 #include "projectiles/missile.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/spell_file.h"
 #include "screens/world/screen_world.h"

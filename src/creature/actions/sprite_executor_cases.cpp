@@ -25,7 +25,7 @@
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/types/object_base.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteReader;
 class CByteWriter;

@@ -11,7 +11,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "game/game_options.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"

@@ -3,7 +3,7 @@
 #include "creature/casting/usable_ability.h"
 #include "creature/game_sprite.h"
 #include "creature/state/creature_inventory.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/pointer_list.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // What an action-bar button invokes: a spell or innate ability (kind 1) or an item's ability
 // (kind 2); -1 none.

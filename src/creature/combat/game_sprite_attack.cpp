@@ -24,7 +24,7 @@
 #include "messages/display/message_dialogue.h"
 #include "messages/message_router.h"
 #include "projectiles/missile.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

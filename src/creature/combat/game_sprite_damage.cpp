@@ -6,7 +6,7 @@
 #include "core/app/vastel_hollin.h"
 #include "effects/effect_list.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
 #include "platform/engine_log.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"

@@ -8,7 +8,7 @@
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

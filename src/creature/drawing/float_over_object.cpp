@@ -6,7 +6,7 @@
 #include "game/object_id_table.h"
 #include "world/objects/game_entity.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

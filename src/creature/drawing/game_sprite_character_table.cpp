@@ -25,7 +25,7 @@
 #include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/item_file.h"

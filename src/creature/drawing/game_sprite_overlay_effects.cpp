@@ -8,7 +8,7 @@
 #include "messages/creature/message_visual_effect_overlay.h"
 #include "messages/message_router.h"
 #include "resources/catalog/resource_catalog.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

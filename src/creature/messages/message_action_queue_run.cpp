@@ -5,7 +5,7 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageInsertAction::Run() {
     CGameScriptedObject* target = FindScriptedObjectById(m_targetId);

@@ -2,7 +2,7 @@
 
 #include "effects/active_effect.h"
 #include "game/object_id_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageAddEffect::Run() {
     CGameEntity* target = FindObjectById(m_targetId);

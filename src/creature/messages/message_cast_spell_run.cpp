@@ -1,7 +1,7 @@
 #include "messages/creature/message_cast_spell.h"
 
 #include "game/object_id_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageCastSpellAtObject::Run() {
     if (m_targetId == -1 || m_nSpellTargetId == -1) return;

@@ -11,7 +11,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area/game_area.h"
 
 namespace {

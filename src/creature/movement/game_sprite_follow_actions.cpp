@@ -10,7 +10,7 @@
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_state.h"
 #include "messages/creature/message_sprite_update.h"

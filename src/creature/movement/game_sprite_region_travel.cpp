@@ -21,7 +21,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "messages/world/message_door.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
@@ -82,7 +82,7 @@ void ShowEngineString(CGameSprite& creature, int32_t text) {
 bool LocalMayTravel(const CVelGame& game) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return !SessionActive() || network->IsHost() ||
-           game.m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionTravel) != 0;
+           game.m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionTravel);
 }
 
 bool LiesDown(const CGameSprite& creature) {

@@ -10,7 +10,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_creature_stop.h"
 #include "messages/message_router.h"

@@ -9,7 +9,7 @@
 #include "creature/records/creature_base_stats.h"
 #include "creature/casting/creature_spells.h"
 #include "rules/stored_item_record.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteReader;
 class CByteWriter;

@@ -3,7 +3,7 @@
 
 #include "creature/game_sprite.h"
 #include "core/app/vastel_hollin.h"
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"

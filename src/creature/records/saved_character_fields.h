@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CGameSprite;
 

@@ -4,7 +4,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "game/vel_game.h"
 #include "rules/rule_book.h"
 #include "script/compiled_script.h"

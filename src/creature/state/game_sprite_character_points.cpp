@@ -4,7 +4,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 void CGameSprite::SetCharacterPoints(int32_t requested) {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;

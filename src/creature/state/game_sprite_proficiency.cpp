@@ -7,7 +7,7 @@
 #include "creature/actions/sprite_action_services.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_bonuses_and_locks.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "rules/creature_stats.h"

@@ -22,7 +22,7 @@
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"
 #include "rules/item_instance.h"

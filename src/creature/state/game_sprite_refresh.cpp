@@ -24,7 +24,7 @@
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 #include "game/object_id_table.h"
 #include "world/area/game_area.h"
 

@@ -10,7 +10,7 @@
 #include "messages/creature/message_creature_changes.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "resources/text/text_table.h"
 

@@ -15,7 +15,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/text_table.h"
 #include "rules/creature_stats.h"
 #include "rules/item_file.h"

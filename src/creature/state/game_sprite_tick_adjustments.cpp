@@ -21,7 +21,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/rule_book_game.h"

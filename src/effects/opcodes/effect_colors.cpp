@@ -2,9 +2,8 @@
 // animation and records the change in the derived block, which rebuilds it on every recompute.
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_colors.h"
 #include "effects/effect_services.h"
-#include "effects/effect_timer.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/stat_lists.h"
@@ -70,20 +69,5 @@ int CEffectColorTintPulse::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     target->m_bVisualUpdate = 1;
     AddTint(*this, *target, m_body.m_nParam2 & 0xFFFF, uint8_t(uint32_t(m_body.m_nParam2) >> 16));
-    return 1;
-}
-
-int CEffectGlowTimer9::ApplyEffect(CGameSprite* target) {
-    m_bDone = 0;
-    if (target == nullptr || m_body.m_nFirstApply == 0) return 1;
-    m_body.m_nFirstApply = 0;
-    auto* timer = new CEffectTimerAuraCone();
-    timer->m_nSourceId = m_nSourceId;
-    timer->m_nRemainingTicks = m_body.m_nDuration - int32_t(EffectGameTime());
-    // The two values: the cone's reach in pixels and the ticks before its first pulse.
-    timer->m_nReach = int16_t(m_body.m_nParam1);
-    timer->m_nCountdown = int16_t(m_body.m_nParam2);
-    timer->CreatePulseEffect(*target);
-    target->m_timers.AddTimer(timer);
     return 1;
 }

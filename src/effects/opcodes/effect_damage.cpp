@@ -11,6 +11,8 @@
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "effects/opcodes/effect_damage.h"
+#include "effects/opcodes/effect_death.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_list.h"
 #include "effects/effect_services.h"
@@ -29,7 +31,7 @@
 #include "rules/duskmantle.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/types/rectangle.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
+#include "effects/opcodes/effect_hit_points.h"
 #include "effects/effect_classes.h"
 #include "effects/effect_services.h"
 #include "effects/opcodes/hit_point_services.h"

@@ -2,7 +2,7 @@
 #include <span>
 
 #include "creature/game_sprite.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

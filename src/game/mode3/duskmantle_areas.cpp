@@ -5,7 +5,7 @@
 
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "world/area/game_area.h"
 

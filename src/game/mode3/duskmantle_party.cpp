@@ -4,7 +4,7 @@
 
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book_game.h"
 #include "script/object_specifier.h"

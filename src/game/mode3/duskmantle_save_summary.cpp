@@ -1,7 +1,7 @@
 // The mode-3 rules' part of a saved game's record: the table the save and load screens' scripts read.
 #include "rules/duskmantle.h"
 
-#include "game/save_summary.h"
+#include "game/saves/save_summary.h"
 #include "rules/rule_book.h"
 #include "ui/script_calls/game_script_calls.h"
 

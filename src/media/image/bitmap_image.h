@@ -4,7 +4,7 @@
 
 #include "core/types/text_string.h"
 #include "media/image/image_base.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CResourceBitmap;
 struct CRectangle;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "media/image/image_base.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CCellAnimation;
 class CPolygon;

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "resources/image/bitmap_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // Bitmaps (type 1): Windows BMP pictures of 4, 8, 24 or 32 bits per pixel; RLE8 pictures are
 // expanded to 32 bits when parsed. The drawing code keeps the picture's texture here.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "resources/image/mosaic_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // Mosaics (type 1004): large backgrounds. The first version is turned into one texture when
 // parsed; the second is drawn from pieces of texture pages. A compressed file ("MOSC") is inflated

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "resources/image/paperdoll_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // Paper-doll pictures (type 6), turned into 24-bit bitmaps in a creature's colours.
 class CResourcePaperdoll : public CResource {

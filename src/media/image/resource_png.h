@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // PNG pictures (type 1035): decoded when parsed and uploaded whole into a texture of their own
 // with nearest filtering.

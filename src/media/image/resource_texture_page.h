@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // Compressed texture pages (type 1028): the pieces second-version cells, mosaics and tile sets are
 // drawn from. The texture is made on first use; at most kRecentPages pages hold one at a time, and

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/image/tile_set_layout.h"
 
 class CResourceTexturePage;

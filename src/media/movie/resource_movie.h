@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/types/rectangle.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CMovieDecoder;
 class CMovieAudioQueue;

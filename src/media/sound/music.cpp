@@ -17,7 +17,7 @@
 #include "media/sound/audio_stream.h"
 #include "media/sound/stream_voice.h"
 #include "resources/catalog/mapped_file.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "core/types/random.h"
 #include "media/video/display_mode.h"
 #include "media/sound/sound_mixer.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/media/resource_sound.h"
 

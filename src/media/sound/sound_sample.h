@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CResourceSound;
 

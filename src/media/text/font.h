@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "media/text/text_rect.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CCellImage;
 class CFontFace;

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CFontFace;
 

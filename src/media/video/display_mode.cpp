@@ -15,7 +15,7 @@
 #include "media/image/image_base.h"
 #include "media/video/render.h"
 #include "resources/image/cell_animation.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 uint16_t g_nLogicalWidth = 1024;
 uint16_t g_nLogicalHeight = 768;

@@ -15,10 +15,10 @@
 #include "resources/image/dxt_decode.h"
 #include "media/video/gl_entry_points.h"
 #include "media/video/render.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
-#include "resources/resource_types.h"
+#include "resources/names/resource_name.h"
+#include "resources/objects/resource_types.h"
 
 using namespace render;
 

@@ -8,7 +8,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
 #include "messages/message_router.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CTargetOnlyMessage::Marshal(std::vector<uint8_t>& payload) const {
     CByteWriter writer;

@@ -10,7 +10,7 @@
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 CMessageAddEffect::CMessageAddEffect() = default;
 

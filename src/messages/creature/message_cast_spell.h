@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The caster (the message's target) casts the named spell at the spell target, on the machine
 // that owns the caster. Wire form: the caster's reference (kept as -1 when unknown), the spell's

@@ -4,7 +4,7 @@
 
 #include "core/types/rectangle.h"
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // Messages that set one value of a creature: the action id every machine knows, its sequence,
 // facing, hold and talk wait, its in-store flag, its transition mark and its area name. The

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The creature starts walking a found path on the machine that owns it, jumping to the start
 // cell first in a session when it stands elsewhere.

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CItemInstance;
 

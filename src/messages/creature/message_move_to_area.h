@@ -4,7 +4,7 @@
 
 #include "core/types/rectangle.h"
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The creature goes to the point of the named area on the machine that owns it. Wire form: the
 // target reference (a reference that does not map drops the message), the area name as a short

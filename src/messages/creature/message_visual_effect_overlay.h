@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // A creature's overlay animation attached on its owner's machine, attached on the others too.
 class CMessageAttachVisualEffect : public CEngineMessageOf<0x53, CEngineMessage::kRouteOwnerAnnouncesOthersRun> {

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/object_specifier.h"
 
 // The world screens of the other machines follow a conversation or a store visit that one machine

@@ -5,7 +5,7 @@
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The conversation's messages: a state entered, the dialogue handed on, the chosen reply shown,
 // a sound-set line said, and the participants held, placed, timed and broken off. Those without a

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // A creature asks the owner of the creature it addresses to open their conversation there; the
 // owner's world screen starts it and answers the initiator.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The messages that make every player's screen do the same: fade, show a chapter text, stop time,
 // gate the party's chatter and the special world mode, hide the interface. Their runs live beside

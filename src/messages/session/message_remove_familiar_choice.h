@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // A familiar drawn from the game's familiar pools: the other players take the same name out of
 // their pool [alignment index][level index]. Sent to all others, never run here.

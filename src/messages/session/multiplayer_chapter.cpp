@@ -11,9 +11,9 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource_helpers.h"
-#include "resources/resource_name.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_helpers.h"
+#include "resources/names/resource_name.h"
+#include "resources/names/variable_hash.h"
 #include "screens/front_end/screen_chapter.h"
 #include "screens/world/screen_world.h"
 

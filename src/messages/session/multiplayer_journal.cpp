@@ -6,7 +6,7 @@
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "core/types/text_string.h"
-#include "game/quest_log.h"
+#include "game/progress/quest_log.h"
 #include "game/vel_game.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"

@@ -11,7 +11,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area/game_area.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "core/types/byte_writer.h"
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 CMessageAddTrigger::CMessageAddTrigger(const CScriptTrigger& trigger, int32_t sourceId, int32_t targetId)
     : CEngineMessage(sourceId, targetId), m_trigger(trigger) {}

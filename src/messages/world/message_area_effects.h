@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // Clears the area of that name of the projectiles, animations and spreading spells whose kinds the
 // named text table lists (an empty name: the rule book's own table), on every machine.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The other machines play the battle song of the area whose object the message names. Wire
 // form: the target reference alone; a receiver that does not know it drops the message.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The messages that switch an area's objects and the area itself on every machine: whether an
 // object takes part in the world, the spawn points, the static animations and the area's flag word.

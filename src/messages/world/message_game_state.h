@@ -5,8 +5,8 @@
 
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_name.h"
+#include "resources/names/variable_hash.h"
 
 // Messages that keep the game object's own state the same on every machine: saving, variable
 // records, the stored party locations, the campaign, the world map and its travel destination,

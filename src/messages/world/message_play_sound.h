@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // Plays a sound at the target object. With the flag set it runs here and on the other machines,
 // without it on the other machines only. It is sent also when the target is gone (as no object),

@@ -5,7 +5,7 @@
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // Shows a visual effect that one machine played on the others too: the same effect in the same
 // area at the same point. The area travels by name, so any machine that has it loaded plays it.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
 

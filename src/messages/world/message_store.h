@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "messages/engine_message.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/stored_item_record.h"
 
 // A machine starts working on a store: the host keeps it in its store cache meanwhile.

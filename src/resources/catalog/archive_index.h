@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CByteWriter;
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "resources/image/cell_animation_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // Animation cells (type 1000): cycles of frames with a shared 256-colour palette, run-length coded
 // or plain pixels, or in the second version pieces of texture pages. A compressed file ("BAMC") is

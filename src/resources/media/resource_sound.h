@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "resources/media/sound_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 // A sound (type 4): one of the containers CSoundLayout reads, with the PCM it decodes to.
 class CResourceSound : public CResource, public CSoundLayout {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 struct CIniPair {
     CTextString m_key;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 
 class CByteReader;
 

@@ -13,9 +13,9 @@
 #include "core/settings/script_state.h"
 #include "core/types/text_string.h"
 #include "resources/text/override_strings_file.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 namespace {
 

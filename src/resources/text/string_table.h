@@ -6,7 +6,7 @@
 
 #include "core/types/text_map.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "resources/text/string_overrides.h"
 
 class CStringTableFile;

@@ -11,7 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/text/font.h"

@@ -16,7 +16,7 @@
 #include "messages/world/message_add_party_gold.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/front_end/screen_connection.h"
@@ -119,7 +119,7 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
             g_pVastelHollin->GetMessageRouter().SendMessage(
                 new CMessageAddPartyGold(int32_t(creature->m_storedStats.m_nGold), 1, 0, id, id), false);
         if (session && m_nCharacterSlot >= 0 && network != nullptr)
-            game->m_multiplayerSettings.SetCharacterOwner(m_nCharacterSlot, network->m_nOwnPlayerId);
+            game->m_multiplayerSettings.StoreCharacterOwner(m_nCharacterSlot, network->m_nOwnPlayerId);
         creature->m_bPlayerCharacter = 1;
         if (g_nEngineMode == 3) creature->m_storedStats.m_nStoredStatByte = 3;
     }

@@ -14,7 +14,7 @@
 #include "core/settings/options_store.h"
 #include "core/types/text_string_list.h"
 #include "creature/game_sprite.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"

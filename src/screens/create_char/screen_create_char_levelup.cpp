@@ -20,7 +20,7 @@
 #include "messages/creature/message_inventory_items.h"
 #include "messages/display/message_display_text.h"
 #include "messages/message_router.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "ui/script_calls/chargen_script_calls.h"
 #include "ui/script_calls/game_script_calls.h"

@@ -11,7 +11,7 @@
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"

@@ -18,7 +18,7 @@
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/bitmap_layout.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "rules/table_values.h"

@@ -22,7 +22,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
 #include "resources/text/text_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/front_end/screen_movies.h"
 #include "screens/front_end/screen_start.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "screens/base/vastel_engine.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CFont;
 class CSoundSample;

@@ -3,7 +3,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
 

@@ -32,8 +32,8 @@
 #include "net/multiplayer_network.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_table.h"
-#include "resources/resource_types.h"
-#include "resources/variable_hash.h"
+#include "resources/objects/resource_types.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
 #include "screens/base/menu_screen_render.h"
@@ -305,8 +305,8 @@ void CScreenCharacter::UpdateModifiable() {
     if (!SessionActive() || member->IsOwnedLocally()) return;
     const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
     const CMultiplayerSettings& settings = game->m_multiplayerSettings;
-    m_bCanModify = (network.IsHost() || settings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0 ||
-                    settings.GetPermission(network.m_nOwnSlot, kPermissionModify) != 0) &&
+    m_bCanModify = (network.IsHost() || settings.GetPermission(network.m_nOwnSlot, kPermissionReform) ||
+                    settings.GetPermission(network.m_nOwnSlot, kPermissionModify)) &&
                            game->m_bArenaMode == 0
                        ? 1
                        : 0;
@@ -418,7 +418,7 @@ bool CScreenCharacter::IsReformPartyButtonClickable() const {
     if (m_bCanModify == 0 || game->GetPartyCount() <= 1) return false;
     if (!SessionActive()) return true;
     const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
-    return network.IsHost() || game->m_multiplayerSettings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0;
+    return network.IsHost() || game->m_multiplayerSettings.GetPermission(network.m_nOwnSlot, kPermissionReform);
 }
 
 bool CScreenCharacter::IsDoneButtonClickable(int32_t id) const {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/base/vastel_engine.h"
 
 class CFont;

@@ -13,7 +13,7 @@
 #include "media/sound/sound_sample.h"
 #include "media/video/display_mode.h"
 #include "net/multiplayer_network.h"
-#include "resources/engine_constants.h"
+#include "resources/names/engine_constants.h"
 #include "resources/text/string_table.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -108,7 +108,7 @@ void CScreenInventory::UpdateMultiPlayerViewable() {
         const CVelGame* game = Game();
         viewable = network->IsHost() ||
                    (game != nullptr &&
-                    game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionViewInventory) != 0);
+                    game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionViewInventory));
     }
     m_bMultiPlayerViewable = viewable ? 1 : 0;
 }

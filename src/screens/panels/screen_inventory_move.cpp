@@ -10,7 +10,7 @@
 #include "core/types/random.h"
 #include "creature/casting/usable_ability.h"
 #include "creature/game_sprite.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"

@@ -6,7 +6,7 @@
 #include "core/app/vastel_hollin.h"
 #include "creature/casting/usable_ability.h"
 #include "creature/game_sprite.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "rules/duskmantle.h"
 #include "rules/item_file.h"

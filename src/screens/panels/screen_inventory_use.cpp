@@ -6,7 +6,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include "creature/game_sprite.h"
 #include "game/vel_game.h"
 #include "net/multiplayer_network.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/base/menu_screen_render.h"
 #include "screens/world/screen_world.h"
@@ -21,7 +21,7 @@ extern "C" {
 #include "ui/menus/menu_input_state.h"
 #include "ui/menus/menu_stack.h"
 #include "ui/script_calls/ui_script_file.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/types/rectangle.h"
 #include "media/image/mosaic_image.h"
 #include "media/text/font.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/base/vastel_engine.h"
 
 class CGameArea;

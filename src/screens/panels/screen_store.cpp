@@ -23,7 +23,7 @@ extern "C" {
 #include "messages/world/message_store.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "screens/world/screen_world.h"

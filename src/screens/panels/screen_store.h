@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/base/vastel_engine.h"
 
 class CFont;

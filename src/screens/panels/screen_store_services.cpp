@@ -14,7 +14,7 @@ extern "C" {
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"
@@ -183,8 +183,8 @@ bool CScreenStore::IsSpellUseful(int portrait, const CResourceName& spell) const
     const int32_t damage = int32_t(member->GetStoredMaxHitPoints()) - member->GetStoredHitPoints();
     const uint32_t state = member->GetStoredStateFlags();
     const bool dead = (state & 0x800) != 0;
-    if (IsSpell(spell, "SPPR307")) return !dead && IsCursed(*member);
     if (g_nEngineMode == 3) {
+        if (IsSpell(spell, "SPPR307")) return !dead && IsCursed(*member);
         if (IsSpell(spell, "SPPR102")) return !dead && damage > 0;
         if (IsSpell(spell, "SPPR202")) return !dead && damage >= 9;
         if (IsSpell(spell, "SPPR401")) return !dead && damage >= 12;
@@ -192,7 +192,9 @@ bool CScreenStore::IsSpellUseful(int portrait, const CResourceName& spell) const
         if (IsSpell(spell, "SPPR502")) return dead;
         return !dead;
     }
+    // Outside mode 3 a protection from the spell's first effect rules out every cure, curses too.
     if (IsProtectedFrom(*member, GetProprietor(), spell)) return false;
+    if (IsSpell(spell, "SPPR307")) return !dead && IsCursed(*member);
     if (IsSpell(spell, "SPPR103")) return !dead && damage > 0;
     if (IsSpell(spell, "SPPR401")) return !dead && damage > 8;
     if (IsSpell(spell, "SPPR502")) return !dead && damage > 17;

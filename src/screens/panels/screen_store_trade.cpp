@@ -265,8 +265,10 @@ void CScreenStore::RebuildGroupItems() {
         e.m_nIndex = int(i);
         e.m_nMaxCount = std::min(std::max(1, int(item->GetMaxStack())), 999);
         e.m_nUnitPrice = e.m_nTotal = int32_t(m_pStore->GetBuyPrice(*item));
+        // A critical item (ITM flag bit 0) sells only to a container, to a store with flag bit 15 or
+        // in engine mode 3.
         const bool critical = (item->GetFlags() & 0x1) != 0;
-        if (container || (m_pStore->GetFlags() & 0x8000) || !critical)
+        if (container || (m_pStore->GetFlags() & 0x8000) || !critical || g_nEngineMode == 3)
             e.m_bValid = item->GetItemType() == CCreatureInventory::kItemTypeBag ||
                                  (m_pStore->WillBuyItem(*item) && (container || m_pStore->GetBuyPrice(*item) != 0))
                              ? 1

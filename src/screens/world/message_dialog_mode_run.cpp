@@ -2,7 +2,7 @@
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_dialogue.h"

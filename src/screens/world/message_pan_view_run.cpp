@@ -3,7 +3,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
 

@@ -8,8 +8,8 @@
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "game/dialogue.h"
-#include "resources/resource_name.h"
+#include "game/dialogue/dialogue.h"
+#include "resources/names/resource_name.h"
 #include "world/view/weather.h"
 
 class CGameArea;

@@ -25,7 +25,7 @@
 #include "screens/world/screen_world.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 
@@ -313,7 +313,7 @@ void CScreenWorld::GatherPartyToArea(const CPosition& point, int16_t value, cons
         if (member->m_pArea != nullptr && member->m_pArea->m_resName == targetName) continue;
         const int character = game->GetCharacterSlotOfId(member->m_id);
         if (session && character >= 0 && game->m_multiplayerSettings.m_characterOwners[character] != network->m_nOwnPlayerId)
-            game->m_multiplayerSettings.SetCharacterOwner(character, network->m_nOwnPlayerId);
+            game->m_multiplayerSettings.StoreCharacterOwner(character, network->m_nOwnPlayerId);
         member->ClearAllActions();
         member->ClearActionQueue();
         member->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionTravel, target, point.x, point.y, value));

@@ -6,7 +6,7 @@
 
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "messages/display/message_dialog_mode.h"
@@ -20,7 +20,7 @@
 #include "resources/text/string_table.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
-#include "world/objects/creature_tokens.h"
+#include "world/objects/scripted/creature_tokens.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 #include "game/vel_game.h"
 #include "world/area/game_area.h"
 #include "media/image/cell_image.h"
@@ -496,5 +496,6 @@ void CScreenWorld::OpenWorldMapForPlayer(int32_t playerId, int32_t value) {
     const bool session = network != nullptr && network->IsSessionActive();
     if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendPacketms(1, playerId, value);
     map->StartWorldMap(CScreenWorldMap::kTravelMode, value, !session || playerId == network->m_nOwnPlayerId);
+    map->m_nTraveller = session ? playerId : 0;
     SelectEngine(map);
 }

@@ -12,7 +12,7 @@
 #include "animation/creature_animation.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
 #include "messages/message_router.h"

@@ -23,7 +23,7 @@
 #include "messages/world/message_add_trigger.h"
 #include "messages/world/message_play_sound.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "screens/world/screen_world.h"

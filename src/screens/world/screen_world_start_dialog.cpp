@@ -3,7 +3,7 @@
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
-#include "game/dialogue.h"
+#include "game/dialogue/dialogue.h"
 #include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "messages/creature/message_action_queue.h"

@@ -5,7 +5,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "ui/cursor/vel_cursor.h"
 #include "media/sound/sound_mixer.h"
@@ -20,7 +20,7 @@
 #include "ui/script_calls/game_script_calls.h"
 #include "ui/script_calls/world_script_calls.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

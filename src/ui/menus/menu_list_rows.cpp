@@ -17,7 +17,7 @@ extern "C" {
 #include "media/text/font.h"
 #include "media/text/text_rect.h"
 #include "media/video/render.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/menu_draw.h"
 #include "ui/menus/menu_input.h"

@@ -5,7 +5,7 @@
 #include "core/types/object_base.h"
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CGameArea;
 

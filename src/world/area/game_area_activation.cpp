@@ -4,10 +4,10 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/duskmantle.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"

@@ -6,7 +6,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "world/area/game_area.h"
 #include "world/area_file/area_file.h"
 

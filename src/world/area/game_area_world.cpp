@@ -22,13 +22,13 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/script_action.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_timed_viewer.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/duskmantle.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"
@@ -36,7 +36,7 @@
 #include "script/object_specifier.h"
 #include "ui/cursor/vel_cursor.h"
 #include "world/area_file/area_file.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

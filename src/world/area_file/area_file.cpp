@@ -8,7 +8,7 @@
 
 #include "core/types/saturate.h"
 #include "platform/engine_log.h"
-#include "resources/resource_helpers.h"
+#include "resources/names/resource_helpers.h"
 
 namespace {
 

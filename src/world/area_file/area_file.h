@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "resources/resource_name.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_name.h"
+#include "resources/names/variable_hash.h"
 #include "rules/stored_item_record.h"
 #include "world/area_file/ambient_sound_record.h"
 #include "world/area_file/area_record.h"

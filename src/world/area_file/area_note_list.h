@@ -7,7 +7,7 @@
 #include "core/types/pointer_list.h"
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area_file/map_note_record.h"
 
 class CStringOverrides;

@@ -8,8 +8,8 @@
 #include "core/types/random.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
-#include "resources/resource_name.h"
+#include "resources/objects/resource.h"
+#include "resources/names/resource_name.h"
 
 CMazeLayout::CMazeLayout() {
     std::memcpy(m_record.m_signature, "MAZE", 4);

@@ -1,7 +1,7 @@
 #include "messages/world/message_add_trigger.h"
 
 #include "game/object_id_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageAddTrigger::Run() {
     CGameEntity* target = FindObjectById(m_targetId);

@@ -3,9 +3,9 @@
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_ambient_sound.h"
-#include "world/objects/game_spawn_point.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_ambient_sound.h"
+#include "world/objects/scenery/game_spawn_point.h"
+#include "world/objects/scenery/game_static_animation.h"
 
 namespace {
 

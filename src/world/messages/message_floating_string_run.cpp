@@ -5,7 +5,7 @@
 #include "game/object_id_table.h"
 #include "media/sound/sound_sample.h"
 #include "resources/text/string_table.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageDisplayFloatingString::Run() {
     if (g_pVastelHollin == nullptr) return;

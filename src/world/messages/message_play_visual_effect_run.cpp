@@ -3,7 +3,7 @@
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "world/area/game_area.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 void CMessagePlayVisualEffect::Run() {
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;

@@ -6,7 +6,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_elements.h"
 #include "rules/creature_stats.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 void CMessageQueueResponse::Run() {
     if (CGameScriptedObject* target = FindScriptedObjectById(m_targetId))

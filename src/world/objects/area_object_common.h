@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "script/script_action.h"
 
 class CGameEntity;

@@ -24,7 +24,7 @@
 #include "messages/world/message_door.h"
 #include "messages/world/message_play_sound.h"
 #include "net/multiplayer_network.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
@@ -32,7 +32,7 @@
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
-#include "world/objects/vef_object.h"
+#include "world/objects/visuals/vef_object.h"
 
 namespace {
 

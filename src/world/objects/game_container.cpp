@@ -14,7 +14,7 @@
 #include "messages/world/message_door.h"
 #include "messages/world/message_store.h"
 #include "messages/session/multiplayer_messages.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "messages/message_router.h"
 #include "net/multiplayer_network.h"
 #include "resources/text/text_table.h"

@@ -7,11 +7,11 @@
 
 #include "core/types/rectangle.h"
 #include "media/image/cell_image.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "rules/stored_item_record.h"
 #include "world/area_file/area_record.h"
 #include "world/area_file/container_record.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 class CGameSprite;
 class CItemInstance;

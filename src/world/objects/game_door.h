@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/types/rectangle.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area_file/area_record.h"
 #include "world/area_file/door_record.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/objects/tile_group_switch.h"
 
 class CGameSprite;

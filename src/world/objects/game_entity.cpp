@@ -8,7 +8,7 @@
 #include "ui/cursor/vel_cursor.h"
 #include "net/multiplayer_network.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/velmora_game.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "world/objects/area_outline.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_particles.h"
+#include "world/objects/visuals/game_particles.h"
 #include "world/velmora_game.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "core/types/rectangle.h"
 #include "core/types/text_string.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/area_file/area_record.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/area_file/region_record.h"
 
 class CGameSprite;

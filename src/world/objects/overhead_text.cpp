@@ -13,7 +13,7 @@
 #include "media/video/render.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_floating_text.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/velmora_game.h"
 
 namespace {

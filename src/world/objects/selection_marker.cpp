@@ -10,7 +10,7 @@
 #include "game/game_options.h"
 #include "game/vel_game.h"
 #include "media/image/cell_image.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "media/video/display_mode.h"
 #include "media/video/draw_primitives.h"
 #include "rules/creature_stats.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "world/view/velmora.h"
 
 namespace {

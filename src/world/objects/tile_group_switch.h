@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/types/pointer_list.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CResourceTileMap;
 class CVelmora;

@@ -2,7 +2,7 @@
 // status, and the weighted pick of a response.
 #include "core/types/random.h"
 #include "script/compiled_script.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "core/app/vastel_hollin.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

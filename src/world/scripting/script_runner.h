@@ -1,6 +1,6 @@
 #pragma once
 
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 // The invisible scripted objects that run an area's script (kind 0x61) and the game's own
 // (kind 0x71). Both may be saved at any time and let time pass without effect; the game's

@@ -12,8 +12,8 @@
 #include "effects/active_effect.h"
 
 #include "game/vel_game.h"
-#include "resources/resource_helpers.h"
-#include "resources/variable_hash.h"
+#include "resources/names/resource_helpers.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 
 CResourceName SpellIdToResourceName(int32_t number) {

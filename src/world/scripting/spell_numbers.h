@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 // The resource name of a spell number tsnn (t the type, s the level, nn the number within it):
 // "SP", the type's letters ("PR", "WI", "IN", "CL" for 1 to 4) and the number modulo 1000 in

@@ -16,7 +16,7 @@
 #include "rules/spell_file.h"
 #include "script/object_specifier.h"
 #include "world/area/game_area.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

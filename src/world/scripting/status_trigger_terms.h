@@ -7,7 +7,7 @@
 #include "creature/game_sprite.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace status_triggers {
 
@@ -70,13 +70,14 @@ inline bool CompareByte(uint8_t value, ECompare how, int32_t parameter) {
     return Compare(value, how, uint8_t(parameter));
 }
 
-// The families of the switch; each answers the ids the switch hands it.
+// The families of the switch; each answers the ids the switch hands it. Two families answer a
+// number, since one of their rows each (0x4037, 0x4086) answers the masked bits, not 0 or 1.
 bool EvaluateSightTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateItemTrigger(const CStatusTriggerTerms& terms, int16_t id);
-bool EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id);
+int32_t EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateCreatureValueTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateVariableTrigger(const CStatusTriggerTerms& terms, int16_t id);
 bool EvaluateTimeTrigger(const CStatusTriggerTerms& terms, int16_t id);
-bool EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id);
+int32_t EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id);
 
 }  // namespace status_triggers

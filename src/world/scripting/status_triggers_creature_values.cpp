@@ -3,7 +3,7 @@
 #include "core/types/text_string.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/status_trigger_terms.h"
 
 namespace status_triggers {

@@ -154,9 +154,9 @@ bool CreatureAreaNameIs(const CStatusTriggerTerms& terms) {
 
 // ---- states, protections and classes ----
 
-bool TriggerCreatureStateHasAnyOf(const CStatusTriggerTerms& terms) {
+int32_t TriggerCreatureStateMasked(const CStatusTriggerTerms& terms) {
     const CGameSprite* c = terms.TriggerCreature();
-    return c != nullptr && (c->GetActiveStats().m_dwStateFlags & uint32_t(terms.Trigger().m_parameter1)) != 0;
+    return c != nullptr ? int32_t(c->GetActiveStats().m_dwStateFlags & uint32_t(terms.Trigger().m_parameter1)) : 0;
 }
 
 bool TriggerCreatureStateHasNoneOf(const CStatusTriggerTerms& terms) {
@@ -240,7 +240,7 @@ bool TriggerCreatureIsIdle(const CStatusTriggerTerms& terms) {
 
 }  // namespace
 
-bool EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id) {
+int32_t EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id) {
     switch (id) {
         case 0x400A: return ResolvedTypeValueFits(terms, &CObjectSpecifier::m_alignment);
         case 0x400B: return ResolvedTypeValueFits(terms, &CObjectSpecifier::m_EA);
@@ -260,7 +260,7 @@ bool EvaluateIdentityTrigger(const CStatusTriggerTerms& terms, int16_t id) {
         case 0x40DF: return NamedCreatureHasFlag8000(terms);
         case 0x40D4: return CreatureAreaNameIs(terms);
         // The masked bits themselves are the answer; the caller asks only whether any is set.
-        case 0x4037: return TriggerCreatureStateHasAnyOf(terms);
+        case 0x4037: return TriggerCreatureStateMasked(terms);
         case 0x4038: return TriggerCreatureStateHasNoneOf(terms);
         case 0x40E1: return PackedStateHasAnyOf(terms);
         case 0x40E2: return MatchedCreatureStateBitIsSet(terms);

@@ -166,10 +166,10 @@ bool AreaNameStartsWithAr30(const CStatusTriggerTerms& terms) {
     return area != nullptr && PartyRowUpper(area->m_resName.GetText()).Left(4) == "AR30";
 }
 
-// Answered as the masked bits: any of them set holds.
-bool AreaFlagsHaveBits(const CStatusTriggerTerms& terms) {
+// The masked bits themselves: any of them set holds.
+int32_t AreaFlagsMasked(const CStatusTriggerTerms& terms) {
     const CGameArea* area = AreaOrVisibleArea(terms);
-    return area != nullptr && (area->GetAreaTypeFlags() & uint16_t(terms.Trigger().m_parameter1)) != 0;
+    return area != nullptr ? int32_t(area->GetAreaTypeFlags() & uint16_t(terms.Trigger().m_parameter1)) : 0;
 }
 
 bool AreaCombatAtRest(const CGameArea& area) { return area.m_nBattleTimer <= kPartyRowBattleAtRest && area.m_nBattleHold <= 0; }
@@ -236,7 +236,7 @@ bool PartyAIEnabled() {
 
 }  // namespace
 
-bool EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id) {
+int32_t EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id) {
     switch (id) {
         case 0x406A: return ComparePartySize(terms, ECompare::kEqual);
         case 0x406B: return ComparePartySize(terms, ECompare::kGreater);
@@ -261,7 +261,7 @@ bool EvaluatePartyTrigger(const CStatusTriggerTerms& terms, int16_t id) {
         case 0x40DA: return PartyCanCastSpell(terms);
         case 0x407E: return AreaNameIs(terms);
         case 0x40DB: return AreaNameStartsWithAr30(terms);
-        case 0x4086: return AreaFlagsHaveBits(terms);
+        case 0x4086: return AreaFlagsMasked(terms);
         case 0x4083: return CombatCountdownsAre(terms);
         case 0x4084: return CombatCountdownsCompare(terms, ECompare::kLess);
         case 0x4085: return CombatCountdownsCompare(terms, ECompare::kGreater);

@@ -5,10 +5,10 @@
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
-#include "game/timer_world.h"
+#include "game/progress/timer_world.h"
 #include "game/vel_game.h"
 #include "resources/catalog/dlc_registry.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/status_trigger_terms.h"
 
 namespace status_triggers {

@@ -9,8 +9,8 @@
 #include "core/types/random.h"
 #include "core/types/text_string.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
-#include "world/objects/game_scripted_object.h"
+#include "resources/names/variable_hash.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "world/scripting/status_trigger_terms.h"
 
 namespace status_triggers {

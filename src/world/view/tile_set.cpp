@@ -5,7 +5,7 @@
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
 #include "media/image/resource_texture_page.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "world/view/tile_texture_cache.h"
 
 uint8_t g_nOverlayAlpha = 128;

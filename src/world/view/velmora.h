@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/types/rectangle.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 
 class CCellImage;
 class CColorFade;

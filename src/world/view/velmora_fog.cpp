@@ -9,7 +9,7 @@
 #include "media/video/display_mode.h"
 #include "media/video/draw_primitives.h"
 #include "media/video/render.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "ui/menus/menu_stack.h"
 #include "world/view/fog_drawing.h"
 #include "world/paths/path_grid.h"

@@ -6,8 +6,8 @@
 #include "media/image/draw_flags.h"
 #include "media/video/display_mode.h"
 #include "media/video/polygon.h"
-#include "resources/resource_types.h"
-#include "resources/tile_map_layout.h"
+#include "resources/objects/resource_types.h"
+#include "resources/image/tile_map_layout.h"
 #include "world/view/velmora.h"
 
 namespace {

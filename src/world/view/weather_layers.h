@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/types/rectangle.h"
-#include "world/objects/game_particles.h"
+#include "world/objects/visuals/game_particles.h"
 
 class CDisplayMode;
 

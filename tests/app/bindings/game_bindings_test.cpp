@@ -18,7 +18,7 @@
 #include "core/settings/options_store.h"
 #include "game/vel_game.h"
 #include "media/sound/sound_mixer.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/front_end/vastel_projector.h"
 #include "support/lua_case_runner.h"
 #include "ui/script_calls/lua_console.h"

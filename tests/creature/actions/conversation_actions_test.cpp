@@ -11,7 +11,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "game/multiplayer_settings.h"
+#include "game/session/multiplayer_settings.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "messages/display/message_display.h"

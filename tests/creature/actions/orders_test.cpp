@@ -10,7 +10,7 @@
 
 #include "world/scripted_fixture.h"
 #include "creature/game_sprite.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menu_system.h"
 

@@ -15,7 +15,7 @@
 #include "messages/engine_message.h"
 #include "messages/message_router.h"
 #include "messages/world/message_add_trigger.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"

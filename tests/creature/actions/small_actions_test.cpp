@@ -10,7 +10,7 @@
 #include "animation/creature_animation.h"
 #include "creature/actions/sprite_fixture.h"
 #include "messages/creature/message_creature_state.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "world/objects/game_trigger.h"
 #include "writers/creature_writer.h"
 #include "world/paths/path_search_request.h"

@@ -14,7 +14,7 @@
 #include "creature/casting/creature_spells.h"
 #include "creature/game_sprite.h"
 #include "effects/effect_block.h"
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

@@ -9,7 +9,7 @@
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_bonuses_and_locks.h"
 #include "effects/effect_list.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"

@@ -10,7 +10,7 @@
 #include "creature/actions/sprite_fixture.h"
 #include "animation/creature_animation.h"
 #include "core/types/random.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "messages/message_router.h"
 #include "world/objects/game_marker_layer.h"
 #include "world/paths/path_search_request.h"

@@ -21,7 +21,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_area_objects.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
 #include "script/script_compiler.h"

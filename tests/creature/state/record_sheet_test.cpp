@@ -19,7 +19,7 @@
 #include "game/object_id_table.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "screens/panels/screen_inventory.h"
 #include "writers/creature_writer.h"

@@ -13,7 +13,7 @@
 #include "world/scripting/status_trigger_fixture.h"
 #include "animation/animation_holder.h"
 #include "creature/casting/creature_spells.h"
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 #include "rules/creature_stats.h"
 #include "rules/item_instance.h"
 #include "rules/stat_lists.h"

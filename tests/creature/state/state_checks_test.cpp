@@ -16,7 +16,7 @@
 #include "creature/casting/creature_spells.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_classes.h"
+#include "effects/opcodes/effect_bonuses_and_locks.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/message_router.h"

@@ -14,7 +14,7 @@
 #include "core/types/rectangle.h"
 #include "media/movie/movie_render_hooks.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "media/movie/resource_movie.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include "media/sound/sound_mixer.h"
 #include "media/sound/sound_sample.h"
 #include "media/sound/stream_voice.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "media/sound_fixture.h"
 #include "support/temp_dir.h"
 #include "writers/sound_writer.h"

@@ -12,11 +12,11 @@
 #include "core/types/byte_writer.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/quest_log.h"
+#include "game/progress/quest_log.h"
 #include "net/player_message_queue.h"
 #include "resources/text/string_overrides.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -447,11 +447,12 @@ TEST_F(PacketTest, AClientAsksTheHostForAnObjectAndTakesTheLobbyFlagFromTheHostO
 
     Network().m_playerIds[2] = 3;
     Network().m_playerConnected[2] = 1;
-    Receive(3, {0xFF, 'M', 'a', 1});
-    Receive(1, {0xFF, 'M', 'a', 1, 0});
-    EXPECT_EQ(Settings().m_bLobbyFlag, 0);
-    Receive(1, {0xFF, 'M', 'a', 1});
+    // The flag starts at 1, the lobby's.
+    Receive(3, {0xFF, 'M', 'a', 0});
+    Receive(1, {0xFF, 'M', 'a', 0, 0});
     EXPECT_EQ(Settings().m_bLobbyFlag, 1);
+    Receive(1, {0xFF, 'M', 'a', 0});
+    EXPECT_EQ(Settings().m_bLobbyFlag, 0);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@
 #include "world/area_file/spawn_point_record.h"
 #include "world/area_file/static_animation_record.h"
 #include "world/objects/game_container.h"
-#include "world/objects/game_spawn_point.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_spawn_point.h"
+#include "world/objects/scenery/game_static_animation.h"
 #include "world/objects/game_trigger.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "messages/message_router.h"
 #include "messages/world/message_add_party_gold.h"
 #include "messages/world/message_game_state.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "script/compiled_script.h"

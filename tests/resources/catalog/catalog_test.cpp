@@ -10,7 +10,7 @@
 #include "resources/catalog/catalog_state.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/mapped_file.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "support/log_capture.h"
 #include "ui/script_calls/ui_script_file.h"

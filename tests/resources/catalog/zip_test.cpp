@@ -8,7 +8,7 @@
 #include "core/types/byte_writer.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/mapped_file.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "core/settings/options_store.h"
 #include "support/log_capture.h"

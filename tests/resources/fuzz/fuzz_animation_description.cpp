@@ -12,7 +12,7 @@
 #include "animation/color_range_keys.h"
 #include "core/types/text_string.h"
 #include "media/image/color_range_record.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "resources/text/ini_reader.h"
 #include "rules/table_values.h"
 

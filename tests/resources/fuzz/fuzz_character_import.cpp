@@ -12,12 +12,12 @@
 #include <string>
 
 #include "creature/game_sprite.h"
-#include "game/character_file.h"
+#include "game/party/character_file.h"
 #include "game/object_id_table.h"
-#include "game/previous_game_import.h"
+#include "game/saves/previous_game_import.h"
 #include "game/vel_game.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/fuzz/fuzz_game.h"
 #include "writers/game_file_writer.h"
 

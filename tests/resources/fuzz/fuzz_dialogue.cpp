@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/dialogue_file.h"
+#include "game/dialogue/dialogue_file.h"
 #include "writers/dialogue_writer.h"
 
 using namespace dialoguefile;

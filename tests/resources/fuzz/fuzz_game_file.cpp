@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/game_file_layout.h"
+#include "game/saves/game_file_layout.h"
 
 using namespace gamefile;
 

@@ -5,7 +5,7 @@
 
 #include "core/types/byte_reader.h"
 #include "effects/effect_block.h"
-#include "resources/ability_layout.h"
+#include "resources/objects/ability_layout.h"
 #include "rules/item_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

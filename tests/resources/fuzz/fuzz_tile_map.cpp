@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
-#include "resources/tile_map_layout.h"
+#include "resources/objects/resource_types.h"
+#include "resources/image/tile_map_layout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CResourceTileMap map;

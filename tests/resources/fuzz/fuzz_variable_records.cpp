@@ -10,7 +10,7 @@
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 
 namespace {
 

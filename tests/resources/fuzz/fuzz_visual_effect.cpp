@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/types/byte_writer.h"
-#include "world/objects/vef_object.h"
-#include "world/objects/vef_vid_cell.h"
+#include "world/objects/visuals/vef_object.h"
+#include "world/objects/visuals/vef_vid_cell.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CTravelMap map;

@@ -18,7 +18,7 @@
 #include "resources/image/png_decode.h"
 #include "media/image/resource_bitmap.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "media/image/resource_mosaic.h"
 #include "media/image/resource_paperdoll.h"
 #include "media/image/resource_png.h"

@@ -9,7 +9,7 @@
 #include "core/types/byte_writer.h"
 #include "resources/media/acm_decoder.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_factory.h"
+#include "resources/objects/resource_factory.h"
 #include "resources/media/resource_sound.h"
 #include "support/media_fixtures.h"
 #include "support/temp_dir.h"

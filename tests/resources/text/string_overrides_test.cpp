@@ -6,7 +6,7 @@
 #include "resources/catalog_fixture.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/override_strings_file.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/string_overrides.h"
 #include "support/log_capture.h"

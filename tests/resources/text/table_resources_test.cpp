@@ -6,7 +6,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/text/ini_reader.h"
 #include "resources/text/random_string_list.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "resources/text/text_table.h"
 #include "script/id_table.h"
 

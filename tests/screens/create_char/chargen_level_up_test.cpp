@@ -18,7 +18,7 @@
 #include "effects/active_effect.h"
 #include "effects/effect_list.h"
 #include "resources/text/string_table.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"

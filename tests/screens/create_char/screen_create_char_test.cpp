@@ -18,7 +18,7 @@
 #include "animation/animation_factory.h"
 #include "core/types/random.h"
 #include "creature/casting/creature_spells.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "core/app/engine_mode.h"
 #include "game/object_id_table.h"
 #include "ui/cursor/vel_cursor.h"

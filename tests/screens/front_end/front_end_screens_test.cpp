@@ -33,7 +33,7 @@
 #include "writers/string_table_writer.h"
 #include "writers/sound_writer.h"
 #include "media/sound/sound_sample.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "ui/bindings/script_binding_runtime.h"
 #include "ui/bindings/script_package.h"
 #include "ui/menus/menu_stack.h"

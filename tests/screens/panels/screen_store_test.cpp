@@ -14,10 +14,12 @@
 #include "core/app/vastel_hollin.h"
 #include "resources/text/string_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "support/temp_dir.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
 #include "game/vel_game.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
@@ -55,6 +57,12 @@ std::string IntoxicationTable() {
     return table;
 }
 
+CActiveEffect* EffectOf(uint16_t opcode) {
+    CEffectBlock record;
+    InitEffectRecord(record, opcode);
+    return CActiveEffect::Create(record, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+}
+
 // A tavern that buys, sells, identifies and lets thieves steal, with rooms of kinds 1 and 3.
 constexpr uint32_t kTavernFlags = 0x1 | 0x2 | 0x4 | 0x8;
 constexpr uint32_t kRoomPrices[4] = {5, 20, 50, 200};
@@ -71,6 +79,7 @@ protected:
         WriteItem("TONIC01", 9, 10, 1);
         WriteItem("EDGE01", 19, 40, 1);
         WriteItem("SHAFT01", 5, 1, 40);
+        WriteItem("CRUCIAL1", 19, 40, 1, 0x4 | 0x1);  // critical: ITM flag bit 0
         CStoreFileContents store = MakeStore(1, 100, 50, 10, 20, kTavernFlags);
         store.SetHeaderU32(store_file::kNameText, 1055);
         store.SetHeaderU32(store_file::kRoomFlags, 0x5);
@@ -121,12 +130,12 @@ protected:
         ASSERT_NE(Store().m_pStore, nullptr);
         ASSERT_EQ(Store().m_pStore->GetStockEntryCount(), 3);
     }
-    void WriteItem(const char* name, uint16_t type, uint32_t price, uint16_t maxStack) {
+    void WriteItem(const char* name, uint16_t type, uint32_t price, uint16_t maxStack, uint32_t flags = 0x4) {
         SItemFile item;
         item.m_header.m_nItemType = type;
         item.m_header.m_nPrice = price;
         item.m_header.m_nMaxStack = maxStack;
-        item.m_header.m_dwFlags = 0x4;
+        item.m_header.m_dwFlags = flags;
         const std::vector<uint8_t> bytes = WriteItemFile(item);
         Install(std::string("override/") + name + ".itm", std::string(bytes.begin(), bytes.end()));
     }
@@ -388,6 +397,16 @@ protected:
         raising.m_cures = {{CResourceName("SPPR504"), 1}, {CResourceName("SPPR712"), 1}};
         const std::vector<uint8_t> temple = WriteStoreFile(raising);
         Install("override/TEMPLE99.sto", std::string(temple.begin(), temple.end()));
+        // A curse removal whose first effect is a spell protection by SPLPROT row 0.
+        SSpellFile cure;
+        cure.m_header.m_nSpellType = 2;
+        cure.m_header.m_nLevel = 3;
+        cure.m_abilities = {CSpellAbility()};
+        CEffectBlock protection;
+        InitEffectRecord(protection, 324);
+        cure.m_abilityEffects = {{protection}};
+        const std::vector<uint8_t> spell = WriteSpellFile(cure);
+        Install("override/SPPR307.spl", std::string(spell.begin(), spell.end()));
     }
     void SetUp() override {
         StoreTest::SetUp();
@@ -515,6 +534,61 @@ TEST_F(StoreServicesTest, ServicesChargeOnceOrRefuse) {
     EXPECT_STREQ(tokens.GetOrAdd(CTextString("HOUR")).c_str(), "8");
     EXPECT_STREQ(tokens.GetOrAdd(CTextString("HP")).c_str(), "30");
     EXPECT_EQ(StoreText("roomText"), FetchString(CScreenStore::kTextRested).c_str());
+    g_nEngineMode = 0;
+}
+
+// Outside mode 3 a character the curse removal's first effect protects is not offered it, cursed
+// or not; mode 3 asks only whether the character is cursed.
+TEST_F(StoreServicesTest, TheCurseRemovalAsksTheSpellProtectionFirstOutsideModeThree) {
+    CRuleBook& rules = Game().GetRuleBook();
+    struct {
+        const char* what;
+        int mode;
+        int32_t protectionStat;  // SPLPROT row 0: 257 holds for all but the caster, 256 only for it
+        bool cursed, useful;
+    } const cases[] = {
+        {"protected and cursed", 0, 257, true, false},
+        {"not protected and cursed", 0, 256, true, true},
+        {"not protected, no curse", 0, 256, false, false},
+        {"mode 3 does not ask the protection", 3, 257, true, true},
+        {"mode 3 without a curse", 3, 257, false, false},
+    };
+    for (const auto& c : cases) {
+        g_nEngineMode = c.mode;
+        rules.m_tabSPLPROT.ParseText(("2DA V1.0\n0\n STAT VALUE RELATION\n0 " + std::to_string(c.protectionStat) +
+                                      " 0 0\n")
+                                         .c_str());
+        m_thief->m_timedEffects.DeleteAll();
+        if (c.cursed) m_thief->m_timedEffects.AddTail(EffectOf(283));  // a curse
+        EXPECT_EQ(Store().IsSpellUseful(0, CResourceName("SPPR307")), c.useful) << c.what;
+    }
+    g_nEngineMode = 0;
+}
+
+// In mode 3 a critical item (ITM flag bit 0) is offered for sale like any other; elsewhere only
+// a store with flag bit 15 takes it.
+TEST_F(StoreTest, ACriticalItemSellsInModeThreeOrToAStoreThatTakesThem) {
+    const int first = Game().GetRuleBook().GetItemSlot(12, 0);
+    m_thief->m_inventory[first] = std::make_unique<CItemInstance>();
+    m_thief->m_inventory[first]->ConstructFromRecord(CResourceName("CRUCIAL1"), 1, 0, 0, 0, CItemInstance::kIdentified);
+    const uint32_t flags = Store().m_pStore->GetFlags();
+    struct {
+        const char* what;
+        int mode;
+        uint32_t extraFlags;
+        bool valid;
+    } const cases[] = {
+        {"mode 3", 3, 0, true},
+        {"mode 1", 1, 0, false},
+        {"mode 1, a store that takes critical items", 1, 0x8000, true},
+    };
+    for (const auto& c : cases) {
+        g_nEngineMode = c.mode;
+        Store().m_pStore->SetHeader(store_file::kFlags, flags | c.extraFlags);
+        Store().RebuildGroupItems();
+        ASSERT_EQ(Store().m_groupItems.size(), 1u) << c.what;
+        EXPECT_EQ(Store().m_groupItems[0].m_bValid, c.valid ? 1 : 0) << c.what;
+    }
     g_nEngineMode = 0;
 }
 

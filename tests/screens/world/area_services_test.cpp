@@ -11,7 +11,7 @@
 #include "core/app/engine_mode.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "screens/world_fixture.h"
 #include "rules/creature_stats.h"
 #include "script/compiled_script.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/app/engine_mode.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "game/vel_game.h"
 #include "script/script_action.h"
 #include "messages/message_router.h"

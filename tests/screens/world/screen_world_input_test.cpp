@@ -21,7 +21,7 @@
 #include "ui/menus/menu_stack.h"
 #include "world/area/game_area.h"
 #include "world/view/velmora.h"
-#include "game/dialogue_state.h"
+#include "game/dialogue/dialogue_state.h"
 #include "messages/message_router.h"
 #include "messages/world/message_game_state.h"
 #include "ui/menus/menu_table.h"

@@ -18,7 +18,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "game/game_fixture.h"
-#include "game/travel_map.h"
+#include "game/world_map/travel_map.h"
 #include "messages/session/multiplayer_messages.h"
 #include "screens/panels/screen_map.h"
 #include "screens/world/screen_world.h"

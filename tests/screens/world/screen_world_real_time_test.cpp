@@ -2,9 +2,9 @@
 // also while game time stands, so the real-time timer variables of scripts run out in a pause.
 #include <gtest/gtest.h>
 
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/compiled_script.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "screens/world_fixture.h"
 
 namespace test {

@@ -16,11 +16,11 @@
 #include "rules/duskmantle.h"
 #include "rules/rule_book.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_door.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 #include "screens/world_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "core/app_fixture.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"
 #include "messages/message_router.h"
 #include "ui/script_calls/lua_console.h"

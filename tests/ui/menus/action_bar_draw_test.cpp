@@ -7,7 +7,7 @@
 
 #include "core/app/engine_mode.h"
 #include "core/types/rectangle.h"
-#include "game/vel_button_array.h"
+#include "game/action_bar/vel_button_array.h"
 #include "media/gl_fixture.h"
 #include "media/image/image_base.h"
 #include "resources/catalog/resource_catalog.h"

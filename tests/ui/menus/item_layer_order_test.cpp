@@ -21,7 +21,7 @@ extern "C" {
 #include "media/image/resource_bitmap.h"
 #include "media/image/resource_png.h"
 #include "media/image/resource_texture_page.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "ui/menus/item_effects.h"

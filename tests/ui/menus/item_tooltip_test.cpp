@@ -23,7 +23,7 @@ extern "C" {
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "support/local_resource.h"
 #include "ui/menu_system.h"
 #include "ui/menus/item_tooltip.h"

@@ -13,7 +13,7 @@ extern "C" {
 #include "resources/catalog/resource_catalog.h"
 #include "resources/image/cell_animation.h"
 #include "media/text/resource_font.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "support/local_resource.h"
 #include "ui/menus/item_effects.h"
 #include "ui/menus/item_tooltip.h"

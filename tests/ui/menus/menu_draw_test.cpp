@@ -24,7 +24,7 @@ extern "C" {
 #include "media/image/resource_bitmap.h"
 #include "media/text/resource_font.h"
 #include "media/image/resource_texture_page.h"
-#include "resources/resource_name.h"
+#include "resources/names/resource_name.h"
 #include "support/local_resource.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"

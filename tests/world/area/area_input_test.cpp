@@ -8,7 +8,7 @@
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "animation/creature_animation.h"
-#include "game/selected_group.h"
+#include "game/party/selected_group.h"
 #include "screens/world/screen_world.h"
 #include "writers/image_writers.h"
 

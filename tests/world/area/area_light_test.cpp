@@ -15,7 +15,7 @@
 #include "world/view/timed_oscillator.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
-#include "world/objects/game_static_animation.h"
+#include "world/objects/scenery/game_static_animation.h"
 #include "world/objects/game_entity.h"
 #include "world/view/velmora.h"
 

@@ -8,7 +8,7 @@
 #include "world/area_fixture.h"
 #include "core/app/engine_mode.h"
 #include "rules/creature_stats.h"
-#include "world/objects/game_scripted_object.h"
+#include "world/objects/scripted/game_scripted_object.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "support/loopback_device.h"
 #include "support/wave_capture.h"
 #include "screens/world/screen_world.h"
-#include "world/objects/game_ambient_sound.h"
+#include "world/objects/scenery/game_ambient_sound.h"
 #include "world/objects/overhead_text.h"
 #include "writers/sound_writer.h"
 #include "writers/image_writers.h"

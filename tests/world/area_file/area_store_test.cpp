@@ -15,7 +15,7 @@
 #include "game/game_fixture.h"
 #include "game/object_id_table.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource.h"
+#include "resources/objects/resource.h"
 #include "rules/item_instance.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 
 #include "game/game_fixture.h"
 #include "core/types/random.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "world/area/game_area.h"
 #include "world/area_file/maze_layout.h"
 #include "world/area_file/region_record.h"

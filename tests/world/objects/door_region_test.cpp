@@ -7,7 +7,7 @@
 #include "messages/world/message_container.h"
 #include "messages/world/message_door.h"
 #include "messages/message_router.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "resources/text/string_table.h"
 #include "rules/item_instance.h"
 #include "rules/shop.h"

@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 #include "world/area/game_area.h"
 #include "world/paths/sight_map.h"
-#include "world/objects/static_animation_groups.h"
+#include "world/objects/scenery/static_animation_groups.h"
 #include "world/area_file/static_animation_record.h"
 #include "writers/area_writer.h"
 #include "support/test_paths.h"

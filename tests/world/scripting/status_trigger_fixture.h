@@ -9,7 +9,7 @@
 #include "world/area_fixture.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
-#include "resources/variable_hash.h"
+#include "resources/names/variable_hash.h"
 #include "script/compiled_script.h"
 #include "script/object_specifier.h"
 

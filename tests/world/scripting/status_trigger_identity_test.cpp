@@ -280,6 +280,13 @@ TEST_F(IdentityTriggerTest, StateWordsAndStateBits) {
     };
     for (const Case& c : words)
         EXPECT_EQ(Holds(*s, Trigger(c.id, c.p1, IdOf(*oneCell))), c.holds) << std::hex << c.id << " P1 " << c.p1;
+    // 0x4037 answers the masked bits themselves, not 1.
+    const struct {
+        int32_t p1, bits;
+    } masked[] = {{0x2C, 0x24}, {0x20, 0x20}, {0x08, 0}, {-1, 0x24}};
+    for (const auto& m : masked)
+        EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(0x4037, m.p1, IdOf(*oneCell))), m.bits) << std::hex << "P1 " << m.p1;
+    EXPECT_EQ(s->EvaluateStatusTrigger(Trigger(0x4037, -1, Nobody())), 0) << "nobody";
 
     // Through a condition the masked bits read as true: negated, the test fails while any is set.
     auto negatedHolds = [&](int32_t p1) {

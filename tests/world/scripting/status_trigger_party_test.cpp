@@ -264,6 +264,19 @@ TEST_F(PartyTriggerTest, TheAreaAskedOfObjectsOfTheGameRunnerAndOfNoArea) {
         {"0x40D5 no area", PartyAsked(0x40D5, 0), false},
     },
                 &adrift);
+    // 0x4086 answers the masked bits themselves, not 1.
+    const struct {
+        const char* what;
+        CGameScriptedObject* object;
+        int32_t p1, bits;
+    } masked[] = {
+        {"both bits", s, 0x0401, 0x0401},
+        {"the low 16 bits of P1", s, 0x10400, 0x0400},
+        {"no bit in common", s, 0x0002, 0},
+        {"the game runner's visible area", &gameRunner, 0xFFFF, 0x0401},
+        {"no area", &adrift, 0xFFFF, 0},
+    };
+    for (const auto& m : masked) EXPECT_EQ(m.object->EvaluateStatusTrigger(PartyAsked(0x4086, m.p1)), m.bits) << m.what;
     Game().SetVisibleArea(5);  // an empty slot
     EXPECT_TRUE(Asks(PartyAsked(0x407E, 0, ""), &gameRunner)) << "no visible area: the empty name";
     EXPECT_FALSE(Asks(PartyAsked(0x40DB, 0), &gameRunner));

@@ -17,7 +17,7 @@
 #include "media/video/render.h"
 #include "media/video/render_backend.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "world/area_file/area_file.h"
 #include "world/view/fog_drawing.h"
 #include "world/area/game_area.h"

@@ -16,7 +16,7 @@
 #include "media/image/cell_image.h"
 #include "media/video/display_mode.h"
 #include "resources/catalog/resource_catalog.h"
-#include "resources/resource_types.h"
+#include "resources/objects/resource_types.h"
 #include "world/view/tile_set.h"
 #include "world/view/tile_texture_cache.h"
 #include "world/view/velmora.h"
