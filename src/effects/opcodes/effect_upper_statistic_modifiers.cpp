@@ -118,9 +118,11 @@ int CEffectSavingThrowsAll::ApplyEffect(CGameSprite* target) {
     }
     if (mode < 0 || mode > 2) return 1;
     const bool permanent = m_body.m_nTiming == kUpperTimingPermanent;
+    // The stored record is read whole on each look: only the forms that use it look.
+    const bool readsStored = permanent || mode == 2;
     for (int32_t save = kUpperFirstSave; save <= kUpperLastSave; ++save) {
         int32_t stored = 0;
-        target->GetStoredStat(save, stored);
+        if (readsStored) target->GetStoredStat(save, stored);
         const int64_t base = uint8_t(stored);
         if (permanent) {
             const int64_t value = mode == 0 ? base - amount : mode == 1 ? amount : amount * base / 100;
