@@ -113,8 +113,9 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding.
-    ASSERT_EQ(store.GetStockEntryCount(), 22);
+    // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding,
+    // then the dusk cloak, the slumber and the muddling scroll.
+    ASSERT_EQ(store.GetStockEntryCount(), 25);
     int32_t saleText = 0;
     for (const auto& [name, text] : {std::pair{"VMWARDAM", "Amulet of the Steady Hand"}, std::pair{"VMHOOD1", "Lantern Hood"},
                                      std::pair{"VMWARBND", "War Band"}}) {

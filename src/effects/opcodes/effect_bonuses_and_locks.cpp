@@ -130,8 +130,8 @@ int ApplyOncePerPass(const CActiveEffect& effect, CGameSprite* target) {
     return 1;
 }
 
-constexpr int32_t kFirstSave = 9, kLastSave = 13;
-constexpr int32_t kStatDamageBonus = 50, kStatHitBonus = 151;
+constexpr int32_t kShiftFirstSave = 9, kShiftLastSave = 13;
+constexpr int32_t kShiftStatDamage = 50, kShiftStatHit = 151;
 // The allegiance whose morale the shift leaves alone in engine mode 3.
 constexpr uint8_t kEAUnshaken = 2;
 // The glow of 130 in engine mode 3: a colour glow (opcode 9) lasting two seconds past the effect,
@@ -181,13 +181,13 @@ int CEffectOnceStatShiftUp::ApplyEffect(CGameSprite* target) {
     CCreatureStats& derived = *target->m_derivedStats;
     if (!TakeOncePerPass(derived, kOnceShiftUpMarker)) return 1;
     const int32_t amount = int8_t(m_body.m_nParam1);
-    derived.AddStat(kStatDamageBonus, amount);
-    derived.AddStat(kStatHitBonus, amount);
+    derived.AddStat(kShiftStatDamage, amount);
+    derived.AddStat(kShiftStatHit, amount);
     const bool mode3 = EffectEngineMode() == 3;
     if (!(mode3 && target->m_secondSpecifier.m_EA == kEAUnshaken))
         target->m_storedStats.m_nMorale = uint8_t(std::clamp(int32_t(target->m_storedStats.m_nMorale) + amount, 0, 255));
     if (!mode3) return 1;
-    for (int32_t save = kFirstSave; save <= kLastSave; ++save) derived.AddStat(save, -amount);
+    for (int32_t save = kShiftFirstSave; save <= kShiftLastSave; ++save) derived.AddStat(save, -amount);
     if (EffectTakeFirstApply(*this)) AddGlowOfShiftUp(*this, *target);
     return 1;
 }

@@ -2,7 +2,6 @@
 // 263, the three statistics with a stored base (275-277), the run of 156-201 (282), the bonus of
 // statistic 55 (323), the five saves at once (325), the damage percentages (332), the saves by
 // school (346) and the once-per-pass shift (379).
-#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -45,8 +44,8 @@ int ApplyWithStoredBase(CActiveEffect& effect, CGameSprite* target, int32_t stat
     return 1;
 }
 
-// 325: the saves' stored bytes, lower is better, every write within 0..20.
-int32_t SaveClamp(int64_t value) { return int32_t(std::clamp<int64_t>(value, 0, 20)); }
+// 325: the saves' bounds, every write within them.
+constexpr int32_t kSaveBest = 0, kSaveWorst = 20;
 
 }  // namespace
 
@@ -105,40 +104,20 @@ int CEffectStatistic55Bonus::ApplyEffect(CGameSprite* target) {
     return 1;
 }
 
+// The common rule on the five saves within 0..20, whose add subtracts: lower saves are better.
 // Mode 3 lowers the derived saves once, on the effect's first apply, and goes on as mode 0.
 int CEffectSavingThrowsAll::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     const int64_t amount = int16_t(m_body.m_nParam1);
     int32_t mode = m_body.m_nParam2;
-    CCreatureStats& derived = *target->m_derivedStats;
     if (mode == 3) {
         if (EffectTakeFirstApply(*this))
-            for (int32_t save = kUpperFirstSave; save <= kUpperLastSave; ++save) derived.AddStat(save, int32_t(-amount));
+            for (int32_t save = kUpperFirstSave; save <= kUpperLastSave; ++save)
+                target->m_derivedStats->AddStat(save, int32_t(-amount));
         mode = 0;
     }
-    if (mode < 0 || mode > 2) return 1;
-    const bool permanent = m_body.m_nTiming == kUpperTimingPermanent;
-    // The stored record is read whole on each look: only the forms that use it look.
-    const bool readsStored = permanent || mode == 2;
-    for (int32_t save = kUpperFirstSave; save <= kUpperLastSave; ++save) {
-        int32_t stored = 0;
-        if (readsStored) target->GetStoredStat(save, stored);
-        const int64_t base = uint8_t(stored);
-        if (permanent) {
-            const int64_t value = mode == 0 ? base - amount : mode == 1 ? amount : amount * base / 100;
-            target->SetStoredStat(save, SaveClamp(value));
-        } else if (mode == 0) {
-            target->m_bonusStats->AddStat(save, int32_t(-amount));
-        } else {
-            derived.SetStat(save, SaveClamp(mode == 1 ? amount : amount * base / 100));
-        }
-    }
-    if (permanent) {
-        m_bRerun = 1;
-        m_bDone = 1;
-    } else {
-        m_bDone = 0;
-    }
+    for (int32_t save = kUpperFirstSave; save <= kUpperLastSave; ++save)
+        EffectApplyModifierCore(*this, *target, mode, save, kSaveBest, kSaveWorst, mode == 0 ? -amount : amount);
     return 1;
 }
 

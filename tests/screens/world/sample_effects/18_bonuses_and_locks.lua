@@ -3,8 +3,8 @@
 -- its five saves one better (lower) and its casting one step quicker, and taken off they are back;
 -- the hood worn disables the stealth button of the bar's thief buttons, which the screenshot shows
 -- darkened as the bar draws a disabled button, and off it is lit again; the band worn makes a
--- strike of 5 at the meadow's gnawer take 6 of its hit points (the gnawer has 9: a strike that kills
--- it would leave later stages without it).
+-- strike of 5 at the meadow's other gnawer, the packmate, take 6 of its hit points. It has 9, so a
+-- strike of 10 would kill it; the first gnawer, hurt, would break and run from the later stages.
 --
 -- The sample runs in engine mode 3, whose rules give the thief buttons only to the companions'
 -- thief: the stage shows the bar's thief layout (state 4) through the bar's own script function
@@ -122,10 +122,10 @@ return function(fx)
         fx.openInventory(member),
         fx.equip('VMWARBND', 2),
         fx.closeInventory(),
-        settle('the band worn, the gnawer struck', function(ctx)
-            local before = select(3, cucumber_creature('MarshGnawer'))
-            local after = cucumber_strike_creature('MarshGnawer', 5)
-            ctx.note('the gnawer struck for 5 with the band: %s to %s', tostring(before), tostring(after))
+        settle('the band worn, the packmate struck', function(ctx)
+            local before = select(3, cucumber_creature('MarshGnawerPack'))
+            local after = cucumber_strike_creature('MarshGnawerPack', 5)
+            ctx.note('the packmate struck for 5 with the band: %s to %s', tostring(before), tostring(after))
             fx.expect('hit points the strike took', before and after and before - after, 6)
         end),
         fx.openInventory(member),
