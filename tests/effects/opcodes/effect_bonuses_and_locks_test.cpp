@@ -104,7 +104,8 @@ Reader Param3Of(int opcode) {
     };
 }
 
-struct SEffectSpec {
+// An effect the creature carries in its timed list.
+struct SCarried {
     uint16_t opcode;
     int32_t param1, param2;
     uint16_t timing = 0;
@@ -117,7 +118,7 @@ struct SEdgeCase {
     // The stored record before the first recompute, and the derived block as the pass before the
     // effects left it.
     std::function<void(CGameSprite&)> stored, previous;
-    std::vector<SEffectSpec> effects;
+    std::vector<SCarried> effects;
     struct SValue {
         const char* what;
         Reader read;
@@ -217,11 +218,11 @@ TEST_F(BonusesAndLocks, TheEdgeCasesOfBothRangesThroughAddEffectAndTwoRecomputes
         c.stored(creature);
         Recompute(creature);
         c.previous(creature);
-        for (const SEffectSpec& spec : c.effects) {
-            CEffectBlock r = Record(spec.opcode, spec.timing, 600);
-            r.m_nParam1 = spec.param1;
-            r.m_nParam2 = spec.param2;
-            r.m_nSpecial = spec.special;
+        for (const SCarried& carried : c.effects) {
+            CEffectBlock r = Record(carried.opcode, carried.timing, 600);
+            r.m_nParam1 = carried.param1;
+            r.m_nParam2 = carried.param2;
+            r.m_nSpecial = carried.special;
             creature.AddEffect(Make(r), CGameSprite::kTimedEffects, 0, 0);
         }
         Recompute(creature);
