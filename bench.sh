@@ -33,6 +33,7 @@ benchmarks=(
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
   "statistic_effects|recompute of 60 statistic effects /|ratio printed, no aim set"
+  "upper_statistic_effects|recompute of 40 statistic and flag effects of 130-383 /|ratio printed, no aim set"
   "derived_values|rebuild with the derived values|ratio printed, no aim set"
   "timed_objects|timer update time /|ratio printed, no aim set"
   "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"

@@ -439,6 +439,29 @@ bool PutFortuneIcons(const std::string& folder) {
            Put(folder + "/IVMCOIN1.bam", ItemIcon(gold, coin));
 }
 
+// The lamplighter's wares of warding: the amulet (a disc on a looped thong), the hood (a cowl
+// with a row of little lamps) and the war band (a belt with rivets and a buckle).
+bool PutWardingIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, blue = kMarks + 1, orange = kMarks + 4;
+    const auto amulet = [](int x, int y) {
+        const int r2 = (x - 16) * (x - 16) + (y - 10) * (y - 10);
+        const bool thong = r2 >= 8 * 8 && r2 <= 9 * 9 && y <= 14;
+        return thong || (InDisc(x, y, 16, 21, 7) && !InDisc(x, y, 16, 21, 3));
+    };
+    const auto hood = [](int x, int y) {
+        const bool cowl = InDisc(x, y, 16, 16, 12) && !InDisc(x, y, 16, 19, 7) && y <= 26;
+        const bool lamps = y >= 26 && y <= 28 && x >= 6 && x <= 26 && x % 4 == 2;
+        return cowl || lamps;
+    };
+    const auto band = [](int x, int y) {
+        const bool strap = y >= 12 && y <= 20 && x >= 2 && x <= 29 && !(y >= 14 && y <= 18 && x % 6 == 4);
+        const bool buckle = x >= 12 && x <= 20 && y >= 9 && y <= 23 && !(x >= 14 && x <= 18 && y >= 11 && y <= 21);
+        return strap || buckle;
+    };
+    return Put(folder + "/IVMWARD1.bam", ItemIcon(blue, amulet)) && Put(folder + "/IVMHOOD1.bam", ItemIcon(orange, hood)) &&
+           Put(folder + "/IVMWBND1.bam", ItemIcon(gold, band));
+}
+
 // The satchel's and its scroll's icons.
 bool PutSatchelIcons(const std::string& folder) {
     const uint8_t gold = kMarks, orange = kMarks + 4;
@@ -1378,6 +1401,7 @@ int main(int argc, char** argv) {
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
     ok = ok && PutFortuneIcons(folder);
+    ok = ok && PutWardingIcons(folder);
     // The party bar's: the keeper's still portrait, state icons, the locator arrow, empty slots.
     constexpr SPortraitLook kKeeper{{40, 40, 60}, {90, 80, 60}, {180, 140, 110}, {60, 60, 90}, {120, 120, 120}};
     // The portrait of a character without one of its own: a grey figure.

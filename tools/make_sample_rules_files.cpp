@@ -307,6 +307,43 @@ bool PutFortuneWares(const std::string& folder, std::vector<CStoreStockEntry>& s
     return ok;
 }
 
+// The lamplighter's wares of warding, sold after the rest of her stock: an amulet that, worn,
+// makes every save one better and casting one step faster; a hood that greys out the stealth
+// button; a war band that raises every blow's damage by a fifth.
+bool PutWardingWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4;
+    constexpr uint16_t kWhileWorn = 2;
+    const auto worn = [](uint16_t opcode, int32_t param1, int32_t param2) {
+        CEffectBlock e;
+        e.m_nOpcode = opcode;
+        e.m_nTargetType = 1;
+        e.m_nParam1 = param1;
+        e.m_nParam2 = param2;
+        e.m_nTiming = kWhileWorn;
+        return e;
+    };
+    SItemFile amulet = Item(1, 4181, 4182, 8, 1, 0, "IVMWARD1");
+    amulet.m_header.m_dwFlags = kDroppable;
+    amulet.m_headerEffects = {worn(325, 1, 0), worn(189, 1, 0)};
+    SItemFile hood = Item(7, 4183, 4184, 3, 1, 1, "IVMHOOD1");
+    hood.m_header.m_dwFlags = kDroppable;
+    hood.m_headerEffects = {worn(144, 0, 0)};
+    SItemFile band = Item(3, 4185, 4186, 6, 1, 1, "IVMWBND1");
+    band.m_header.m_dwFlags = kDroppable;
+    band.m_headerEffects = {worn(332, 20, 0)};
+    bool ok = Put(folder + "/VMWARDAM.itm", WriteItemFile(amulet)) && Put(folder + "/VMHOOD1.itm", WriteItemFile(hood)) &&
+              Put(folder + "/VMWARBND.itm", WriteItemFile(band));
+    for (const char* name : {"VMWARDAM", "VMHOOD1", "VMWARBND"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 2;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 // The gate warden's pass token, which the protagonist's satchel holds from the start and the
 // warden takes back out of it when he hands the party to the clerk.
 bool PutWardenToken(const std::string& folder) {
@@ -1179,6 +1216,8 @@ int main(int argc, char** argv) {
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     ok = ok && PutFortuneWares(folder, store.m_stock);
+    // The statistic and flag effects of 130-383: the wares of warding.
+    ok = ok && PutWardingWares(folder, store.m_stock);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
     // The state flags' family: the dusk cloak and the slumber and muddling scrolls.

@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -41,6 +43,7 @@ extern "C" {
 #include "effects/effect_list.h"
 #include "media/video/display_mode.h"
 #include "resources/objects/resource_types.h"
+#include "resources/image/png_decode.h"
 #include "resources/image/tile_map_layout.h"
 #include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
@@ -1157,8 +1160,9 @@ const luaL_Reg kInventoryHarnessFunctions[] = {
 // ---- the action bar ----
 
 // cucumber_action_bar(slot): the bar's state, the game's state and pending mode, the item of the
-// selected weapon slot of the party member in that portrait slot ("-" for none) and the kinds of
-// the twelve buttons as one text; nothing without the member.
+// selected weapon slot of the party member in that portrait slot ("-" for none), the kinds of the
+// twelve buttons as one text and their disabled marks (1 disabled, 0 not) as another; nothing
+// without the member.
 int HarnessActionBar(lua_State* L) {
     const int slot = int(luaL_checkinteger(L, 1));
     CVelGame* game = Game();
@@ -1166,18 +1170,55 @@ int HarnessActionBar(lua_State* L) {
     if (member == nullptr) return 0;
     const CVelButtonArray& bar = game->GetButtonArray();
     const CItemInstance* weapon = member->GetItemInSlot(member->m_inventory.m_selectedWeaponSlot);
-    std::string kinds;
+    std::string kinds, disabled;
     for (int32_t kind : bar.m_kinds) kinds += (kinds.empty() ? "" : " ") + std::to_string(kind);
+    for (const SActionBarButton& button : bar.m_buttons)
+        disabled += std::string(disabled.empty() ? "" : " ") + (button.m_bDisabled != 0 ? "1" : "0");
     lua_pushinteger(L, bar.m_nCurrentState);
     lua_pushinteger(L, game->m_nState);
     lua_pushinteger(L, game->m_nIconIndex);
     lua_pushstring(L, weapon != nullptr ? std::string(weapon->GetResRef().View()).c_str() : "-");
     lua_pushstring(L, kinds.c_str());
-    return 5;
+    lua_pushstring(L, disabled.c_str());
+    return 6;
+}
+
+// cucumber_shot_brightness(x, y, half): the mean brightness (red + green + blue, 0..765) of the
+// square of the last screenshot around the logical screen point, half its side, as the picture
+// holds it (scaled from the logical screen to its pixels); nothing before a screenshot is written.
+int HarnessShotBrightness(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const int half = int(luaL_checkinteger(L, 3));
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display == nullptr || half < 0 || g_nLogicalWidth == 0 || g_nLogicalHeight == 0) return 0;
+    FILE* f = std::fopen(dimmResolvePath(display->GetScreenshotPath().c_str()), "rb");
+    if (f == nullptr) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!DecodePng(bytes, rgba, width, height, error)) return 0;
+    const int cx = x * width / g_nLogicalWidth, cy = y * height / g_nLogicalHeight;
+    const int side = half * width / g_nLogicalWidth;
+    double sum = 0;
+    int count = 0;
+    for (int py = std::max(0, cy - side); py <= std::min(height - 1, cy + side); ++py)
+        for (int px = std::max(0, cx - side); px <= std::min(width - 1, cx + side); ++px) {
+            const uint8_t* c = &rgba[(size_t(py) * size_t(width) + size_t(px)) * 4];
+            sum += c[0] + c[1] + c[2];
+            ++count;
+        }
+    if (count == 0) return 0;
+    lua_pushnumber(L, sum / count);
+    return 1;
 }
 
 const luaL_Reg kActionBarHarnessFunctions[] = {
     {"cucumber_action_bar", HarnessActionBar},
+    {"cucumber_shot_brightness", HarnessShotBrightness},
 };
 
 // cucumber_item_hour(slot): the party member in that portrait slot checks its items' expiry at its

@@ -2147,9 +2147,6 @@ public:
         m_nDirectOrderTicks = 75;
         m_nDirectOrderState = 1;
     }
-    // The action bar's disabled-button flags, by the bar's flag index.
-    static constexpr int kDisabledButtonFlags = 15;
-    int32_t m_abDisabledButtons[kDisabledButtonFlags] = {};
     // Positive while hiding again is not allowed; the bar's stealth button is disabled meanwhile.
     int32_t m_nStealthCountdown = 0;
     // The buttons an effect offers the action bar; null when none.

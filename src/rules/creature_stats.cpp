@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
@@ -467,6 +468,9 @@ void CCreatureStats::AddBonuses(const CCreatureStats& bonus) {
         }
     }
     for (int w = 0; w < 8; ++w) m_dwStateBits[w] |= bonus.m_dwStateBits[w];
+    // Outside the field table, so the saves by school that effects add reach the saving throw.
+    for (size_t school = 0; school < std::size(m_nSchoolSaveBonus); ++school)
+        m_nSchoolSaveBonus[school] = int16_t(uint16_t(m_nSchoolSaveBonus[school]) + uint16_t(bonus.m_nSchoolSaveBonus[school]));
     ClampToLimits();
 }
 

@@ -666,12 +666,25 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     for (int i = 0; i < 20; ++i) Frame();
     EXPECT_EQ(cached->GetTotalStock(), 2u) << "one identified gem bought, not the whole entry";
 
-    // A creature of the host's linked to Wren's member passes to the member's player: Wren is told,
-    // takes it through the host, and both machines then name Wren its owner.
+    // A creature of the host's linked by opcode 237 to Wren's member, whose character Wren controls,
+    // passes to the member's player: the link's apply asks at once, Wren is told, takes it through
+    // the host, and both machines then name Wren its owner.
     ASSERT_EQ(Game().AddCharacterToParty(wrens->m_id, -1), 1);
-    lookAlike->GetActiveStats().SetStat(138, wrens->m_id);
-    lookAlike->GetActiveStats().SetStat(139, 2);
-    lookAlike->UpdateLinkedCreature();
+    const int wrensPlace = Game().GetCharacterSlotOfId(wrens->m_id);
+    ASSERT_NE(wrensPlace, -1);
+    Game().m_multiplayerSettings.StoreCharacterOwner(wrensPlace, 2);
+    {
+        CEffectBlock link;
+        InitEffectRecord(link, 237);
+        link.m_nParam1 = wrensPlace;
+        link.m_nParam2 = 2;
+        link.m_nDuration = 600;
+        lookAlike->AddEffect(CActiveEffect::Create(link, lookAlike->m_pos, -1, lookAlike->m_pos, -1),
+                             CGameSprite::kTimedEffects, 1, 1);
+    }
+    EXPECT_EQ(lookAlike->GetActiveStats().GetStat(138), wrens->m_id);
+    EXPECT_EQ(m_app->GetMultiplayerMessages().m_nLastOwnerPlayer, 2);
+    EXPECT_EQ(m_app->GetMultiplayerMessages().m_nLastOwnedObject, lookAlike->m_id);
     ASSERT_TRUE(Until([&] { return lookAlike->m_ownerPlayerId == 2; })) << m_wren->Output();
     ASSERT_TRUE(Until([&] { return WrenHall().find(" SPCALLED@640,420/2:") != std::string::npos; })) << WrenHall();
     int32_t wrenSide = -1;

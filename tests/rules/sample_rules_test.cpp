@@ -101,6 +101,8 @@ TEST_F(SampleRulesTest, InventorySlotGroups) {
 
 }  // namespace
 
+#include <utility>
+
 #include "rules/item_instance.h"
 #include "rules/shop.h"
 #include "rules/spell_file.h"
@@ -111,10 +113,18 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    // Before the last three, the ring, the tome and the coin; the last three: the dusk cloak, the
-    // slumber and the muddling scroll.
-    ASSERT_EQ(store.GetStockEntryCount(), 22);
+    // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding,
+    // then the dusk cloak, the slumber and the muddling scroll.
+    ASSERT_EQ(store.GetStockEntryCount(), 25);
     int32_t saleText = 0;
+    for (const auto& [name, text] : {std::pair{"VMWARDAM", "Amulet of the Steady Hand"}, std::pair{"VMHOOD1", "Lantern Hood"},
+                                     std::pair{"VMWARBND", "War Band"}}) {
+        const int index = store.FindItemIndex(CResourceName(name), false, false);
+        ASSERT_NE(index, CShop::kNotFound) << name;
+        CItemInstance ware;
+        ASSERT_TRUE(store.TakeItem(index, ware, saleText)) << name;
+        EXPECT_STREQ(m_rules->FetchText(ware.GetNameStrref()).c_str(), text);
+    }
     CItemInstance ring;
     ASSERT_TRUE(store.TakeItem(16, ring, saleText));
     EXPECT_STREQ(m_rules->FetchText(ring.GetNameStrref()).c_str(), "Ring of the Fair Wind");

@@ -5,25 +5,25 @@
 
 #include "effects/effect_classes.h"
 
-VEL_EFFECT_CLASS(CEffectOnceStatShiftUp, 130)
-VEL_EFFECT_CLASS(CEffectOnceLuckBonus, 131)
-VEL_EFFECT_CLASS(CEffectOnceTripleBonus, 132)
-VEL_EFFECT_CLASS(CEffectOnceLuckBonusB, 133)
-VEL_EFFECT_CLASS(CEffectOnceLuckPenalty, 137)
-VEL_EFFECT_CLASS(CEffectDisableButton, 144)
+VEL_EFFECT_CLASS_WITH(CEffectOnceStatShiftUp, 130, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectOnceLuckBonus, 131, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectOnceTripleBonus, 132, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectOnceLuckBonusB, 133, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectOnceLuckPenalty, 137, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectDisableButton, 144, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS_WITH(CEffectDisableCasting, 145, int ApplyEffect(CGameSprite* target) override;)
-VEL_EFFECT_CLASS(CEffectStatistic70Flag, 165)
-VEL_EFFECT_CLASS(CEffectStatistic18, 166)
-VEL_EFFECT_CLASS(CEffectStatistic72, 167)
-VEL_EFFECT_CLASS(CEffectStatistic74Capped, 173)
-VEL_EFFECT_CLASS(CEffectStatistic75, 184)
-VEL_EFFECT_CLASS(CEffectStatistic76, 188)
-VEL_EFFECT_CLASS(CEffectCastingTimeModifier, 189)
-VEL_EFFECT_CLASS(CEffectStatistic78, 190)
-VEL_EFFECT_CLASS(CEffectStatistic79Or80, 191)
-VEL_EFFECT_CLASS(CEffectStatistic81, 193)
-VEL_EFFECT_CLASS(CEffectStatistic82, 194)
-VEL_EFFECT_CLASS(CEffectStatistic83, 208)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic70Flag, 165, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic18, 166, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic72, 167, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic74Capped, 173, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic75, 184, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic76, 188, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectCastingTimeModifier, 189, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic78, 190, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic79Or80, 191, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic81, 193, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic82, 194, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectStatistic83, 208, int ApplyEffect(CGameSprite* target) override;)
 
 // Opcode 233: a proficiency statistic set (mode 0) or raised in the bonus block (any other mode).
 class CEffectProficiency final : public CEffectOpcode<CEffectProficiency, 233> {
@@ -35,4 +35,4 @@ public:
     int ApplyEffect(CGameSprite* target) override;
 };
 
-VEL_EFFECT_CLASS(CEffectLinkToPartyMember, 237)
+VEL_EFFECT_CLASS_WITH(CEffectLinkToPartyMember, 237, int ApplyEffect(CGameSprite* target) override;)

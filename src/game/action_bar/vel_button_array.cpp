@@ -65,7 +65,7 @@ const SLayout* FindLayout(int32_t state) {
     return nullptr;
 }
 
-// Kind → index of the creature's disabled-button flag; -1 always enabled.
+// Kind → index of the creature's button-disable flag (of its statistics); -1 always enabled.
 int DisabledFlagIndex(int32_t kind) {
     switch (kind) {
     case 2: return 10;
@@ -443,8 +443,9 @@ void CVelButtonArray::FillListEntries() {
 bool CVelButtonArray::IsButtonKindEnabled(int32_t kind) const {
     const int index = DisabledFlagIndex(kind);
     if (index < 0) return true;
+    // The flags effects set in the creature's statistics, rebuilt on every recompute.
     const CGameSprite* creature = GetFirstSelected();
-    return creature == nullptr || creature->m_abDisabledButtons[index] == 0;
+    return creature == nullptr || creature->GetActiveStats().m_nKeptValues[index] == 0;
 }
 
 int32_t CVelButtonArray::IsSpellTypeBlocked(const CResourceName& spell, const CGameSprite& creature) {

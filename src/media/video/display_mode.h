@@ -13,6 +13,7 @@ class CCellImage;
 class CPolygon;
 class CResource;
 class CResourceName;
+class CTextString;
 
 // The logical screen in which every screen, menu and world view lays itself out.
 extern uint16_t g_nLogicalWidth;
@@ -179,6 +180,9 @@ public:
     // Writes the drawn frame to "home:/ScrnShot/<short name>NNN.png"; false when the pixels or
     // the file cannot be had.
     bool TakeScreenshot();
+    // The virtual path of the screenshot of the counter's number: the last one taken, for the
+    // counter as it stands.
+    CTextString GetScreenshotPath() const;
     // A 24-bit BMP of a rectangle of drawable pixels (y downwards) reduced by factor; false (and an
     // empty bitmap) when nothing could be read or the factor leaves no pixel.
     bool CaptureBitmap(std::vector<uint8_t>& bitmap, const CRectangle& rect, uint32_t& size, int factor);

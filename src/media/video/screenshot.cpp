@@ -99,14 +99,19 @@ bool AddComment(const std::vector<uint8_t>& png, std::string_view comment, CByte
 
 }  // namespace
 
-bool CDisplayMode::TakeScreenshot() {
-    dimmCreatePath(kScreenshotFolder);
+CTextString CDisplayMode::GetScreenshotPath() const {
     const CTextString shortName = g_pHollin != nullptr ? g_pHollin->GetProductShortName() : CTextString("Scrn");
     CTextString name;
     name.Format("%s%s%03d.png", kScreenshotFolder, shortName.c_str(), m_nScreenshotCounter);
+    return name;
+}
+
+bool CDisplayMode::TakeScreenshot() {
+    dimmCreatePath(kScreenshotFolder);
+    CTextString name = GetScreenshotPath();
     while (dimmFileExists(name.c_str())) {
         ++m_nScreenshotCounter;
-        name.Format("%s%s%03d.png", kScreenshotFolder, shortName.c_str(), m_nScreenshotCounter);
+        name = GetScreenshotPath();
     }
 
     RenderDisable(kRenderTexture2D);

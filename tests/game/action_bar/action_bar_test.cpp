@@ -13,6 +13,9 @@
 #include "core/app/engine_mode.h"
 #include "creature/casting/creature_spells.h"
 #include "creature/casting/usable_ability.h"
+#include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "effects/effect_list.h"
 #include "game/action_bar/vel_button_array.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
@@ -145,8 +148,8 @@ TEST_F(ActionBarTest, ClicksBeyondTheButtonsAreRefusedAndADisabledButtonSwallows
         EXPECT_FALSE(bar.OnLButtonPressed(button)) << button;
         EXPECT_FALSE(bar.OnRButtonPressed(button)) << button;
     }
-    // Kind 5's flag is the creature's disabled-button flag 7.
-    m_creature->m_abDisabledButtons[7] = 1;
+    // Kind 5's flag is the creature's button-disable flag 7.
+    m_creature->GetActiveStats().m_nKeptValues[7] = 1;
     bar.RefreshState();
     ASSERT_EQ(bar.m_buttons[0].m_bDisabled, 1);
     EXPECT_EQ(bar.FindButtonOfKind(5), CVelButtonArray::kNoButton);
@@ -156,11 +159,39 @@ TEST_F(ActionBarTest, ClicksBeyondTheButtonsAreRefusedAndADisabledButtonSwallows
     EXPECT_EQ(bar.m_nActiveKind, CVelButtonArray::kEmptyKind);
     EXPECT_EQ(bar.GetLastButtonId(), 0);
     EXPECT_EQ(Game().m_pendingTarget[2], 77) << "the last order stays";
-    m_creature->m_abDisabledButtons[7] = 0;
+    m_creature->GetActiveStats().m_nKeptValues[7] = 0;
     bar.RefreshState();
     EXPECT_EQ(bar.FindButtonOfKind(5), 0);
     EXPECT_TRUE(bar.OnLButtonPressed(0));
     EXPECT_EQ(Game().m_pendingTarget[2], -1) << "a press clears the last order";
+}
+
+// A button lock of kind 0 (opcode 144) disables the stealth button, whose flag it is, while the
+// creature carries it; once the effect is gone the next recompute clears the flag.
+TEST_F(ActionBarTest, AButtonLockEffectDisablesTheStealthButtonWhileItLasts) {
+    CVelButtonArray& bar = Bar();
+    bar.SetState(4);
+    ASSERT_EQ(bar.m_kinds[5], 11);
+    ASSERT_EQ(bar.m_buttons[5].m_bDisabled, 0);
+    const auto recompute = [&] {
+        m_creature->m_bEffectsChanged = 1;
+        m_creature->RefreshState();
+        bar.RefreshState();
+    };
+    CEffectBlock lock;
+    InitEffectRecord(lock, 144);
+    lock.m_nParam2 = 0;
+    lock.m_nTiming = 2;
+    m_creature->AddEffect(CActiveEffect::Create(lock, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1),
+                          CGameSprite::kEquippedEffects, 0, 0);
+    recompute();
+    EXPECT_EQ(bar.m_buttons[5].m_bDisabled, 1);
+    EXPECT_EQ(bar.FindButtonOfKind(11), CVelButtonArray::kNoButton);
+    EXPECT_EQ(bar.m_buttons[3].m_bDisabled, 0) << "the other buttons stay";
+    m_creature->m_equippedEffects.RemoveMatching(m_creature, 144, nullptr, -1, CResourceName());
+    recompute();
+    EXPECT_EQ(bar.m_buttons[5].m_bDisabled, 0);
+    EXPECT_EQ(bar.FindButtonOfKind(11), 5);
 }
 
 TEST_F(ActionBarTest, ATargetingButtonPressedTwiceEndsItsTargeting) {
