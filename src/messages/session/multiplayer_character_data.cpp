@@ -242,6 +242,15 @@ bool CMultiplayerMessages::ReceiveCharacterData(int slot, std::span<const uint8_
     // The host marks the slot taken before the slots close up, which keep only taken slots.
     if (host) settings.SetCharacterStatus(data.m_nSlot, kStatusJoined, true, false);
     game->RebuildPartySlots();
+    // The slots keep only those the settings show taken: a member for a slot free here goes again.
+    if (game->FindCharacterSlot(creature->m_id) == -1) {
+        m_bBuildingRemoteObject = false;
+        m_bRemovingRemoteObject = true;
+        creature->RemoveAndDelete();
+        m_bRemovingRemoteObject = false;
+        EngineLog("Pd from slot %d: party slot %d is not taken here; dropped", slot, int(data.m_nSlot));
+        return false;
+    }
     creature->ApplySavedCharacterRecord(record, false, false);
     m_bBuildingRemoteObject = false;
     // The sender's machine holds the member; its id there comes with the party list.
