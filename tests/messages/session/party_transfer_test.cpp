@@ -281,10 +281,15 @@ TEST_F(PartyTransferTest, APartyListIsTakenStepByStep) {
     // table row), the slot's settings taken and ready.
     CGameSprite* joiner = Member(1, 404, hall);
     Sent(1);
+    // The overflow list's leaver is dead: what it carries goes to the ground.
+    waiting->m_storedStats.m_nStateFlags |= CGameSprite::kStateDead;
+    waiting->m_storedStats.m_nGold = 40;
+    second->m_storedStats.m_nGold = 25;
     const int32_t grown[6] = {a, b, joiner->m_id, -1, -1, -1};
     EXPECT_TRUE(Game().ApplyMultiplayerPartyList(grown, {}));
     EXPECT_EQ(waiting->m_objectSpecifier.m_EA, 128);
     EXPECT_EQ(waiting->m_storedSpecifier.m_EA, 128);
+    EXPECT_EQ(waiting->m_storedStats.m_nGold, 0u) << "a dead leaver drops what it carries";
     EXPECT_EQ(Game().m_nOverflowCount, 0);
     EXPECT_EQ(joiner->m_objectSpecifier.m_EA, 2);
     EXPECT_EQ(joiner->m_dialog, CResourceName("MULTIG"));
@@ -301,6 +306,7 @@ TEST_F(PartyTransferTest, APartyListIsTakenStepByStep) {
     const int32_t broken[6] = {a, -1, joiner->m_id, stale, -1, -1};
     EXPECT_FALSE(Game().ApplyMultiplayerPartyList(broken, {}));
     EXPECT_EQ(second->m_objectSpecifier.m_EA, 128) << "slot 1 left before slot 3 stopped it";
+    EXPECT_EQ(second->m_storedStats.m_nGold, 25u) << "a living leaver keeps its gold";
     EXPECT_EQ(Game().GetCharacterIdBySlot(2), joiner->m_id);
     EXPECT_EQ(Game().GetCharacterIdBySlot(3), -1);
     EXPECT_EQ(Game().GetCharacterIdBySlot(0), a);
