@@ -29,6 +29,8 @@
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "support/log_capture.h"
+#include "support/tool_run.h"
+#include "net/player_message_queue.h"
 #include "support/test_paths.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_entity.h"
@@ -85,6 +87,9 @@ protected:
         std::ofstream(player.m_commands, std::ios::app) << line << "\n";
     }
     void Frame() {
+        // What goes to the players is kept as it leaves.
+        for (const CPlayerMessageQueue& queue : Network().m_queues)
+            for (const CMessageRecord& record : queue.m_outgoing) m_sent.push_back(record.m_data);
         Network().Update();
         Network().ConnectPendingPlayers();
         m_app->GetMessageRouter().ProcessMessages();
@@ -160,6 +165,7 @@ protected:
     }
 
     SPlayer m_wren, m_tamsin;
+    std::vector<std::vector<uint8_t>> m_sent;
 };
 
 // A client asking for slots 0 to 5 gets every member whole; an empty answer for a slot it holds
@@ -172,6 +178,17 @@ TEST_F(FixedPortPartyTransferSession, AClientGetsTheHostsMembersWholeAndFollowsT
     ASSERT_TRUE(Join(m_wren, "Wren", 1));
     Tell(m_wren, "askslots");
     ASSERT_TRUE(Sees(m_wren, "@ ASKED 111111")) << m_wren.m_process->Output();
+    // The first member as it went out, decoded by the reader written from the layout.
+    std::string hex;
+    for (const std::vector<uint8_t>& packet : m_sent)
+        if (packet.size() > 5 && packet[0] == 0xFF && packet[1] == 'P' && packet[2] == 'd' && packet[3] == 0 && hex.empty())
+            hex = test::HexBytes(packet);
+    ASSERT_FALSE(hex.empty());
+    const std::string fields = test::RunOutput(
+        "python3 " + test::Quote(test::SourceDir() + "/tests/messages/session/party_transfer_packets.py") + " character " + hex);
+    for (const char* field : {"slot=0\n", "present=1\n", "offset=355\n", "variables=1 OWNED\n",
+                              "biography=Raised by the ferry.\n", "rest=0\n"})
+        EXPECT_NE(fields.find(field), std::string::npos) << field << fields;
     EXPECT_TRUE(LastIs(m_wren, "PARTY", " 1:-1/OWNED=7,/Raised by the ferry. 1:-1/TRAINED=3,/ - - - -"))
         << m_wren.m_process->Output();
 
