@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
                     Put(folder, "SMWATER.bam", SampleArea::WaterCells()) &&
                     Put(folder, "SMPLHARE.cre", WriteCreatureFileImage(SampleArea::Hare())) &&
                     Put(folder, "SMPLWISP.cre", WriteCreatureFileImage(SampleArea::Wisp())) &&
-                    Put(folder, "SMPLECHO.cre", WriteCreatureFileImage(SampleArea::KeeperEcho()));
+                    Put(folder, "SMPLECHO.cre", WriteCreatureFileImage(SampleArea::KeeperEcho())) &&
+                    Put(folder, "DIALOGMO.cre", WriteCreatureFileImage(SampleArea::StandIn()));
     const SSampleYard yard = MakeSampleYard();
     const bool yardOk = !yard.m_area.empty() && Put(folder, "SMYARD.tis", yard.m_tileSet) &&
                         Put(folder, "SMYARD.wed", yard.m_tileMap) && Put(folder, "SMYARDLM.bmp", yard.m_lightMap) &&

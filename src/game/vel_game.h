@@ -600,6 +600,13 @@ public:
     // Takes the character out of the portrait order (the later ones close up) or out of the
     // overflow list (overflow = 1). 1 when it was found and resolves.
     int RemoveCharacterFromParty(int32_t id, int& overflow);
+    // Another machine's party list (ids mapped here, -1 for none): the overflow list's leavers and
+    // joiners, then the six party slots, each leaver neutral and each joiner in the party with its
+    // join dialogue ("MULTIG" when the table has no row), triggers and sight for those controlled
+    // here; the host also sets the slots' settings and sends "MS", "pA", "MS". An id that does not
+    // resolve or a refused change stops with false, what was done staying and the slots not
+    // replaced.
+    bool ApplyMultiplayerPartyList(std::span<const int32_t, kPortraitPlaces> party, std::span<const int32_t> overflow);
     // A joiner that finds the party full waits in the overflow list for a place (AddToOverflow).
     int AddToPickPartyList(int32_t id) { return AddToOverflow(id); }
     // The first id of the pick-party list taken out; false when the list is empty.

@@ -11,7 +11,7 @@
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
 //   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE | pile X Y |
 //   speedfight OWNER REMOTE | global NAME | list | permit NAME NUMBER VALUE | ready CHARACTER VALUE |
-//   owner CHARACTER NAME | chat TEXT | setglobal NAME VALUE | kick NAME
+//   owner CHARACTER NAME | chat TEXT | setglobal NAME VALUE | kick NAME | askslots | unpile ID
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
@@ -72,7 +72,12 @@
 // "movie" asks the world screen to play the movie as a game's script does ("@ MOVIEREQUEST played
 // started": whether it played here, and what the projector was last asked to start just after);
 // what the projector is asked to start is reported as "@ MOVIE name" whenever it changes. While the
-// chapter screen is active its frame is drawn every frame, as the main loop does.
+// chapter screen is active its frame is drawn every frame, as the main loop does. The party slots
+// are reported as "@ PARTY owner:remote/VARIABLE=value,.../biography ..." ("-" for an empty slot,
+// the variables OWNED and TRAINED when a member has them), the clock as "@ TIMER running paused"
+// and the hall's containers as "@ PILES owner:remote ..." whenever they change. "askslots" asks the
+// host for every party slot's member and waits for each ("@ ASKED" and a digit per slot);
+// "unpile" removes the object of the id as a deletion here does ("@ UNPILED id").
 //
 // With --draw (which implies --world) the player also draws, on a small hidden window of the
 // offscreen video driver through Mesa, and only when asked: its hall lies on the installation's
@@ -331,6 +336,11 @@ private:
     bool ClickReform();
     void ReportPickParty();
     int m_nLastPickParty = 0;
+    // The party slots as pairs with what each member carries, the clock and the hall's containers.
+    void ReportParty();
+    std::string m_lastParty;
+    std::string m_lastTimer;
+    std::string m_lastPiles;
     // The session's settings, chat and refused version check, as the world's player has them.
     void ReportSession();
     std::string m_lastSettings;
@@ -562,6 +572,50 @@ void CDriver::ReportPickParty() {
     Say("PICKPARTY " + std::to_string(m_nLastPickParty));
 }
 
+void CDriver::ReportParty() {
+    CVelGame* game = m_app.GetGame();
+    if (game == nullptr) return;
+    std::string party;
+    for (int slot = 0; slot < CVelGame::kPortraitPlaces; ++slot) {
+        const CGameSprite* member = FindCreatureById(game->GetCharacterIdBySlot(slot));
+        if (member == nullptr) {
+            party += " -";
+            continue;
+        }
+        party += " " + std::to_string(member->m_ownerPlayerId) + ":" + std::to_string(member->m_ownerObjectId) + "/";
+        if (member->m_localVariables != nullptr)
+            for (const char* name : {"OWNED", "TRAINED"})
+                if (const int32_t value = member->m_localVariables->GetInt(name, -1); value != -1)
+                    party += std::string(name) + "=" + std::to_string(value) + ",";
+        CTextString biography;
+        m_app.GetStringTable().GetOverrides().Get(
+            int32_t(member->m_storedStats.m_soundSet[CCreatureBaseStats::kBiographyEntry]), biography);
+        party += "/" + std::string(biography.c_str());
+    }
+    if (party != m_lastParty) {
+        m_lastParty = party;
+        Say("PARTY" + party);
+    }
+    const std::string timer = std::to_string(game->m_worldTimer.m_bActive) + " " + std::to_string(game->m_bPaused);
+    if (timer != m_lastTimer) {
+        m_lastTimer = timer;
+        Say("TIMER " + timer);
+    }
+    std::string piles;
+    if (const CGameArea* hall = game->m_apAreas[0])
+        for (int layer = 0; layer < CGameArea::kLayers; ++layer)
+            for (const CPointerList* list : {&hall->m_lLayer[layer], &hall->m_lPendingAdd[layer]})
+                for (CPointerList::Position p = list->GetHeadPosition(); p != nullptr;) {
+                    const CGameEntity* object = FindObjectById(EntryToId(list->GetNext(p)));
+                    if (object != nullptr && object->GetObjectType() == ObjectKind::kContainer)
+                        piles += " " + std::to_string(object->m_ownerPlayerId) + ":" + std::to_string(object->m_ownerObjectId);
+                }
+    if (piles != m_lastPiles) {
+        m_lastPiles = piles;
+        Say("PILES" + piles);
+    }
+}
+
 void CDriver::ReportSession() {
     CVelGame* game = m_app.GetGame();
     if (game == nullptr) return;
@@ -639,6 +693,7 @@ void CDriver::Report() {
         if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter())
             m_app.GetEngineChapter()->OnFrameRender();
         ReportPickParty();
+        ReportParty();
         ReportSession();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
@@ -872,6 +927,20 @@ bool CDriver::RunCommand(const std::string& line) {
     } else if (verb == "global" && m_app.GetGame() != nullptr && m_app.GetGame()->m_globalVariables != nullptr) {
         const CVariableRecord* found = m_app.GetGame()->m_globalVariables->Find(name.c_str());
         Say("GLOBAL " + name + " " + (found != nullptr ? std::to_string(found->m_nValue) : "-"));
+        return true;
+    } else if (verb == "askslots" && m_app.GetGame() != nullptr) {
+        // Every party slot asked of the host, each answer waited for, into the game's strings.
+        m_app.GetStringTable().GetOverrides().Load();
+        std::string answered;
+        for (int16_t slot = 0; slot < CVelGame::kPortraitPlaces; ++slot)
+            answered += m_app.GetMultiplayerMessages().RequestPacketPD(slot, true, -1) ? "1" : "0";
+        Say("ASKED " + answered);
+        return true;
+    } else if (verb == "unpile" && m_app.GetGame() != nullptr) {
+        CGameEntity* pile = FindObjectById(std::atoi(rest.c_str()));
+        if (pile == nullptr) return false;
+        pile->RemoveAndDelete();
+        Say("UNPILED " + rest);
         return true;
     } else if (verb == "pile" && m_app.GetGame() != nullptr) {
         const std::vector<std::string> parts = Split(rest, ' ');

@@ -843,6 +843,12 @@ SCreatureFile KeeperEcho() {
     return echo;
 }
 
+SCreatureFile StandIn() {
+    SCreatureFile figure = SceneryCreature(65516, kAnimationId, "StandIn");
+    figure.Identity(128, 1, 1, 0, 0, 1, 0x22);
+    return figure;
+}
+
 SCreatureFile Sevrin() {
     SCreatureFile sevrin;
     sevrin.Name(4390).HitPoints(16, 16).Animation(kAnimationId).Level(4, 12);

@@ -211,6 +211,9 @@ SCreatureFile Wisp();
 // colours and name beside her.
 inline constexpr const char* kKeeperEchoScriptName = "KeeperEcho";
 SCreatureFile KeeperEcho();
+// "DIALOGMO": a plain figure that stands in for a creature another machine announces and this one
+// has no file of.
+SCreatureFile StandIn();
 }  // namespace SampleArea
 
 struct SSampleArea {

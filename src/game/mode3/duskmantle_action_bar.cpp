@@ -1,6 +1,7 @@
 // The mode-3 rules' action-bar buttons: the companions' thief buttons and special abilities.
 #include <span>
 
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "game/action_bar/vel_button_array.h"
 #include "game/vel_game.h"

@@ -257,7 +257,7 @@ void CMultiplayerSettings::SetCharacterStatus(int character, int code, bool forc
         if (ownedHere || force) m_characterStatus[character] = kStatusTaken;
         // The character stays with its owner until the owner sends it.
         else if (CMultiplayerMessages* messages = Messages())
-            messages->RequestPacketPD(int16_t(character), network->GetSlotOfPlayer(owner, false));
+            messages->RequestPacketPD(int16_t(character), false, network->GetSlotOfPlayer(owner, false));
         break;
     default: break;
     }
@@ -511,7 +511,7 @@ bool CMultiplayerSettings::Unmarshal(std::span<const uint8_t> packet) {
         if (statuses[c] == kStatusTaken) {
             // A newly arrived player waits for the lobby's own requests.
             if (!(m_bNewArrival != 0 && m_bFromInGame == 0) && messages != nullptr && network != nullptr)
-                messages->RequestPacketPD(int16_t(c), network->m_nHostSlot);
+                messages->RequestPacketPD(int16_t(c), false, network->m_nHostSlot);
         } else if (before == kStatusTaken && game != nullptr) {
             game->RemoveCharacterFromSlot(c);
         }

@@ -69,11 +69,22 @@ void CMultiplayerMessages::Service() {
 void CMultiplayerMessages::AnnounceObjectRemoval(int32_t id) {
     CVelGame* game = CObjectIdTable::GetAttachedGame();
     const CMultiplayerNetwork* network = GetApplicationNetwork();
-    if (game == nullptr || network == nullptr || !network->IsSessionActive() || game->m_bTearingDown) return;
+    if (m_bRemovingRemoteObject || game == nullptr || network == nullptr || !network->IsSessionActive() ||
+        game->m_bTearingDown || network->GetHostName().IsEmpty())
+        return;
     const CGameEntity* object = FindObjectById(id);
+    // Only the owner's removal is announced: another player's object goes when its owner says so.
     if (object == nullptr || object->m_ownerPlayerId != network->m_nOwnPlayerId) return;
-    // A client's request to the host travels with the session transport, which is not there yet.
-    if (network->IsHost()) game->m_remoteIds.QueueRemovalNotice(object->m_ownerPlayerId, object->m_ownerObjectId);
+    if (network->IsHost()) {
+        RemoveRemoteObject(id);
+        return;
+    }
+    // The client's own copy goes at once (its caller frees it); the host removes its copy and
+    // tells the others with its next "OD".
+    CByteWriter writer;
+    writer.U32(uint32_t(object->m_ownerPlayerId));
+    writer.I32(object->m_ownerObjectId);
+    SendToHost('O', 'd', writer.Data());
 }
 
 namespace {
@@ -207,6 +218,9 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"qs", &CMultiplayerMessages::OnReformParty},
         {"PU", &CMultiplayerMessages::OnCharacterUpdateRequest},
         {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
+        {"PD", &CMultiplayerMessages::OnCharacterRequest},
+        {"pA", &CMultiplayerMessages::OnPartyList},        {"pR", &CMultiplayerMessages::OnPartyListRequest},
+        {"pP", &CMultiplayerMessages::OnPickPartyClosed},  {"Od", &CMultiplayerMessages::OnObjectDestroyRequest},
         {"tc", &CMultiplayerMessages::OnTextContinue},
         {"Ww", &CMultiplayerMessages::OnWeather},
         {"MD", &CMultiplayerMessages::OnSettingsRequest},  {"Mc", &CMultiplayerMessages::OnCharacterOwner},
@@ -549,6 +563,47 @@ bool CMultiplayerMessages::OnObjectsDestroyed(int slot, std::span<const uint8_t>
     }
     m_bRemovingRemoteObject = true;
     for (int32_t id : ids) RemoveObjectHere(id);
+    m_bRemovingRemoteObject = false;
+    return true;
+}
+
+bool CMultiplayerMessages::OnObjectDestroyRequest(int slot, std::span<const uint8_t> packet) {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (!InSession(true) || game == nullptr) return false;
+    constexpr size_t kPair = 8;
+    if (packet.size() != kEnvelopeSize + kPair) {
+        EngineLog("Od from slot %d: %zu bytes after the envelope, not %zu; dropped at byte offset %zu", slot,
+                  packet.size() - std::min(packet.size(), kEnvelopeSize), kPair, std::min(packet.size(), kEnvelopeSize + kPair));
+        return false;
+    }
+    CByteReader reader(packet, "Od");
+    uint32_t owner = 0;
+    int32_t remoteId = -1, localId = -1;
+    reader.Skip(kEnvelopeSize);
+    reader.U32(owner);
+    reader.I32(remoteId);
+    const int32_t sender = network->GetPlayerIdOfSlot(slot);
+    if (!game->m_remoteIds.Lookup(int32_t(owner), remoteId, localId)) return false;
+    const CGameEntity* object = FindObjectById(localId);
+    if (object == nullptr) return false;
+    if (sender == 0 || object->m_ownerPlayerId != sender) {
+        EngineLog("Od from slot %d: object %d is not the sender's; ignored", slot, int(localId));
+        return false;
+    }
+    return RemoveRemoteObject(localId);
+}
+
+bool CMultiplayerMessages::RemoveRemoteObject(int32_t id) {
+    CVelGame* game = Game();
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    if (!InSession(true) || game == nullptr || game->m_bTearingDown) return false;
+    const CGameEntity* object = FindObjectById(id);
+    if (object == nullptr) return false;
+    game->m_remoteIds.QueueRemovalNotice(object->m_ownerPlayerId, object->m_ownerObjectId);
+    if (object->m_ownerPlayerId == network->m_nOwnPlayerId) return true;
+    m_bRemovingRemoteObject = true;
+    RemoveObjectHere(id);
     m_bRemovingRemoteObject = false;
     return true;
 }

@@ -14,6 +14,7 @@
 class CGameSprite;
 class CHollin;
 class CItemInstance;
+class CVelGame;
 
 // The multiplayer messages of a session: player-slot state, departed players, removed objects.
 class CMultiplayerMessages {
@@ -37,7 +38,7 @@ public:
     // "MS", "Vs" and "Pd": the only packets taken before this player is listed.
     virtual void OnMultiplayerSettings(int slot, std::span<const uint8_t> packet) { ReceiveMultiplayerSettings(slot, packet); }
     virtual void OnVersionCheck(int slot, std::span<const uint8_t> packet) { ReceiveVersionCheck(slot, packet); }
-    virtual void OnCharacterData(int slot, std::span<const uint8_t> packet) {}
+    virtual void OnCharacterData(int slot, std::span<const uint8_t> packet) { ReceiveCharacterData(slot, packet); }
     // Every other two-letter code with a receiver: handed to the receiver of its code.
     virtual void OnPacket(int slot, std::span<const uint8_t> packet);
 
@@ -149,9 +150,16 @@ public:
     bool AddDepartedPlayer(int32_t playerId);
     // The per-frame service while a session runs: the chat's new lines shown.
     void Service();
-    // A locally owned object leaves: the host queues its removal notice for the other players.
-    // Nothing while the game tears down or for an object another player owns.
+    // A locally owned object leaves (its caller frees it): the host removes it for the others
+    // (RemoveRemoteObject), a client asks the host with "Od" (owner, remote id). Nothing while a
+    // removal is made for another player, while the game tears down, without a host name, or for an
+    // object another player owns.
     void AnnounceObjectRemoval(int32_t id);
+    // Host, exactly the 8 bytes: the mapped object removed when the sender owns it.
+    bool OnObjectDestroyRequest(int slot, std::span<const uint8_t> packet);
+    // Host, not in teardown: the pair queued for the next "OD"; another player's object then
+    // leaves its area, or its id is freed and it is deleted, with the removal guard set.
+    bool RemoveRemoteObject(int32_t id);
 
     // ---- the clock ----
     // A client asks the host for a clock jump: 'T' 'c' with the tick count. Nothing without a host.
@@ -368,8 +376,39 @@ public:
     bool SendImportSettingRequest(uint8_t mask);
     bool SendListenToJoinRequest(uint8_t on);
     bool SendOptionLimits(int32_t first, int32_t second);
-    // "PD": the party slot's character asked of the player of the slot, without waiting for it.
-    bool RequestPacketPD(int16_t partySlot, int playerSlot);
+    // ---- a whole party member (multiplayer_character_data.cpp) ----
+    // "PD": the party slot's member asked of a player. With wait it goes to the host (a host does
+    // nothing) and the host's "Pd" is waited for, answering others meanwhile, until it comes or the
+    // session ends; without, it goes to the player of the slot and nothing is waited for.
+    bool RequestPacketPD(int16_t partySlot, bool wait, int playerSlot);
+    // "Pd": the party slot, whether a member follows, then its saved-game character record (the
+    // image's offset 355 and size), the creature image, its variable records and its biography
+    // text (length 0 for none): n + 84 v + t + 361 bytes.
+    struct SCharacterData {
+        int16_t m_nSlot = 0;
+        uint8_t m_bPresent = 0;
+        std::vector<uint8_t> m_record;
+        std::vector<uint8_t> m_image;
+        std::vector<CVariableRecord> m_variables;
+        std::string m_biography;
+    };
+    static std::vector<uint8_t> WriteCharacterData(int16_t slot, CGameSprite* creature);
+    // The whole packet (envelope first). False, with a log line naming the code, the sender's slot
+    // and the byte offset, for fields that do not fit, a slot outside 0-5, an image offset other
+    // than 355 or a size past the packet, or a biography that is not the rest or holds a zero byte.
+    static bool ReadCharacterData(std::span<const uint8_t> packet, int slot, SCharacterData& out);
+    // "Pd" of the party slot to the named player (empty when present is false).
+    bool SendCharacterData(const CTextString& name, int16_t slot, bool present);
+    // "Pd" of one slot, or of every slot, to every other connected player, for the members
+    // controlled here (every member on the host).
+    void SendCharacterToPlayers(bool all, int slot, bool progress);
+    // "PD" answered with the sender's name and whether the slot holds a member.
+    bool OnCharacterRequest(int slot, std::span<const uint8_t> packet);
+    // "Pd" from the host or the member's player. Present: the member built from the image into its
+    // party slot with its record, variables and biography (reference 0xF0000D + slot); an image
+    // that does not build changes nothing (false). Empty: the slot emptied; a client whose slot is
+    // taken asks the host again, the host marks it free.
+    bool ReceiveCharacterData(int slot, std::span<const uint8_t> packet);
     // Host receivers of the requests. Each takes the sender from its slot and checks what it may
     // ask: permission 6 for "Mc", "Mp", "M9", "Mi", "Mj"; control of the character for "Mr" and
     // "Ms"; "My" for the sender's own id (any id with permission 6), answered with the block to the
@@ -423,6 +462,31 @@ public:
     // characters by owner and owner's id ((0, -1) when empty), then a count byte and as many
     // pairs for the character list.
     bool SendPacketpR();
+    // The list L: six pairs of the party slots, a count byte and the overflow list's pairs.
+    struct SPartyList {
+        struct SPair {
+            uint32_t m_nOwner = 0;
+            int32_t m_nRemoteId = -1;
+        };
+        SPair m_party[6];
+        std::vector<SPair> m_overflow;
+    };
+    static std::vector<uint8_t> WritePartyList(const CVelGame& game);
+    // The whole packet: exactly 3 + 48 + 1 + 8 count bytes, checked before any pair is read; else
+    // false with a log line naming the code, the sender's slot and the byte offset.
+    static bool ReadPartyList(std::span<const uint8_t> packet, int slot, SPartyList& out);
+    // Host: "pA" to all.
+    bool SendPartyList();
+    // "pA" on a client from the host's slot only, "pR" on the host from a connected player: the
+    // pairs mapped here (-1 when not) and handed to the game; a client with the pick-party panel
+    // open refreshes it.
+    bool OnPartyList(int slot, std::span<const uint8_t> packet);
+    bool OnPartyListRequest(int slot, std::span<const uint8_t> packet);
+    bool ApplyPartyList(int slot, std::span<const uint8_t> packet);
+    // Host: "pP" to all as its pick-party panel closes. Client, from the host's slot only: the
+    // panel closes here, and with 0 the clock runs again.
+    bool SendPickPartyClosed(uint8_t keepTimeStopped);
+    bool OnPickPartyClosed(int slot, std::span<const uint8_t> packet);
 
     // ---- the pause ----
     // Host only: "QA" to all, reliably: hard-paused, the new state, the player who paused (the

@@ -20,6 +20,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
+#include "resources/names/resource_helpers.h"
 #include "resources/objects/resource.h"
 #include "resources/names/resource_name.h"
 #include "rules/stored_item_record.h"

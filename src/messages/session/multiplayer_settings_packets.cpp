@@ -144,16 +144,6 @@ bool CMultiplayerMessages::SendOptionLimits(int32_t first, int32_t second) {
     return SendToHost('M', '6', writer.Data());
 }
 
-bool CMultiplayerMessages::RequestPacketPD(int16_t partySlot, int playerSlot) {
-    const CMultiplayerNetwork* network = Network();
-    if (!InAnySession()) return false;
-    const CTextString name = network->GetPlayerName(playerSlot);
-    if (name.IsEmpty()) return false;
-    CByteWriter writer;
-    writer.I16(partySlot);
-    return SendToPlayer(name, 'P', 'D', writer.Data());
-}
-
 bool CMultiplayerMessages::ReceiveMultiplayerSettings(int slot, std::span<const uint8_t> packet) {
     CMultiplayerSettings* settings = Settings();
     if (!InSession(false) || settings == nullptr) return false;

@@ -47,15 +47,17 @@ bool ReadMappedId(CByteReader& reader, int32_t& localId) {
 }  // namespace
 
 void CMultiplayerMessages::ServiceRequestsWhileWaiting() {
-    // Of the requests a wait answers, the resource, character and item requests have their
-    // receivers so far; the others stay queued for the frame's dispatch. An item request is
+    // Of the requests a wait answers, the resource, settings, character and item requests have
+    // their receivers so far; the others stay queued for the frame's dispatch. An item request is
     // answered, refused, so that two machines waiting on each other both go on.
     m_bServicingWait = true;
     ServiceNetwork();
     std::vector<uint8_t> packet;
     int slot = -1;
     if (IsHostOfSession() && TakeQueuedPacket('R', 'D', packet, slot)) OnResourceRequest(slot, packet);
+    if (IsHostOfSession() && TakeQueuedPacket('M', 'D', packet, slot)) OnSettingsRequest(slot, packet);
     if (TakeQueuedPacket('P', 'U', packet, slot)) OnCharacterUpdateRequest(slot, packet);
+    if (TakeQueuedPacket('P', 'D', packet, slot)) OnCharacterRequest(slot, packet);
     if (TakeQueuedPacket('I', 'R', packet, slot)) OnItemRequest(slot, packet);
     m_bServicingWait = false;
 }

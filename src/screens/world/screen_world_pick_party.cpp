@@ -188,10 +188,13 @@ void CScreenWorld::RemovePickCandidate(int32_t id) {
     }
 }
 
-// The host's notice of the panel's end goes out with the session's pick-party message.
+// The host's panel closes on every machine ("pP"); the clock runs again there too unless it stays
+// stopped here.
 void CScreenWorld::StopPickParty() {
     CVelGame* game = Game();
     if (game == nullptr) return;
+    if (IsApplicationSessionActive() && g_pHollin->IsHosting() && g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMultiplayerMessages().SendPickPartyClosed(m_bSavedPause != 0 || game->m_nOverflowCount > 0);
     if (MayDecide() && game->m_nOverflowCount <= 0) {
         m_nPickPartyCount = -1;
         if (m_bSavedPause) {

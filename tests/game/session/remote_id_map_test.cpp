@@ -156,6 +156,8 @@ TEST_F(RemoteIdSessionTest, NewIdsAreMappedByWhoBuildsTheObject) {
 TEST_F(RemoteIdSessionTest, TheHostQueuesRemovalsOfItsOwnObjectsOnly) {
     Start();
     OpenSession(true);
+    // Without a host name nothing is announced.
+    Network().m_playerNames[0] = "Ashen";
     CGameSprite* own = NewCreature();
     CGameSprite* others = NewCreature();
     CGameSprite* duringTeardown = NewCreature();

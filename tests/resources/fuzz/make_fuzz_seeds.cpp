@@ -954,6 +954,61 @@ int main(int argc, char** argv) {
              Put(folder, "lengths", records(0, {{0, lengths}})) && Put(folder, "version", records(0, {{12, version}})) &&
              Put(folder, "chat", records(0, {{13, {2, 'H', 'i', 2, 'o', 'k'}}, {13, {2, 'H', 9, 'o'}}})) &&
              Put(folder, "requests", host) && Put(folder, "cut_requests", cut);
+    } else if (target == "party_packets") {
+        // A role byte, then (selector, 16-bit length, payload) records. A whole member of party
+        // slot 0 (a writer's creature, one variable, a biography) from the host and cut by a byte;
+        // requests for a slot; party lists naming the hall's creatures ((1, 10), (2, 20), (3, 30)),
+        // with an overflow list and with a count that lies; the panel's end; removal requests.
+        const auto records = [](uint8_t first, std::initializer_list<std::pair<uint8_t, std::vector<uint8_t>>> list) {
+            std::vector<uint8_t> out{first};
+            for (const auto& [selector, bytes] : list) {
+                out.push_back(selector);
+                out.push_back(uint8_t(bytes.size()));
+                out.push_back(uint8_t(bytes.size() >> 8));
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+            return out;
+        };
+        SCreatureFile member;
+        member.HitPoints(8, 8).Animation(0x6100);
+        const std::vector<uint8_t> image = WriteCreatureFileImage(member);
+        CByteWriter pd;
+        pd.I16(0);
+        pd.U8(1);
+        std::vector<uint8_t> record(352, 0);
+        for (int i = 0; i < 4; ++i) {
+            record[size_t(4 + i)] = uint8_t(355u >> (8 * i));
+            record[size_t(8 + i)] = uint8_t(image.size() >> (8 * i));
+        }
+        pd.Bytes(record);
+        pd.Bytes(image);
+        pd.U16(1);
+        std::vector<uint8_t> variable(84, 0);
+        std::memcpy(variable.data(), "KNOWN", 5);
+        variable[40] = 3;
+        pd.Bytes(variable);
+        pd.I32(4);
+        pd.Bytes("Tall", 4);
+        const std::vector<uint8_t> whole = pd.Take();
+        const auto pair = [](std::vector<uint8_t>& out, uint32_t owner, int32_t remote) {
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(owner >> (8 * i)));
+            for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(remote) >> (8 * i)));
+        };
+        std::vector<uint8_t> list, overflow, lying;
+        pair(list, 1, 10);
+        pair(list, 3, 30);
+        for (int i = 0; i < 4; ++i) pair(list, 0, -1);
+        overflow = list;
+        list.push_back(0);
+        overflow.push_back(1);
+        pair(overflow, 2, 20);
+        lying = list;
+        lying.back() = 9;
+        const std::vector<uint8_t> removal{2, 0, 0, 0, 20, 0, 0, 0};
+        ok = ok && Put(folder, "member", records(0, {{0, whole}, {0, std::vector<uint8_t>(whole.begin(), whole.end() - 1)}, {0, {1, 0, 0}}})) &&
+             Put(folder, "host", records(1, {{16, whole}, {1, {0, 0}}, {3, list}, {5, removal}, {21, removal}})) &&
+             Put(folder, "lists", records(0, {{2, list}, {2, overflow}, {2, lying}, {4, {0}}})) &&
+             Put(folder, "requests", records(0, {{1, {1, 0}}, {1, {9, 0}}, {4, {1}}}));
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.
