@@ -111,8 +111,13 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 19);  // the last three: the ring, the tome and the coin
+    // The ring, the tome and the coin at 16 to 18, then the scrolls of the eight spells of the
+    // spell visuals.
+    ASSERT_EQ(store.GetStockEntryCount(), 27);
     int32_t saleText = 0;
+    CItemInstance scroll;
+    ASSERT_TRUE(store.TakeItem(22, scroll, saleText));
+    EXPECT_STREQ(m_rules->FetchText(scroll.GetNameStrref()).c_str(), "Scroll of Searing Beam");
     CItemInstance ring;
     ASSERT_TRUE(store.TakeItem(16, ring, saleText));
     EXPECT_STREQ(m_rules->FetchText(ring.GetNameStrref()).c_str(), "Ring of the Fair Wind");
