@@ -476,6 +476,39 @@ TEST(SampleProjectiles, TheListedResourcesAndTheirCells) {
         ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + c.cells + ".bam")));
         EXPECT_EQ(animation.Layout().CycleCount(), 16);
     }
+    // The spell visuals' resources of ours: the beam (entry 7, extended flag 0x4000, five
+    // directions), the pillar (entry 8, the column of 0x80 standing at its target for 45 ticks of
+    // three phases) and the leaping bolt's bolt (entry 22, the magic missile's sixteen directions).
+    const struct {
+        const char* entry;
+        const char* pro;
+        const char* cells;
+        uint32_t ext;
+        int directions;
+        int sequences;
+    } visuals[] = {{"\n7 VMBEAMP\n", "VMBEAMP.pro", "VMBEAMB", 0x4000, 5, 5},
+                   {"\n8 VMPILLP\n", "VMPILLP.pro", "VMPILLB", 0x80 | 0x8 | 0x20000, 1, 6},
+                   {"\n22 VMLEAPP\n", "VMLEAPP.pro", "SPMAGMIS", 0, 16, 16}};
+    for (const auto& v : visuals) {
+        SCOPED_TRACE(v.pro);
+        EXPECT_NE(list.find(v.entry), std::string::npos) << list;
+        const std::string fields = RunOutput("python3 " + Quote(SourceDir() + "/tests/projectiles/pro_reader.py") + " " + Quote(folder + v.pro));
+        EXPECT_NE(fields.find("0x8 2\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x2C " + std::to_string(v.ext) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x104 " + std::string(v.cells) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x133 " + std::to_string(v.directions) + "\n"), std::string::npos) << fields;
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + v.cells + ".bam")));
+        EXPECT_EQ(animation.Layout().CycleCount(), v.sequences);
+    }
+    // The hard-coded visuals' cells: the flame column's three pieces, the ray's five directions
+    // (frame 0 sets its speed), the door's two animations.
+    for (const auto& [cells, sequences] : {std::pair<const char*, int>{"FlmStrk", 3}, {"spscoric", 5}, {"SHAir", 1},
+                                           {"ACOWG1", 1}, {"SPDimDr1", 1}, {"SPDimDr2", 1}, {"SPBOOM", 1}}) {
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + cells + ".bam"))) << cells;
+        EXPECT_EQ(animation.Layout().CycleCount(), sequences) << cells;
+    }
     CCellAnimation fizzle;
     ASSERT_TRUE(LoadLocal(fizzle, ReadFile(folder + "SE10FIZZ.bam")));
     EXPECT_EQ(fizzle.Layout().CycleCount(), 1);

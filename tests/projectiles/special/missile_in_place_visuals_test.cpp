@@ -8,7 +8,9 @@
 #include <string>
 #include <typeinfo>
 
+#include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "effects/effects_fixture.h"
 #include "game/object_id_table.h"
 #include "projectiles/projectile_fixture.h"
 #include "projectiles/special/missile_in_place_visuals.h"
@@ -277,10 +279,16 @@ protected:
     }
 };
 
-TEST_F(InPlaceDrawing, TargetVisualStandsOnePixelBelowItsTargetRaisedByItsHeight) {
-    CGameEntity& target = Mark(30, 40);
+TEST_F(InPlaceDrawing, TargetVisualStandsOnePixelBelowItsTargetCreatureRaisedByItsHeight) {
+    CGameSprite creature;
+    int32_t creatureId = -1;
+    ASSERT_EQ(GetObjectIdTable().Add(creatureId, &creature), CObjectIdTable::kDone);
+    creature.m_pArea = m_pArea.get();
+    creature.m_pos = CPosition{30, 40};
     auto* visual = new CMissileTargetVisual(CResourceName("TBURST"), CResourceName(), CResourceName(), 8, 0);
-    visual->Launch(m_pArea.get(), -1, target.m_id, 0, 0, 10, 0);
+    visual->AddEffect(EffectsTest::Make(EffectsTest::Record(12)));
+    visual->Launch(m_pArea.get(), -1, creatureId, 0, 0, 10, 0);
+    EXPECT_TRUE(visual->m_lEffects.IsEmpty()) << "delivered before its first tick";
     ASSERT_EQ(visual->m_pos.y, 41);
     visual->Render(m_pArea.get(), &m_display);
     EXPECT_EQ(visual->m_nBlendFlags, 0x88u);
@@ -290,6 +298,8 @@ TEST_F(InPlaceDrawing, TargetVisualStandsOnePixelBelowItsTargetRaisedByItsHeight
     Unexplore(30, 41);
     visual->Render(m_pArea.get(), &m_display);
     EXPECT_EQ(Differences(ReadFrame(), {}, {kBurst}), 0);
+    creature.m_pArea = nullptr;
+    GetObjectIdTable().Remove(creatureId);
 }
 
 TEST_F(InPlaceDrawing, ColumnStandsSequenceOnSequenceUpToTheFirstCellNeverExplored) {
