@@ -377,6 +377,37 @@ bool PutItemIcons(const std::string& folder) {
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, FistShape)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
+// The state flags' wares: the dusk cloak (a hooded cloak whose hem fades into gaps), the slumber
+// scroll (a sheet with a closed eye) and the muddling scroll (a sheet with a spiral).
+bool PutStateFlagIcons(const std::string& folder) {
+    const uint8_t blue = kMarks + 1, green = kMarks + 2, orange = kMarks + 4;
+    const auto cloak = [](int x, int y) {
+        const int half = 4 + (y - 4) * 10 / 24;
+        const bool hood = InDisc(x, y, 16, 7, 5) && !InDisc(x, y, 16, 8, 2);
+        const bool body = y >= 9 && y <= 28 && x >= 16 - half && x <= 16 + half && !(y > 22 && (x + y) % 4 == 0);
+        return hood || body;
+    };
+    const auto sheet = [](int x, int y) {
+        return (x >= 8 && x <= 23 && y >= 7 && y <= 25) || (x >= 5 && x <= 26 && ((y >= 4 && y <= 7) || (y >= 25 && y <= 28)));
+    };
+    const auto slumber = [&](int x, int y) {
+        // A closed eye: a lid's curve with three lashes, cut out of the sheet.
+        const int r2 = (x - 16) * (x - 16) + (y - 12) * (y - 12);
+        const bool lid = r2 >= 5 * 5 && r2 <= 6 * 6 && y >= 14;
+        const bool lash = y >= 18 && y <= 20 && (x == 12 || x == 16 || x == 20);
+        return sheet(x, y) && !lid && !lash;
+    };
+    const auto muddle = [&](int x, int y) {
+        // A spiral of three turns cut out of the sheet.
+        const int dx = x - 16, dy = y - 16, r2 = dx * dx + dy * dy;
+        const bool ring = (r2 >= 2 * 2 && r2 <= 3 * 3 && dx >= 0) || (r2 >= 4 * 4 && r2 <= 5 * 5 && dx <= 0) ||
+                          (r2 >= 6 * 6 && r2 <= 7 * 7 && dx >= 0);
+        return sheet(x, y) && !ring;
+    };
+    return Put(folder + "/IVMDUSK1.bam", ItemIcon(blue, cloak)) && Put(folder + "/IVMSLPS1.bam", ItemIcon(green, slumber)) &&
+           Put(folder + "/IVMMUDL1.bam", ItemIcon(orange, muddle));
+}
+
 // The shield the sample store sells: a kite outline with its boss.
 bool PutShieldIcon(const std::string& folder) {
     const uint8_t steel = kMarks + 4;
@@ -1494,6 +1525,8 @@ int main(int argc, char** argv) {
     for (int n = 12; ok && n <= 13; ++n)
         ok = Put(folder + "/pal" + std::to_string(n) + ".bmp", PaletteGradient(n - 12, false)) &&
              Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
+    // The state flags' family's wares.
+    ok = ok && PutStateFlagIcons(folder);
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
     ok = ok && PutFortuneIcons(folder);

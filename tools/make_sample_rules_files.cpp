@@ -349,6 +349,58 @@ bool PutWhisperingStone(const std::string& folder) {
     return Put(folder + "/VMSTONE1.itm", WriteItemFile(stone)) && Put(folder + "/VMSTONE.dlg", talk.Write());
 }
 
+// The state flags' wares, sold after the rest of the lamplighter's stock: a dusk cloak whose
+// wearer no enemy sees (invisibility while worn) until it strikes, casts or uses something at
+// another; a slumber scroll that puts the creature it is read at to sleep for 20 seconds; a
+// muddling scroll that confuses it for 12. Each scroll is read once from the action bar's items
+// at a creature within 30 feet and is spent.
+bool PutStateFlagWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4;
+    SItemFile cloak = Item(32, 3980, 3981, 8, 1, 2, "IVMDUSK1");
+    cloak.m_header.m_dwFlags = kDroppable;
+    CEffectBlock unseen;
+    unseen.m_nOpcode = 20;
+    unseen.m_nTargetType = 1;
+    unseen.m_nParam2 = 0;  // the plain form, which the bearer's own acts end
+    unseen.m_nTiming = 2;
+    cloak.m_headerEffects = {unseen};
+    const auto readAt = [&](int32_t name, int32_t description, const char* icon, uint16_t opcode, int32_t seconds) {
+        SItemFile scroll = Item(11, name, description, 5, 1, 0, icon);
+        scroll.m_header.m_dwFlags = kDroppable;
+        CItemAbility read;
+        read.m_nType = 3;
+        read.m_nLocation = 3;  // an item button
+        read.m_nTargetType = 1;
+        read.m_nRange = 30;
+        read.m_nCharges = 1;
+        read.m_nChargeDepletion = 1;
+        read.m_nProjectile = 1;  // at once
+        read.m_nEffectCount = 1;
+        read.m_useIcon = CResourceName(icon);
+        CEffectBlock state;
+        state.m_nOpcode = opcode;
+        state.m_nTargetType = 2;  // carried to the creature
+        state.m_nTiming = 0;
+        state.m_nDuration = seconds;
+        scroll.m_abilities = {read};
+        scroll.m_abilityEffects = {{state}};
+        return scroll;
+    };
+    const SItemFile slumber = readAt(3982, 3983, "IVMSLPS1", 39, 20);
+    const SItemFile muddle = readAt(3984, 3985, "IVMMUDL1", 128, 12);
+    bool ok = Put(folder + "/VMDUSK.itm", WriteItemFile(cloak)) && Put(folder + "/VMSLPSC.itm", WriteItemFile(slumber)) &&
+              Put(folder + "/VMMUDDLE.itm", WriteItemFile(muddle));
+    for (const char* name : {"VMDUSK", "VMSLPSC", "VMMUDDLE"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 2;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 // The keeper's glade token, which she hands the party's first member with her first greeting.
 bool PutGladeToken(const std::string& folder) {
     SItemFile token = Item(0, 1120, 1121, 1, 1, 0, "IBOXKEY");
@@ -1241,9 +1293,12 @@ int main(int argc, char** argv) {
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
     ok = ok && PutFortuneWares(folder, store.m_stock);
-    ok = ok && PutSpellVisualSpells(folder, store.m_stock);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
+    // The state flags' family: the dusk cloak and the slumber and muddling scrolls.
+    ok = ok && PutStateFlagWares(folder, store.m_stock);
+    // The spell visuals' family: the scrolls of its eight spells.
+    ok = ok && PutSpellVisualSpells(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);

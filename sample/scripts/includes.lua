@@ -410,11 +410,11 @@ local actionBarState = 0
 function actionBarShown()
 	return actionBarState ~= 0 and buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
 end
--- The bar's one button shows the weapons, the skills, the spells and the left-hand panel in turn;
--- an empty bar starts again with the weapons.
-local actionBarCycle = {[115] = 116, [116] = 120, [118] = 116, [120] = 115}
-local actionBarNextLabels = {[115] = 1234, [116] = 1235, [118] = 4396, [120] = 1236}
-local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [118] = 1209, [120] = 1225}
+-- The bar's one button shows the weapons, the skills, the spells, the quick items and
+-- the left-hand panel in turn; an empty bar starts again with the weapons.
+local actionBarCycle = {[115] = 116, [116] = 117, [117] = 120, [118] = 116, [120] = 115}
+local actionBarNextLabels = {[115] = 1234, [116] = 1235, [117] = 3987, [118] = 4396, [120] = 1236}
+local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [117] = 3988, [118] = 1209, [120] = 1225}
 local function actionBarNext()
 	if not actionBarShown() then return 115 end
 	-- After the weapons come the selected member's skills, for a member the rules give any.

@@ -38,6 +38,7 @@ extern "C" {
 #include "game/vel_game.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "effects/effect_list.h"
 #include "media/video/display_mode.h"
 #include "resources/objects/resource_types.h"
 #include "resources/image/tile_map_layout.h"
@@ -1323,9 +1324,36 @@ int HarnessWoundCreature(lua_State* L) {
     return 1;
 }
 
+// The creature an argument names: a portrait slot's party member for a number, else the named
+// creature of the visible area; null when there is none.
+CGameSprite* CreatureOfArgument(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        CVelGame* game = Game();
+        return game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(lua_tointeger(L, index)))) : nullptr;
+    }
+    return static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, index), ObjectKind::kCreature));
+}
+
+// cucumber_timed_opcodes(name or slot): the opcodes of the creature's timed effects, in list
+// order, then its active and its stored state words; nothing when there is no such creature.
+int HarnessTimedOpcodes(lua_State* L) {
+    CGameSprite* creature = CreatureOfArgument(L, 1);
+    if (creature == nullptr) return 0;
+    const std::vector<CActiveEffect*> effects = creature->m_timedEffects.GetEffects();
+    lua_createtable(L, int(effects.size()), 0);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        lua_pushinteger(L, effects[i]->m_body.m_nOpcode);
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
+    lua_pushinteger(L, lua_Integer(creature->GetStoredStateFlags()));
+    return 3;
+}
+
 const luaL_Reg kTimedEffectHarnessFunctions[] = {
     {"cucumber_creature_effects", HarnessCreatureEffects},
     {"cucumber_wound_creature", HarnessWoundCreature},
+    {"cucumber_timed_opcodes", HarnessTimedOpcodes},
 };
 
 // cucumber_sound_set_line(slot, line): the member's loaded subtitle and sound of a sound-set line

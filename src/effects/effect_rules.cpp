@@ -5,6 +5,7 @@
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
+#include "effects/effect_list.h"
 #include "rules/creature_stats.h"
 
 namespace {
@@ -86,4 +87,17 @@ void EffectChangeStateFlags(CActiveEffect& effect, CGameSprite& target, uint32_t
     const uint32_t stored = target.GetStoredStateFlags();
     target.SetStoredStateFlags(set ? stored | bits : stored & ~bits);
     effect.m_bDone = 1;
+}
+
+void EffectClearStateFlags(CGameSprite& target, uint32_t bits) {
+    target.m_derivedStats->m_dwStateFlags &= ~bits;
+    target.SetStoredStateFlags(target.GetStoredStateFlags() & ~bits);
+}
+
+void EffectRemoveFromBothLists(CGameSprite& target, const CActiveEffect& running, int opcode, int32_t param2,
+                               bool equippedFirst) {
+    CEffectList* first = equippedFirst ? &target.m_equippedEffects : &target.m_timedEffects;
+    CEffectList* second = equippedFirst ? &target.m_timedEffects : &target.m_equippedEffects;
+    for (CEffectList* list : {first, second})
+        list->RemoveMatching(&target, opcode, list->Find(&running), param2, CResourceName());
 }

@@ -38,3 +38,11 @@ int32_t EffectRollDice(const CActiveEffect& effect);
 // Sets or clears bits of the derived block's state word; a permanent effect (timing 1) also of the
 // stored record's state word, and then it removes itself.
 void EffectChangeStateFlags(CActiveEffect& effect, CGameSprite& target, uint32_t bits, bool set);
+
+// The two halves of a cure: the bits cleared in the derived and the stored state words whatever
+// the timing; every effect of the opcode (param2 -1: any second parameter, any resource) taken
+// out of both lists, each told before it goes, the running effect spared. The list order only
+// orders the removals' OnRemove calls.
+void EffectClearStateFlags(CGameSprite& target, uint32_t bits);
+void EffectRemoveFromBothLists(CGameSprite& target, const CActiveEffect& running, int opcode, int32_t param2 = -1,
+                               bool equippedFirst = false);

@@ -111,12 +111,12 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    // The ring, the tome and the coin at 16 to 18, then the scrolls of the eight spells of the
-    // spell visuals.
-    ASSERT_EQ(store.GetStockEntryCount(), 27);
+    // The ring, the tome and the coin at 16 to 18; then the dusk cloak, the slumber and the
+    // muddling scroll; last the scrolls of the eight spell visuals.
+    ASSERT_EQ(store.GetStockEntryCount(), 30);
     int32_t saleText = 0;
     CItemInstance scroll;
-    ASSERT_TRUE(store.TakeItem(22, scroll, saleText));
+    ASSERT_TRUE(store.TakeItem(25, scroll, saleText));
     EXPECT_STREQ(m_rules->FetchText(scroll.GetNameStrref()).c_str(), "Scroll of Searing Beam");
     CItemInstance ring;
     ASSERT_TRUE(store.TakeItem(16, ring, saleText));

@@ -236,7 +236,8 @@ SSampleYard MakeSampleYard() {
 }
 
 // The ford where travellers on the road west of the yard are waylaid: the yard's own tiles and
-// maps under another area's name, entered at its middle, the mire colossus lying in wait.
+// maps under another area's name, entered at its middle, the mire colossus lying in wait to the
+// north-east and the ember seer casting from the south-west.
 std::vector<uint8_t> MakeSampleFord() {
     CAreaBuilder b(SampleYard::kStem);
     CAreaFile& a = b.Area();

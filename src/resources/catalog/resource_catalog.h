@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CResource;
 class CResourceName;
 class CTextStringList;
 struct CFileRecord;
 struct CViewRecord;
+namespace saveset {
+struct SStagedSet;
+}
 
 // The resource catalog: every resource by name and type, where its bytes come from (a folder of
 // the search list, an entry of a mounted ZIP or mod archive, an archive the index lists, or the
@@ -73,6 +77,10 @@ bool dimmDeleteFolder(const char* path);
 // Writes folder/name.ext and rescans that name; false when the name is unsafe or the write fails.
 bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size);
 bool dimmDeleteResourceFile(const char* folder, const char* name, int type);
+// The error number (errno) of the last file write or folder creation that failed since the last
+// clear, 0 for none: what a player is told of a save that could not be written.
+int dimmLastWriteError();
+void dimmClearLastWriteError();
 int dimmMissingArchiveDlc();
 
 // The archive index and its archives.
@@ -97,6 +105,16 @@ bool dimmZipFolder(const char* folder, const char* archivePath, const char* subP
 
 // The saved-resource set and cloud copies.
 bool dimmWriteSaveSet(const char* virtualPath);
+// Reads a save set file whole and takes its resources; a set that does not read whole is refused
+// (logged) and nothing of it is taken.
 bool dimmReadSaveSet(const char* virtualPath);
+// The save set of a file read and checked whole, apart from the catalog, which it leaves as it is:
+// false with the reason, naming the file (name, else its path) and the byte offset. A file larger
+// than any set is refused before it is read, and every record's declared sizes are checked
+// against the file and the limits before anything is allocated for it.
+bool dimmReadSaveSetImage(const char* virtualPath, saveset::SStagedSet& out, std::string& error,
+                          const char* name = nullptr);
+// Takes a set read so into the catalog, as the save set's resources.
+void dimmTakeSaveSet(saveset::SStagedSet&& set);
 void dimmCopyFromCloud();
 uint64_t dimmReadMetaVersion(const char* path);

@@ -243,6 +243,138 @@ function fx.closeInventory()
     end)
 end
 
+-- ---- the world ----
+
+-- A creature's values (cucumber_creature's: x, y, hit points, state word, action, sequence, ...).
+function fx.creature(name) return cucumber_creature(name) end
+-- The active state word of a creature (script name) or party member (portrait slot).
+function fx.state(who) return select(2, cucumber_timed_opcodes(who)) or 0 end
+-- Whether the creature's (or member's) timed list holds an effect of the opcode.
+function fx.hasTimed(name, opcode)
+    for _, found in ipairs(cucumber_timed_opcodes(name) or {}) do
+        if found == opcode then return true end
+    end
+    return false
+end
+
+-- The first member walks to each point in turn: a posted click on the ground, the next once it
+-- stands again. A point outside the view is brought into it first with the arrow keys, as a
+-- player scrolls the view.
+function fx.walk(points)
+    local at, key = 1, nil
+    local function keyToward(p)
+        local w, h, ox, oy = select(6, cucumber_view())
+        if w == nil then return nil end
+        if p[1] < ox + 40 then return 'left' end
+        if p[1] > ox + w - 40 then return 'right' end
+        if p[2] < oy + 40 then return 'up' end
+        if p[2] > oy + h - 100 then return 'down' end
+    end
+    return fx.step('walk', function(ctx)
+        local p = points[at]
+        if p == nil then return true end
+        if key ~= nil then
+            if ctx.wait % 10 == 0 then
+                cucumber_key(key, 'release')
+                key = nil
+                ctx.wait = 0
+            end
+            return
+        end
+        if ctx.wait == 2 then
+            key = keyToward(p)
+            if key ~= nil then
+                cucumber_key(key, 'press')
+                return
+            end
+            if cucumber_click_world(p[1], p[2]) == nil then return 'point ' .. at .. ' outside the view' end
+        end
+        if ctx.wait > 20 and select(3, cucumber_member(0)) ~= 10 then
+            at, ctx.wait = at + 1, 0
+        end
+    end, 3000)
+end
+
+-- The view scrolled to the area's top with the up arrow held until it stands still.
+function fx.scrollUp()
+    local lastTop, steady
+    return fx.step('scroll up', function(ctx)
+        if ctx.wait == 1 then
+            cucumber_key('up', 'press')
+            lastTop, steady = nil, 0
+        end
+        local top = select(9, cucumber_view())
+        if top == lastTop then steady = steady + 1 else steady = 0 end
+        lastTop = top
+        if ctx.wait > 3 and steady >= 10 then
+            cucumber_key('up', 'release')
+            return true
+        end
+    end)
+end
+
+-- A posted click on the middle of the named creature's figure, once the pointer rests on it.
+function fx.clickCreature(name)
+    return fx.step('click ' .. name, function(ctx)
+        local x, y = cucumber_creature(name)
+        if x == nil then return 'no ' .. name end
+        if ctx.wait % 4 == 1 then cucumber_pointer_world(x, y - 12, 'move') end
+        if ctx.wait > 8 and cucumber_hover() == select(11, cucumber_creature(name)) then
+            if cucumber_click_world(x, y - 12) == nil then return name .. ' outside the view' end
+            return true
+        end
+    end)
+end
+
+-- The action bar's page button pressed until the bar shows the state.
+function fx.barShowing(state)
+    return fx.step('the bar in state ' .. state, function(ctx)
+        if cucumber_action_bar(0) == state and ctx.wait > 5 then return true end
+        if ctx.wait % 20 == 10 then fx.click('actionbarShow') end
+    end)
+end
+
+-- The bar's button whose tooltip names the text pressed.
+function fx.barButton(text)
+    return fx.step('the bar button of ' .. text, function(ctx)
+        if ctx.wait < 3 then return end
+        for n = 0, 11 do
+            if string.find(actionBarTooltip[n] or '', text, 1, true) then
+                return fx.click('actionbarButton' .. (n + 1)) or nil
+            end
+        end
+        if ctx.wait > 60 then
+            local tips = {}
+            for n = 0, 11 do tips[#tips + 1] = tostring(actionBarTooltip[n]) end
+            return string.format('no bar button of %s: state %s, kinds %s, tooltips %s, buttons %s', text,
+                                 tostring(cucumber_action_bar(0)), tostring(select(5, cucumber_action_bar(0))),
+                                 table.concat(tips, '|'), tostring(cucumber_buttons(0, 3)))
+        end
+    end)
+end
+
+-- The party AI switched to on or off by the action bar's toggle: one click, then another only
+-- when three seconds passed without the toggle flipping (a loaded machine can be slow to show it).
+function fx.partyAI(on)
+    local clickedAt
+    return fx.step('the party AI ' .. (on and 'on' or 'off'), function(ctx)
+        if game:GetPartyAI() == on then return ctx.wait > 5 or nil end
+        -- A conversation someone else started hides the bar: the player ends it first.
+        if cucumber_conversation() then
+            if ctx.wait % 30 == 1 then fx.key('escape') end
+            return
+        end
+        if clickedAt == nil or ctx.wait > clickedAt + 120 then
+            if fx.click('actionbarAI') then clickedAt = ctx.wait end
+        end
+        if ctx.wait > 560 then
+            return string.format('the toggle never flipped: status bar %s, toggle %s, AI %s',
+                                 tostring(Velmora_IsMenuOnStack('WORLD_ACTIONBAR_STATUS')), tostring(aiButtonToggle),
+                                 tostring(game:GetPartyAI()))
+        end
+    end)
+end
+
 -- ---- the runner ----
 
 -- Back to the world after a failed stage, so that the next one starts where stages start.
