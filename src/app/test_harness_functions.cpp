@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -41,6 +44,7 @@ extern "C" {
 #include "effects/effect_list.h"
 #include "media/video/display_mode.h"
 #include "resources/objects/resource_types.h"
+#include "resources/image/png_decode.h"
 #include "resources/image/tile_map_layout.h"
 #include "resources/names/variable_hash.h"
 #include "screens/world/screen_world.h"
@@ -103,6 +107,37 @@ int HarnessScreenshot(lua_State* L) {
     if (display != nullptr) display->m_bScreenshotPending = true;
     lua_pushboolean(L, display != nullptr);
     return 1;
+}
+
+// cucumber_shot_pixels(x, y, half): the red, green and blue bytes of the square of the newest
+// screenshot around the window pixel (x, y), half pixels each way and clipped to the picture, with
+// the square's width and the picture's file name; nothing before the first screenshot. A stage
+// reads back what the player saw.
+int HarnessShotPixels(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const int half = std::clamp(int(luaL_checkinteger(L, 3)), 0, 256);
+    std::error_code ec;
+    std::filesystem::path newest;
+    for (const auto& entry : std::filesystem::directory_iterator(dimmResolvePath("home:/ScrnShot/"), ec))
+        if (entry.path().extension() == ".png" && (newest.empty() || entry.path().filename() > newest.filename()))
+            newest = entry.path();
+    if (newest.empty()) return 0;
+    std::ifstream in(newest, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!DecodePng(file, rgba, width, height, error)) return luaL_error(L, "%s: %s", newest.c_str(), error.c_str());
+    const int left = std::max(0, x - half), right = std::min(width - 1, x + half);
+    const int top = std::max(0, y - half), bottom = std::min(height - 1, y + half);
+    std::string bytes;
+    for (int py = top; py <= bottom; ++py)
+        for (int px = left; px <= right; ++px)
+            bytes.append(reinterpret_cast<const char*>(&rgba[(size_t(py) * size_t(width) + size_t(px)) * 4]), 3);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    lua_pushinteger(L, std::max(0, right - left + 1));
+    lua_pushstring(L, newest.filename().c_str());
+    return 3;
 }
 
 // cucumber_area(): the visible area's resource name, nil without a game or a loaded area.
@@ -518,6 +553,7 @@ int HarnessBagItems(lua_State* L) {
 
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
+    {"cucumber_shot_pixels", HarnessShotPixels},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},

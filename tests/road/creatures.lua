@@ -944,9 +944,10 @@ function stages.bookOpen()
     if not done() then return end
     wait = wait + 1
     if wait == 1 then
-        -- The dart known and room for it, as a scroll and the rules' slot table would give them.
+        -- The dart known and room for it, as a scroll and the rules' slot table would give them
+        -- (five: generation's three, the bar's bolt and beam).
         cucumber_learn(0, 'SPWI101')
-        cucumber_wizard_slots(0, 1, 4)
+        cucumber_wizard_slots(0, 1, 5)
         ask('key w')
         return
     end
