@@ -53,6 +53,8 @@ benchmarks=(
   "modal_states|modal update once a round /|ratio printed, no aim set"
   "area_layers|main-layer re-sort time /|ratio printed, no aim set"
   "area_burst|area burst /|ratio printed, no aim set"
+  "beam_sweep|beam sweep over 60 creatures /|ratio printed, no aim set"
+  "flame_column|flame column render /|ratio printed, no aim set"
   "random_walk|random-walk step /|ratio printed, no aim set"
   "settings_read|settings read per entry|settings read / plain Lua|per entry at 200,000 / 10,000 entries: near 1 (linear in the file); against plain Lua: near 1"
   "battle|game tick of a battle|tick time per creature|battle frame /|effect list of|tick under 25 % of the frame; per creature at 400 / 100 at most 1.5; frame at most 1.5x; effect list printed"

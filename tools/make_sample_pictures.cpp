@@ -1238,6 +1238,158 @@ bool PutProjectileCells(const std::string& folder) {
            Put(folder + "/SE10FIZZ.bam", FadingPuff(GlowPalette(170, 170, 200), 40, 8, 3.0, 2.0, 7));
 }
 
+// ---- the spell visuals shown in place, the beams, the comet and the door ----
+
+// One sequence of the frames, each of w x h with the centre (cx, cy), brightness from
+// shape(x, y, frame) on the palette.
+CCellAnimationSource ShapedSequences(std::vector<uint8_t> palette, int sequences, int frames, int w, int h, int cx, int cy,
+                                     const std::function<double(int, int, int, int)>& shape) {
+    CCellAnimationSource s;
+    s.m_palette = std::move(palette);
+    for (int sequence = 0; sequence < sequences; ++sequence) {
+        std::vector<uint16_t> cycle;
+        for (int frame = 0; frame < frames; ++frame) {
+            CCellFrameSource f;
+            f.m_nWidth = uint16_t(w);
+            f.m_nHeight = uint16_t(h);
+            f.m_nCenterX = int16_t(cx);
+            f.m_nCenterY = int16_t(cy);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) f.m_pixels.push_back(GlowIndex(shape(sequence, frame, x, y)));
+            cycle.push_back(uint16_t(s.m_frames.size()));
+            s.m_frames.push_back(f);
+        }
+        s.m_cycles.push_back(cycle);
+    }
+    return s;
+}
+
+// Flames licking up a w x h frame: brighter low and in the middle, flickering by frame.
+double Flame(int x, int y, int w, int h, int frame, double seed) {
+    const double across = std::abs(x + 0.5 - w / 2.0) / (w / 2.0);
+    const double up = 1.0 - (y + 0.5) / h;
+    const double flicker = 0.5 + 0.5 * std::sin(y * 0.45 + frame * 1.7 + seed + std::sin(x * 0.6 + frame) * 1.3);
+    const double body = std::max(0.0, 1.0 - across * (1.2 + up * 0.5));
+    return std::min(1.0, 1.5 * body * (0.5 + 0.5 * flicker) * (0.7 + 0.3 * (1.0 - up)));
+}
+
+// A streak across the frame along direction d of five (0 south .. 4 west), as the rays draw their
+// copies: bright on its line, fading across it.
+double Streak(int d, int x, int y, int size, int frame, double width) {
+    const double a = (90.0 + 22.5 * d) * 3.14159265358979 / 180.0;
+    const double ux = std::cos(a), uy = std::sin(a);
+    const double dx = x + 0.5 - size / 2.0, dy = y + 0.5 - size / 2.0;
+    const double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
+    const double fade = std::max(0.0, 1.0 - std::abs(along) / (size / 2.0));
+    const double ripple = 0.75 + 0.25 * std::sin(along * 0.9 + frame * 2.1);
+    return std::exp(-across * across / width) * std::sqrt(fade) * ripple;
+}
+
+// An 8-bit bitmap whose palette recolours an animation drawn through it: the glow palette of the
+// colour.
+std::vector<uint8_t> PaletteBitmap(int red, int green, int blue) {
+    CBitmapSource b;
+    b.m_nBits = 8;
+    b.m_nWidth = b.m_nHeight = 4;
+    b.m_palette = GlowPalette(red, green, blue);
+    b.m_pixels.assign(16, 2);
+    return WriteBitmap(b);
+}
+
+// The action bar's and the scrolls' icons of the spells that show these visuals.
+bool PutSpellVisualIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, blue = kMarks + 1, violet = kMarks + 3, orange = kMarks + 4, red = kMarks + 6;
+    const auto flame = [](int x, int y) { return y >= 6 && y <= 28 && std::abs(x - 16) * 22 <= (y - 4) * 10; };
+    const auto swirl = [](int x, int y) { return InDisc(x, y, 16, 16, 12) && !InDisc(x, y, 19, 14, 6); };
+    const auto ray = [](int x, int y) { return std::abs(x - y) <= 1 && x >= 4 && x <= 28; };
+    const auto beam = [](int x, int y) { return std::abs(x - y) <= 3 && x >= 4 && x <= 28; };
+    const auto pillar = [](int x, int y) { return x >= 11 && x <= 21 && y >= 3 && y <= 29; };
+    const auto leap = [](int x, int y) {
+        return (x + y >= 28 && x + y <= 33 && x >= 8 && x <= 18) || (x + y >= 30 && x + y <= 35 && x >= 14 && x <= 24);
+    };
+    const auto comet = [](int x, int y) { return InDisc(x, y, 20, 22, 6) || (std::abs(x - y + 2) <= 1 && x >= 4 && x <= 18); };
+    const auto door = [](int x, int y) {
+        const int dx = (x - 16) * 3, dy = (y - 16) * 2;
+        return dx * dx + dy * dy <= 900 && dx * dx + dy * dy >= 400;
+    };
+    return Put(folder + "/SPVMFLAM.bam", ItemIcon(orange, flame)) && Put(folder + "/SPVMAIR.bam", ItemIcon(blue, swirl)) &&
+           Put(folder + "/SPVMRAY.bam", ItemIcon(gold, ray)) && Put(folder + "/SPVMBEAM.bam", ItemIcon(violet, beam)) &&
+           Put(folder + "/SPVMPILL.bam", ItemIcon(red, pillar)) && Put(folder + "/SPVMLEAP.bam", ItemIcon(blue, leap)) &&
+           Put(folder + "/SPVMCOMT.bam", ItemIcon(gold, comet)) && Put(folder + "/SPVMDOOR.bam", ItemIcon(violet, door));
+}
+
+bool PutSpellVisualCells(const std::string& folder) {
+    // The air burst: a pale swirl that opens and fades, 72 x 72; "SHAir1" turns it sea green.
+    const auto swirl = [](int, int frame, int x, int y) {
+        const double dx = x + 0.5 - 36, dy = (y + 0.5 - 44) * 1.4, r = std::sqrt(dx * dx + dy * dy);
+        const double radius = 6.0 + 3.2 * frame, fade = 1.0 - frame / 10.0;
+        const double arms = 0.55 + 0.45 * std::cos(4.0 * std::atan2(dy, dx) + r * 0.25 - frame * 0.8);
+        return std::exp(-(r - radius) * (r - radius) / 30.0) * arms * fade;
+    };
+    // The flame column: three pieces (the foot, the body, the crown), 44 x 40, standing on their
+    // lower edge.
+    const auto flameColumn = [](int sequence, int frame, int x, int y) {
+        const double narrowing = 1.0 - 0.25 * sequence;
+        const int w = 44;
+        const int from = int(w * (1.0 - narrowing) / 2);
+        if (x < from || x >= w - from) return 0.0;
+        return Flame(x - from, y, w - 2 * from, 40, frame, sequence * 2.3) * (sequence == 2 ? 1.0 - (40 - y) / 60.0 : 1.0);
+    };
+    // The fire pillar: six pieces in three phases of two (rising, burning, sinking), 40 x 36.
+    const auto pillar = [](int sequence, int frame, int x, int y) {
+        const int phase = sequence / 2;
+        const double strength = phase == 1 ? 1.0 : phase == 0 ? 0.35 + 0.13 * frame : 0.95 - 0.13 * frame;
+        return Flame(x, y, 40, 36, frame, sequence) * std::clamp(strength, 0.1, 1.0);
+    };
+    // The comet: a bright head at the foot of a tail rising behind it, 40 x 72.
+    const auto comet = [](int, int frame, int x, int y) {
+        const double dx = x + 0.5 - 20, dy = y + 0.5 - 62;
+        const double head = std::exp(-(dx * dx + dy * dy) / 40.0);
+        const double tail = dy < 0 ? std::exp(-dx * dx / (6.0 - dy * 0.12)) * (1.0 + dy / 64.0) * (0.7 + 0.3 * std::sin(dy * 0.5 + frame)) : 0.0;
+        return std::max(head, std::max(0.0, tail));
+    };
+    // The door: a violet oval that opens (6 frames) and then shimmers (8 frames), 48 x 72.
+    const auto opening = [](int, int frame, int x, int y) {
+        const double open = (frame + 1) / 6.0;
+        const double dx = (x + 0.5 - 24) / (20.0 * open), dy = (y + 0.5 - 36) / 34.0;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        return r < 1.0 ? 0.35 + 0.65 * r * r : std::exp(-(r - 1.0) * 12.0) * 0.8;
+    };
+    const auto middle = [](int, int frame, int x, int y) {
+        const double dx = (x + 0.5 - 24) / 20.0, dy = (y + 0.5 - 36) / 34.0;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        const double shimmer = 0.7 + 0.3 * std::sin(r * 9.0 - frame * 0.8);
+        return r < 1.0 ? (0.35 + 0.65 * r * r) * shimmer : std::exp(-(r - 1.0) * 12.0) * 0.8;
+    };
+    // The boom: a burst of the gradient's colour range 0 (palette entries 4 to 15) that grows and
+    // fades, 64 x 64.
+    CCellAnimationSource boom;
+    boom.m_palette = GlowPalette(255, 255, 255);
+    for (int frame = 0; frame < 8; ++frame) {
+        CCellFrameSource f = CentredFrame(64);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const double dx = x + 0.5 - 32, dy = y + 0.5 - 32, r = std::sqrt(dx * dx + dy * dy);
+                const double ring = std::exp(-(r - 4.0 - 3.5 * frame) * (r - 4.0 - 3.5 * frame) / 18.0) * (1.0 - frame / 8.0);
+                if (ring > 0.05) f.m_pixels[size_t(y * 64 + x)] = uint8_t(4 + std::min(11, int(ring * 12)));
+            }
+        boom.m_frames.push_back(f);
+    }
+    boom.m_cycles.push_back({0, 1, 2, 3, 4, 5, 6, 7});
+    return Put(folder + "/SHAir.bam", WriteCellAnimation(ShapedSequences(GlowPalette(200, 225, 255), 1, 10, 72, 72, 36, 44, swirl))) &&
+           Put(folder + "/SHAir1.bmp", PaletteBitmap(60, 230, 160)) &&
+           Put(folder + "/FlmStrk.bam", WriteCellAnimation(ShapedSequences(GlowPalette(255, 120, 30), 3, 8, 44, 40, 22, 39, flameColumn))) &&
+           Put(folder + "/spscoric.bam", WriteCellAnimation(ShapedSequences(GlowPalette(255, 200, 70), 5, 4, 30, 30, 15, 15,
+               [](int d, int frame, int x, int y) { return Streak(d, x, y, 30, frame, 5.0); }))) &&
+           Put(folder + "/VMBEAMB.bam", WriteCellAnimation(ShapedSequences(GlowPalette(130, 110, 255), 5, 4, 24, 24, 12, 12,
+               [](int d, int frame, int x, int y) { return Streak(d, x, y, 24, frame, 9.0); }))) &&
+           Put(folder + "/VMPILLB.bam", WriteCellAnimation(ShapedSequences(GlowPalette(255, 70, 40), 6, 6, 40, 36, 20, 35, pillar))) &&
+           Put(folder + "/ACOWG1.bam", WriteCellAnimation(ShapedSequences(GlowPalette(255, 230, 150), 1, 6, 40, 72, 20, 62, comet))) &&
+           Put(folder + "/SPDimDr2.bam", WriteCellAnimation(ShapedSequences(GlowPalette(190, 90, 255), 1, 6, 48, 72, 24, 70, opening))) &&
+           Put(folder + "/SPDimDr1.bam", WriteCellAnimation(ShapedSequences(GlowPalette(190, 90, 255), 1, 8, 48, 72, 24, 70, middle))) &&
+           Put(folder + "/SPBOOM.bam", WriteCellAnimation(boom)) && PutSpellVisualIcons(folder);
+}
+
 // The burst spell's fireball in flight, and its explosion: a wide ring of fire that fades.
 bool PutBurstCells(const std::string& folder) {
     return Put(folder + "/VMBURSTB.bam", FadingPuff(GlowPalette(255, 160, 50), 24, 4, 5.0, 0.5, 0)) &&
@@ -1426,6 +1578,7 @@ int main(int argc, char** argv) {
     ok = ok && PutProjectileCells(folder);
     ok = ok && PutSampleVisualEffects(folder);
     ok = ok && PutBurstCells(folder);
+    ok = ok && PutSpellVisualCells(folder);
     ok = ok && PutWorldMapPictures(folder);
     ok = ok && PutAreaMapPictures(folder);
     // The epilogue's picture: a dusk-coloured parchment the width of its menu's picture.

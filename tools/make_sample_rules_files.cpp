@@ -695,6 +695,120 @@ bool PutSpark(const std::string& folder) {
            Put(folder + "/VMSPARK.spl", WriteSpellFile(spark));
 }
 
+// The spells whose projectiles are the hard-coded spell visuals and the beam and pillar resources
+// of ours, each in the wizard's book (first level) and as a scroll on the hall store's shelf: the
+// flame column (ability projectile 66), the air burst (121, the sea-green palette of "SHAir1"),
+// the scorching ray (190), the searing beam (PROJECTL.IDS entry 7, a beam resource), the fire
+// pillar (entry 8, a column resource), the leaping bolt of three (82, its bolts entry 22), the
+// ember comet (188) and the door step (109, on the caster: armour class 2 better for a minute).
+struct SSpellVisualSpell {
+    const char* spell;
+    const char* scroll;
+    int32_t name;
+    const char* icon;
+    uint16_t projectile;
+    uint8_t abilityTarget;
+    uint16_t opcode;
+    uint32_t damageType;
+    int16_t dice, sides;
+};
+constexpr SSpellVisualSpell kSpellVisualSpells[] = {
+    {"VMFLAMCL", "VMSCFLAM", 5920, "SPVMFLAM", 66, 1, 12, 0x80000, 2, 4},
+    {"VMAIRBST", "VMSCAIR", 5922, "SPVMAIR", 121, 1, 12, 0, 1, 6},
+    {"VMSCORCH", "VMSCRAY", 5924, "SPVMRAY", 190, 1, 12, 0x80000, 1, 6},
+    {"VMBEAM", "VMSCBEAM", 5926, "SPVMBEAM", 7, 1, 12, 0x80000, 1, 3},
+    {"VMPILLAR", "VMSCPILL", 5928, "SPVMPILL", 8, 1, 12, 0x80000, 2, 4},
+    {"VMLEAP", "VMSCLEAP", 5930, "SPVMLEAP", 82, 1, 12, 0x40000, 1, 4},
+    {"VMCOMET", "VMSCCOMT", 5932, "SPVMCOMT", 188, 1, 12, 0x80000, 1, 8},
+    {"VMDOOR", "VMSCDOOR", 5934, "SPVMDOOR", 109, 5, 0, 0, 0, 0},
+};
+
+bool PutSpellVisualSpells(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    // The beam's resource: five directions of its streak; the pillar's: standing on its target at
+    // once, three phases of two pieces over 45 ticks; the leaping bolt's: the magic missile's
+    // sixteen directions, flying home.
+    CProjectileFile beam;
+    beam.m_nType = CProjectileFile::kTypeBam;
+    beam.m_nSpeed = 16;
+    beam.m_nExtFlags = 0x4000;
+    beam.m_mainAnimation = CResourceName("VMBEAMB");
+    beam.m_nDirectionCount = 5;
+    beam.m_nFlags = 0x2;  // from the caster's height
+    CProjectileFile pillar;
+    pillar.m_nType = CProjectileFile::kTypeBam;
+    pillar.m_nSpeed = 10;
+    pillar.m_nExtFlags = 0x80 | 0x8 | 0x20000;
+    pillar.m_mainAnimation = CResourceName("VMPILLB");
+    pillar.m_nDirectionCount = 1;
+    CProjectileFile leap;
+    leap.m_nType = CProjectileFile::kTypeBam;
+    leap.m_nSpeed = 18;
+    leap.m_mainAnimation = CResourceName("SPMAGMIS");
+    leap.m_nDirectionCount = 16;
+    bool ok = Put(folder + "/VMBEAMP.pro", WriteProjectileFile(beam)) && Put(folder + "/VMPILLP.pro", WriteProjectileFile(pillar)) &&
+              Put(folder + "/VMLEAPP.pro", WriteProjectileFile(leap));
+    int32_t scrollName = 5940;
+    for (const SSpellVisualSpell& v : kSpellVisualSpells) {
+        CEffectBlock effect;
+        effect.m_nOpcode = v.opcode;
+        effect.m_nTargetType = 2;  // carried by the projectile
+        effect.m_nPower = 1;
+        if (v.opcode == 12) {
+            effect.m_nTiming = 1;
+            effect.m_nParam2 = int32_t(v.damageType);
+            effect.m_nDiceCount = v.dice;
+            effect.m_nDiceSides = v.sides;
+        } else {
+            effect.m_nTiming = 0;
+            effect.m_nDuration = 60;
+            effect.m_nParam1 = 2;
+        }
+        SSpellFile spell;
+        spell.m_header.m_nName = v.name;
+        spell.m_header.m_nDescription = v.name + 1;
+        spell.m_header.m_nSpellType = 1;
+        spell.m_header.m_nLevel = 1;
+        spell.m_header.m_icon = CResourceName(v.icon);
+        CSpellAbility cast;
+        cast.m_nType = v.abilityTarget == 5 ? 4 : 2;
+        cast.m_nTargetType = v.abilityTarget;
+        cast.m_nRange = v.abilityTarget == 5 ? 1 : 30;
+        cast.m_nMinLevel = 1;
+        cast.m_nCastingTime = 2;
+        cast.m_nLocation = 2;
+        cast.m_nProjectile = v.projectile;
+        cast.m_icon = CResourceName(v.icon);
+        spell.m_abilities = {cast};
+        spell.m_abilityEffects = {{effect}};
+        ok = ok && Put(folder + "/" + v.spell + ".spl", WriteSpellFile(spell));
+
+        // Its scroll: one use, gone once read.
+        SItemFile scroll = Item(11, scrollName, v.name + 1, 60, 1, 0, v.icon);
+        scroll.m_header.m_dwFlags = 0x4;
+        CItemAbility read;
+        read.m_nType = 3;
+        read.m_nLocation = 3;
+        read.m_nTargetType = v.abilityTarget;
+        read.m_nRange = cast.m_nRange;
+        read.m_nCharges = 1;
+        read.m_nChargeDepletion = 1;
+        read.m_nProjectile = v.projectile;
+        read.m_nEffectCount = 1;
+        read.m_useIcon = CResourceName(v.icon);
+        scroll.m_abilities = {read};
+        scroll.m_abilityEffects = {{effect}};
+        ok = ok && Put(folder + "/" + v.scroll + ".itm", WriteItemFile(scroll));
+        CStoreStockEntry e;
+        e.m_name = CResourceName(v.scroll);
+        e.m_nCount = 2;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;
+        stock.push_back(e);
+        ++scrollName;
+    }
+    return ok;
+}
+
 // The priest's mending, VMMEND (priest, level 1: 8 hit points to one creature touched, so a rest
 // casts it on the injured); the far sight, VMSIGHT (wizard, level 2: the area map opens to reveal
 // a circle anywhere, unexplored parts too, for a minute); and a sling of ours with its bullets.
@@ -1222,6 +1336,8 @@ int main(int argc, char** argv) {
     ok = ok && PutGladeToken(folder);
     // The state flags' family: the dusk cloak and the slumber and muddling scrolls.
     ok = ok && PutStateFlagWares(folder, store.m_stock);
+    // The spell visuals' family: the scrolls of its eight spells.
+    ok = ok && PutSpellVisualSpells(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +58,8 @@ extern "C" {
 #include "media/image/cell_image.h"
 #include "projectiles/missile_area.h"
 #include "projectiles/missile_bam.h"
+#include "projectiles/special/missile_dim_door.h"
+#include "projectiles/special/missile_in_place_visuals.h"
 #include "world/objects/visuals/vef_vid_cell.h"
 #include "world/area/game_area.h"
 #include "world/objects/game_container.h"
@@ -104,6 +109,37 @@ int HarnessScreenshot(lua_State* L) {
     if (display != nullptr) display->m_bScreenshotPending = true;
     lua_pushboolean(L, display != nullptr);
     return 1;
+}
+
+// cucumber_shot_pixels(x, y, half): the red, green and blue bytes of the square of the newest
+// screenshot around the window pixel (x, y), half pixels each way and clipped to the picture, with
+// the square's width and the picture's file name; nothing before the first screenshot. A stage
+// reads back what the player saw.
+int HarnessShotPixels(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const int half = std::clamp(int(luaL_checkinteger(L, 3)), 0, 256);
+    std::error_code ec;
+    std::filesystem::path newest;
+    for (const auto& entry : std::filesystem::directory_iterator(dimmResolvePath("home:/ScrnShot/"), ec))
+        if (entry.path().extension() == ".png" && (newest.empty() || entry.path().filename() > newest.filename()))
+            newest = entry.path();
+    if (newest.empty()) return 0;
+    std::ifstream in(newest, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+    std::string error;
+    if (!DecodePng(file, rgba, width, height, error)) return luaL_error(L, "%s: %s", newest.c_str(), error.c_str());
+    const int left = std::max(0, x - half), right = std::min(width - 1, x + half);
+    const int top = std::max(0, y - half), bottom = std::min(height - 1, y + half);
+    std::string bytes;
+    for (int py = top; py <= bottom; ++py)
+        for (int px = left; px <= right; ++px)
+            bytes.append(reinterpret_cast<const char*>(&rgba[(size_t(py) * size_t(width) + size_t(px)) * 4]), 3);
+    lua_pushlstring(L, bytes.data(), bytes.size());
+    lua_pushinteger(L, std::max(0, right - left + 1));
+    lua_pushstring(L, newest.filename().c_str());
+    return 3;
 }
 
 // cucumber_area(): the visible area's resource name, nil without a game or a loaded area.
@@ -519,6 +555,7 @@ int HarnessBagItems(lua_State* L) {
 
 const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_screenshot", HarnessScreenshot},
+    {"cucumber_shot_pixels", HarnessShotPixels},
     {"cucumber_area", HarnessArea},
     {"cucumber_member", HarnessMember},
     {"cucumber_click_world", HarnessClickWorld},
@@ -1025,7 +1062,8 @@ CGameScriptedObject* NamedLockable(const char* name) {
 }
 
 // cucumber_cast(spell, target): the first party member is ordered to cast the wizard spell at the
-// named door, container or creature with the cast-spell action a player's cast order queues. A spell she
+// named door, container or creature (an empty name: herself) with the cast-spell action a player's
+// cast order queues. A spell she
 // has not memorised is first learnt and memorised into a slot of its level (one more when they
 // are all taken), as her book would after a rest. True when the order was queued; else false and the reason.
 int HarnessCast(lua_State* L) {
@@ -1036,6 +1074,7 @@ int HarnessCast(lua_State* L) {
     CGameScriptedObject* target = NamedLockable(targetName);
     if (target == nullptr)
         target = static_cast<CGameScriptedObject*>(NamedObject(VisibleArea(), targetName, ObjectKind::kCreature));
+    if (target == nullptr && targetName[0] == 0) target = member;
     CSpellFileRef file(spell);
     if (member == nullptr || target == nullptr || !file.IsValid()) {
         lua_pushboolean(L, 0);
@@ -1348,12 +1387,14 @@ int HarnessCreatureEffects(lua_State* L) {
 }
 
 // cucumber_wound_creature(name, points): the named creature of the visible area loses that many
-// hit points, keeping one; its hit points after, or nothing when there is no such creature.
+// hit points, keeping one (negative points heal it, up to its most); its hit points after, or
+// nothing when there is no such creature.
 int HarnessWoundCreature(lua_State* L) {
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
     const int points = int(luaL_checkinteger(L, 2));
     if (creature == nullptr) return 0;
-    const int left = std::max(1, int(creature->GetStoredHitPoints()) - std::max(0, points));
+    const int most = std::max(1, int(creature->GetActiveStats().m_nMaxHitPoints));
+    const int left = std::clamp(int(creature->GetStoredHitPoints()) - points, 1, std::max(most, int(creature->GetStoredHitPoints())));
     creature->SetStoredHitPoints(int16_t(left));
     lua_pushinteger(L, left);
     return 1;
@@ -1437,13 +1478,24 @@ void PushObjectEntry(lua_State* L, int n, const CResourceName& name, const CGame
     lua_rawseti(L, -2, n);
 }
 
+// The image a projectile draws: the BAM projectile's main one, the in-place visuals' own; null
+// for a projectile that draws none.
+const CCellImage* ShownImage(const CMissile& missile) {
+    if (const auto* bam = dynamic_cast<const CMissileBam*>(&missile)) return bam->m_pImage.get();
+    if (const auto* visual = dynamic_cast<const CMissileTargetVisual*>(&missile)) return &visual->m_image;
+    if (const auto* column = dynamic_cast<const CMissileFlameStrike*>(&missile)) return &column->m_image;
+    if (const auto* door = dynamic_cast<const CMissileDimDoor*>(&missile)) return &door->m_image;
+    return nullptr;
+}
+
 // cucumber_projectiles(): the drawn projectiles of the visible area, placed or waiting to join it,
 // as a list of {image, x, y, height, layer}: the BAM name of each one's image.
 int HarnessProjectiles(lua_State* L) {
     int n = 0;
-    ForEachVisibleObject<CMissileBam>(L, [&](const CMissileBam* missile, int layer) {
-        if (missile->m_pImage == nullptr) return;
-        PushObjectEntry(L, ++n, missile->m_pImage->m_animation.GetName(), *missile, layer);
+    ForEachVisibleObject<CMissile>(L, [&](const CMissile* missile, int layer) {
+        const CCellImage* image = ShownImage(*missile);
+        if (image == nullptr) return;
+        PushObjectEntry(L, ++n, image->m_animation.GetName(), *missile, layer);
     });
     return 1;
 }

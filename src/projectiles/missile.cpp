@@ -5,10 +5,12 @@
 
 #include "animation/creature_animation.h"
 #include "core/app/engine_mode.h"
+#include "core/app/vastel_hollin.h"
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
 #include "game/object_id_table.h"
+#include "game/vel_game.h"
 #include "messages/creature/message_add_effect.h"
 #include "messages/message_router.h"
 #include "projectiles/missile_launch.h"
@@ -28,6 +30,9 @@ constexpr uint8_t kTerrainTable[16] = {0xFF, 5, 5, 5, 5, 5, 5, 5, 5, 5, 0xFF, 5,
 constexpr uint16_t kGlowOpcode = 61;
 // The launch height of a source that is not a creature.
 constexpr int32_t kObjectLaunchHeight = 32;
+
+// The innermost watch; a projectile's destructor marks every watch of it.
+thread_local CMissileWatch* t_pWatches = nullptr;
 
 CCreatureAnimation* AnimationOf(CGameEntity* object) {
     CGameSprite* creature = CreatureOf(object);
@@ -88,7 +93,23 @@ CMissile::CMissile(const CProjectileFile& pro) : CMissile() {
     m_extraResource2 = pro.m_extraResource2;
 }
 
-CMissile::~CMissile() { DeleteEffects(); }
+CMissile::~CMissile() {
+    for (CMissileWatch* watch = t_pWatches; watch != nullptr; watch = watch->m_pOuter)
+        if (watch->m_pMissile == this) watch->m_bAlive = false;
+    DeleteEffects();
+}
+
+CMissileWatch::CMissileWatch(const CMissile* missile) : m_pMissile(missile), m_pOuter(t_pWatches) { t_pWatches = this; }
+
+CMissileWatch::~CMissileWatch() { t_pWatches = m_pOuter; }
+
+bool CMissile::LaunchKept(CMissile* missile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t targetX,
+                          int32_t targetY, int32_t height, int32_t extra) {
+    if (missile == nullptr) return false;
+    const CMissileWatch watch(missile);
+    missile->Launch(area, sourceId, targetId, targetX, targetY, height, extra);
+    return watch.Alive();
+}
 
 bool CMissile::PermitsSaving(int32_t& refusalText, bool, bool) {
     if (!m_lEffects.IsEmpty() && (m_nFlags & kFlagNeverBlocksSaving) == 0) {
@@ -121,6 +142,11 @@ void CMissile::CopyEffectsByMask(const CPointerList& effects, uint32_t mask) {
 
 void CMissile::DeleteEffects() {
     while (!m_lEffects.IsEmpty()) delete static_cast<CActiveEffect*>(m_lEffects.RemoveHead());
+}
+
+bool CMissile::IsHeldByTimeStop() const {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr && game->m_nTimeStopTicks != 0 && game->m_nTimeStopActorId != m_id;
 }
 
 int32_t CMissile::GetLaunchHeight(const CGameEntity* source) const {

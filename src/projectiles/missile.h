@@ -106,8 +106,15 @@ public:
     // the listed effects stay the caller's, and an effect that cannot be copied is passed over.
     virtual void CopyEffectsByMask(const CPointerList& effects, uint32_t mask);
 
+    // Launches the projectile and answers whether it is still there afterwards: a launch that
+    // cannot place it, or that acts at once, deletes it, and the answer is false then.
+    static bool LaunchKept(CMissile* missile, CGameArea* area, int32_t sourceId, int32_t targetId, int32_t targetX,
+                           int32_t targetY, int32_t height, int32_t extra);
     // Deletes every carried effect.
     void DeleteEffects();
+    // Whether a time stop holds the projectile this tick: the game's countdown runs and the one
+    // object that may act meanwhile is another. Every projectile's update starts with it.
+    bool IsHeldByTimeStop() const;
     // The height above the ground a launch from the source starts at: 0 unless PRO flag 0x2, else
     // 32, or a creature's animation's target radius.
     int32_t GetLaunchHeight(const CGameEntity* source) const;
@@ -199,6 +206,23 @@ protected:
     // Whether the object is a creature whose current statistics list the projectile number among
     // the projectiles it is immune to.
     bool IsImmuneCreature(CGameEntity& object) const;
+};
+
+// Watches a projectile through a step that may delete it (a launch that cannot place it, or that
+// acts at once): Alive answers whether it is still there. Watches nest.
+class CMissileWatch {
+public:
+    explicit CMissileWatch(const CMissile* missile);
+    ~CMissileWatch();
+    CMissileWatch(const CMissileWatch&) = delete;
+    CMissileWatch& operator=(const CMissileWatch&) = delete;
+    bool Alive() const { return m_bAlive; }
+
+private:
+    friend class CMissile;
+    const CMissile* m_pMissile;
+    bool m_bAlive = true;
+    CMissileWatch* m_pOuter;
 };
 
 // Where the object of the id is aimed at: a container's, door's or region's trap launch point, the

@@ -55,22 +55,17 @@ std::unique_ptr<CCellImage> MakeImage(const CResourceName& name, bool luminance)
     return std::make_unique<CCellImage>(name);
 }
 
-CResourceBitmap* GradientTable() {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
-}
-
 int32_t Decay(int32_t value, int32_t decay) {
     if (std::abs(int64_t(value)) <= decay) return 0;
     return value > 0 ? value - decay : value + decay;
 }
 
-bool TimeStoppedFor(int32_t id) {
-    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
-    return game != nullptr && game->m_nTimeStopTicks != 0 && game->m_nTimeStopActorId != id;
-}
-
 }  // namespace
+
+CResourceBitmap* GameGradientTable() {
+    const CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
+    return game != nullptr && game->m_masterPalette ? game->m_masterPalette->GetBitmap() : nullptr;
+}
 
 CMissileBam::CMissileBam(const CProjectileFile& pro) : CMissile(pro) {
     m_nSourceId = m_nTargetId = 0;
@@ -123,7 +118,7 @@ CMissileBam::CMissileBam(const CProjectileFile& pro) : CMissile(pro) {
     }
     if (bam & kBamColorRanges) {
         m_pImage->SetPalette(m_palette);
-        if (CResourceBitmap* gradient = GradientTable())
+        if (CResourceBitmap* gradient = GameGradientTable())
             for (int range = 0; range < kColorRanges; ++range) m_palette.SetRange(range, pro.m_colorRanges[range], *gradient);
     } else if (pro.m_paletteBitmap.IsSet()) {
         m_paletteBitmap.SetName(pro.m_paletteBitmap);
@@ -441,7 +436,7 @@ bool CMissileBam::StepStraight() {
 }
 
 void CMissileBam::AIUpdate() {
-    if (TimeStoppedFor(m_id)) return;
+    if (IsHeldByTimeStop()) return;
 
     if (m_pImage) {
         if (m_nExtFlags & kExtPhases) {
@@ -613,7 +608,7 @@ void CMissileBam::GetDrawRect(CRectangle& rect, CPosition& origin, int32_t extra
 void CMissileBam::SetColorRange(int range, int value) {
     if (!m_pImage) return;
     m_pImage->SetPalette(m_palette);
-    if (CResourceBitmap* gradient = GradientTable()) m_palette.SetRange(range, value, *gradient);
+    if (CResourceBitmap* gradient = GameGradientTable()) m_palette.SetRange(range, value, *gradient);
 }
 
 void CMissileBam::SetAnimationName(const CResourceName& name) {

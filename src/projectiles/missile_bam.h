@@ -9,7 +9,12 @@
 #include "resources/objects/resource.h"
 
 class CCellImage;
+class CResourceBitmap;
 class CVelmora;
+
+// The game's gradient table, whose rows the colour ranges of projectiles are taken from; null
+// before the game has one.
+CResourceBitmap* GameGradientTable();
 
 // Where one drawing of a BAM projectile goes, worked out before anything is drawn: the
 // composition rectangle (from (0, 0)) with the image's hot spot in it, the world anchor, the raise

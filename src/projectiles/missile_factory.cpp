@@ -16,7 +16,12 @@
 #include "projectiles/missile_launch.h"
 #include "projectiles/missile_strength.h"
 #include "projectiles/projectile_file.h"
+#include "projectiles/special/missile_beams.h"
+#include "projectiles/special/missile_bounce_bolt.h"
 #include "projectiles/special/missile_charged_missiles.h"
+#include "projectiles/special/missile_comet.h"
+#include "projectiles/special/missile_dim_door.h"
+#include "projectiles/special/missile_in_place_visuals.h"
 #include "rules/rule_book.h"
 #include "rules/spell_file.h"
 #include "script/id_table.h"
@@ -76,6 +81,96 @@ CMissile* MakeEnemyBurst(CGameEntity* source, uint16_t) {
     return missile;
 }
 
+// ---- the visuals shown in place ----
+
+// An element burst or area flash over the target: blend 8, parameter 0, no sounds (the visuals
+// shown in place keep only the sounds their rows give them).
+template <const char* kVisual, const char* kPalette = nullptr>
+CMissile* MakeTargetVisual(CGameEntity*, uint16_t) {
+    return new CMissileTargetVisual(CResourceName(kVisual), CResourceName(),
+                                    kPalette != nullptr ? CResourceName(kPalette) : CResourceName(), 8, 0);
+}
+
+constexpr char kAir[] = "SHAir", kEarth[] = "SHEarth", kWater[] = "SHWater", kArea[] = "SHAREA";
+constexpr char kAir1[] = "SHAir1", kAir2[] = "SHAir2", kAir3[] = "SHAir3", kAir4[] = "SHAir4", kAir5[] = "SHAir5",
+               kAir6[] = "SHAir6", kAir7[] = "SHAir7";
+constexpr char kEarth1[] = "SHEarth1", kEarth2[] = "SHEarth2", kEarth3[] = "SHEarth3", kEarth4[] = "SHEarth4",
+               kEarth5[] = "SHEarth5", kEarth6[] = "SHEarth6", kEarth7[] = "SHEarth7";
+constexpr char kWater1[] = "SHWater1", kWater2[] = "SHWater2", kWater3[] = "SHWater3", kWater4[] = "SHWater4",
+               kWater5[] = "SHWater5", kWater6[] = "SHWater6", kWater7[] = "SHWater7";
+constexpr char kArea1[] = "SHAREA1", kArea2[] = "SHAREA2", kArea3[] = "SHAREA3", kArea4[] = "SHAREA4",
+               kArea5[] = "SHAREA5", kArea6[] = "SHAREA6";
+
+// A flame or holy column: the visual, its tint (0 none), its sound, brightened or not, its ticks.
+CMissile* MakeFlameStrike(const char* visual, bool brighten, int16_t ticks, const char* sound = nullptr,
+                          uint32_t tint = 0) {
+    auto* column = new CMissileFlameStrike(CResourceName(visual), CResourceName(), CMissileFlameStrike::kNoColour,
+                                           brighten ? 1 : 0, ticks);
+    if (tint != 0) column->m_image.SetTintColor(tint);
+    if (sound != nullptr) column->m_travelSound = CResourceName(sound);
+    return column;
+}
+
+CMissile* MakeBoom(int gradient) {
+    auto* boom = new CMissileSpBoom();
+    boom->SetColorRange(0, gradient);
+    return boom;
+}
+
+// ---- the beams, the comet, the bolts and the door ----
+
+CMissile* MakeRay(CGameEntity*, uint16_t) {
+    auto* ray = new CMissileRay(CResourceName("spscoric"));
+    ray->m_travelSound = CResourceName("TRA_08");
+    ray->m_bFromCasterHeight = 1;
+    return ray;
+}
+
+CMissile* MakeComet(CGameEntity*, uint16_t) {
+    auto* comet = new CMissileComet(CResourceName("ACOWG1"));
+    comet->m_nDirectionCount = 1;
+    comet->m_travelSound = comet->m_arrivalSound = CResourceName("AMB_E42A");
+    comet->m_nSpeed = int16_t(comet->m_nSpeed * 2);
+    comet->m_bFromCasterHeight = 1;
+    comet->m_bSlanted = 0;
+    comet->m_nSlantStep = 10;
+    return comet;
+}
+
+// Numbers 81 to 91: one to eleven bolts leaping between the caster's foes.
+template <int16_t kCount>
+CMissile* MakeBounceBolt(CGameEntity* source, uint16_t) {
+    constexpr uint16_t kBoltNumber = 22;
+    constexpr uint16_t kPause = 90;
+    CObjectSpecifier notGood;
+    notGood.m_EA = CObjectSpecifier::kEANotGood;
+    auto* bolts = new CMissileBounceBolt(kBoltNumber, CResourceName("SPMAGMIS"), kCount, kPause, 1, notGood);
+    bolts->m_bLightSpot = 1;
+    bolts->m_nSpotWidth = 10;
+    bolts->m_nSpotHeight = 7;
+    bolts->m_nSpotIntensity = 128;
+    bolts->m_bGlowTint = 0;
+    bolts->m_bFollowGround = 0;
+    bolts->m_nDirectionCount = 1;
+    bolts->m_bHasShadow = 0;
+    bolts->m_travelSound = CResourceName();
+    bolts->m_bNeedSight = 1;
+    if (source != nullptr) {
+        CObjectSpecifier foes;
+        foes.m_EA = source->GetObjectSpecifier().m_EA > CObjectSpecifier::kEANotEvil ? CObjectSpecifier::kEANotEvil
+                                                                                   : CObjectSpecifier::kEAEvilCutoff;
+        bolts->SetTargetSpecifier(foes);
+    }
+    return bolts;
+}
+
+CMissile* MakeDimDoor(CGameEntity*, uint16_t) {
+    auto* door = new CMissileDimDoor(CTextString("SPDimDr"), CResourceName(), CResourceName(), 0, 0);
+    door->m_travelSound = CResourceName("EFF_M09");
+    door->m_arrivalSound = CResourceName();
+    return door;
+}
+
 struct SHardCodedMissile {
     uint16_t m_nNumber;
     MakeMissile m_make;
@@ -101,16 +196,76 @@ constexpr auto kHardCoded = std::to_array<SHardCodedMissile>({
     {256, MakeTravelBurst},
     {257, MakeTravelBurst},
     // special/missile_in_place_visuals.h: 45, 66, 67, 119-148, 195-203, 242, 255
+    {45, [](CGameEntity*, uint16_t) -> CMissile* {
+         return new CMissileTargetVisualSound(CResourceName("Spsmkjet"), CResourceName(), CResourceName(), 8, 0);
+     }},
+    {66, [](CGameEntity*, uint16_t) { return MakeFlameStrike("HLYMITE", true, 30); }},
+    {147, [](CGameEntity*, uint16_t) { return MakeFlameStrike("HLYMITE", true, 30); }},
+    {67, [](CGameEntity*, uint16_t) { return MakeFlameStrike("FlmStrk", false, 30); }},
+    {146, [](CGameEntity*, uint16_t) { return MakeFlameStrike("FlmStrk", false, 30); }},
+    {195, [](CGameEntity*, uint16_t) { return MakeFlameStrike("HLYMITE", true, 30, "EFF_M10", 0x0000FF); }},
+    {242, [](CGameEntity*, uint16_t) { return MakeFlameStrike("SPHOLYMT", true, 30, "EFF_P78"); }},
+    {255, [](CGameEntity*, uint16_t) { return MakeFlameStrike("SPgenHLa", true, 29); }},
+    {119, MakeTargetVisual<kAir>},
+    {120, MakeTargetVisual<kEarth>},
+    {121, MakeTargetVisual<kWater>},
+    {122, MakeTargetVisual<kAir, kAir1>},
+    {123, MakeTargetVisual<kEarth, kEarth1>},
+    {124, MakeTargetVisual<kWater, kWater1>},
+    {125, MakeTargetVisual<kAir, kAir2>},
+    {126, MakeTargetVisual<kEarth, kEarth2>},
+    {127, MakeTargetVisual<kWater, kWater2>},
+    {128, MakeTargetVisual<kAir, kAir3>},
+    {129, MakeTargetVisual<kEarth, kEarth3>},
+    {130, MakeTargetVisual<kWater, kWater3>},
+    {131, MakeTargetVisual<kAir, kAir4>},
+    {132, MakeTargetVisual<kEarth, kEarth4>},
+    {133, MakeTargetVisual<kWater, kWater4>},
+    {134, MakeTargetVisual<kAir, kAir5>},
+    {135, MakeTargetVisual<kEarth, kEarth5>},
+    {136, MakeTargetVisual<kWater, kWater5>},
+    {137, MakeTargetVisual<kAir, kAir6>},
+    {138, MakeTargetVisual<kEarth, kEarth6>},
+    {139, MakeTargetVisual<kWater, kWater6>},
+    {140, MakeTargetVisual<kAir, kAir7>},
+    {141, MakeTargetVisual<kEarth, kEarth7>},
+    {142, MakeTargetVisual<kWater, kWater7>},
+    {148, MakeTargetVisual<kAir, kAir7>},
+    {143, [](CGameEntity*, uint16_t) { return MakeBoom(67); }},
+    {144, [](CGameEntity*, uint16_t) { return MakeBoom(65); }},
+    {145, [](CGameEntity*, uint16_t) { return MakeBoom(69); }},
+    {196, MakeTargetVisual<kArea>},
+    {197, MakeTargetVisual<kArea, kArea1>},
+    {198, MakeTargetVisual<kArea>},
+    {199, MakeTargetVisual<kArea, kArea3>},
+    {200, MakeTargetVisual<kArea, kArea4>},
+    {201, MakeTargetVisual<kArea, kArea5>},
+    {202, MakeTargetVisual<kArea, kArea6>},
+    {203, MakeTargetVisual<kArea, kArea2>},
     // special/missile_cone_sprays.h: 22, 25, 26, 79, 97, 243
     {79, [](CGameEntity*, uint16_t) -> CMissile* { return new CMissileBam(CResourceName("SPFIREBL")); }},
     // special/missile_curving.h: 39, 68-78, 205, 224, 225
     // special/missile_beams.h: 191
+    {191, MakeRay},
     // special/missile_comet.h: 189
+    {189, MakeComet},
     // special/missile_bounce_bolt.h: 81-91
+    {81, MakeBounceBolt<1>},
+    {82, MakeBounceBolt<2>},
+    {83, MakeBounceBolt<3>},
+    {84, MakeBounceBolt<4>},
+    {85, MakeBounceBolt<5>},
+    {86, MakeBounceBolt<6>},
+    {87, MakeBounceBolt<7>},
+    {88, MakeBounceBolt<8>},
+    {89, MakeBounceBolt<9>},
+    {90, MakeBounceBolt<10>},
+    {91, MakeBounceBolt<11>},
     // special/missile_orb_and_raising.h: 24, 268, 279
     // special/missile_cinematic_strikes.h: 241, 253, 260, 261
     // special/missile_area_images.h: 235-237, 240, 259, 264, 269, 278
     // special/missile_dim_door.h: 110
+    {110, MakeDimDoor},
     // special/missile_abyss.h: 234
     // special/missile_cinematic_spells.h: 244, 301
     // special/missile_gate.h: 254
@@ -151,9 +306,16 @@ CMissile* MakeHardCoded(uint16_t n, CGameEntity* source, uint16_t value) {
 
 // A BAM resource's class is chosen by the first of its extended flags 0x80 (BAM column,
 // special/missile_in_place_visuals.h), 0x400 (curving volley, special/missile_curving.h), 0x4000
-// (beam, special/missile_beams.h) and 0x20 (curving missile, special/missile_curving.h); none of
-// those classes exists yet, so each flies as the BAM projectile of the record meanwhile.
-CMissile* MakeBamFromRecord(const CProjectileFile& record) { return new CMissileBam(record); }
+// (beam, special/missile_beams.h) and 0x20 (curving missile, special/missile_curving.h). The
+// curving classes are not built yet: their records fly as the BAM projectile meanwhile.
+CMissile* MakeBamFromRecord(const CProjectileFile& record) {
+    constexpr uint32_t kExtColumn = 0x80, kExtVolley = 0x400, kExtBeam = 0x4000;
+    const uint32_t ext = record.m_nExtFlags;
+    if (ext & kExtColumn) return new CMissileBamColumn(record);
+    if (ext & kExtVolley) return new CMissileBam(record);
+    if (ext & kExtBeam) return new CMissileBeam(record);
+    return new CMissileBam(record);
+}
 
 // The class a projectile resource's type word chooses; null for an unknown type.
 CMissile* MakeFromRecord(const CProjectileFile& record, CGameEntity* source, const CResourceName& name) {

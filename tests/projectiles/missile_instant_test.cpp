@@ -20,7 +20,12 @@
 #include "projectiles/missile_strength.h"
 #include "projectiles/missile_travel.h"
 #include "projectiles/projectile_fixture.h"
+#include "projectiles/special/missile_beams.h"
+#include "projectiles/special/missile_bounce_bolt.h"
 #include "projectiles/special/missile_charged_missiles.h"
+#include "projectiles/special/missile_comet.h"
+#include "projectiles/special/missile_dim_door.h"
+#include "projectiles/special/missile_in_place_visuals.h"
 #include "resources/names/variable_hash.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -112,6 +117,18 @@ TEST_F(InstantMissileTest, HardCodedNumbersBuildTheirClasses) {
         {263, typeid(CMissileRolledStrike)}, {281, typeid(CMissileVisualShot)},
         {287, typeid(CMissileStrengthDrain)}, {288, typeid(CMissileRolledTouch)},
         {289, typeid(CMissileCreatureTouch)},
+        // The visuals shown in place, the beams, the comet, the bolts and the door.
+        {45, typeid(CMissileTargetVisualSound)}, {66, typeid(CMissileFlameStrike)},
+        {67, typeid(CMissileFlameStrike)},   {119, typeid(CMissileTargetVisual)},
+        {130, typeid(CMissileTargetVisual)}, {142, typeid(CMissileTargetVisual)},
+        {143, typeid(CMissileSpBoom)},       {145, typeid(CMissileSpBoom)},
+        {146, typeid(CMissileFlameStrike)},  {147, typeid(CMissileFlameStrike)},
+        {148, typeid(CMissileTargetVisual)}, {195, typeid(CMissileFlameStrike)},
+        {196, typeid(CMissileTargetVisual)}, {203, typeid(CMissileTargetVisual)},
+        {242, typeid(CMissileFlameStrike)},  {255, typeid(CMissileFlameStrike)},
+        {81, typeid(CMissileBounceBolt)},    {91, typeid(CMissileBounceBolt)},
+        {110, typeid(CMissileDimDoor)},      {189, typeid(CMissileComet)},
+        {191, typeid(CMissileRay)},
         // Hard-coded numbers whose classes are not built yet, and numbers past the range, no list.
         {2, typeid(CMissileInstant)},        {250, typeid(CMissileInstant)},
         {302, typeid(CMissileInstant)},      {0, typeid(CMissileInstant)},
@@ -168,6 +185,14 @@ TEST_F(InstantMissileTest, ListsAndResourcesChooseTheClass) {
     bam.m_nSpeed = 12;
     CProjectileFile column = bam;
     column.m_nExtFlags = 0x80 | 0x20;
+    // The first of 0x80, 0x400, 0x4000, 0x20 chooses: the column before the beam, the volley's
+    // place (a BAM projectile until the curving classes come) before the beam.
+    CProjectileFile columnBeam = bam;
+    columnBeam.m_nExtFlags = 0x80 | 0x4000;
+    CProjectileFile beam = bam;
+    beam.m_nExtFlags = 0x4000;
+    CProjectileFile volleyBeam = bam;
+    volleyBeam.m_nExtFlags = 0x400 | 0x4000;
     CProjectileFile unknown = bam;
     unknown.m_nType = 7;
     Install("override/VMPLAINP.pro", Text(WriteProjectileFile(plain)));
@@ -175,9 +200,13 @@ TEST_F(InstantMissileTest, ListsAndResourcesChooseTheClass) {
     Install("override/VMCOLP.pro", Text(WriteProjectileFile(column)));
     Install("override/VMODDP.pro", Text(WriteProjectileFile(unknown)));
     Install("override/VMSHORTP.pro", Text(WriteProjectileFile(bam)).substr(0, 8));
+    Install("override/VMCOLBP.pro", Text(WriteProjectileFile(columnBeam)));
+    Install("override/VMBEAMP.pro", Text(WriteProjectileFile(beam)));
+    Install("override/VMVOLBP.pro", Text(WriteProjectileFile(volleyBeam)));
     // 400 stands in both lists: the visual list wins and the resource's string never shows.
     Install("override/PROJECTL.IDS",
-            "PROJECTL\n399 VMPLAINP\n400 VMPLAINP\n401 VMBAMP\n402 VMCOLP\n403 VMODDP\n404 VMSHORTP\n405 VMNONEP\n");
+            "PROJECTL\n399 VMPLAINP\n400 VMPLAINP\n401 VMBAMP\n402 VMCOLP\n403 VMODDP\n404 VMSHORTP\n405 VMNONEP\n"
+            "406 VMCOLBP\n407 VMBEAMP\n408 VMVOLBP\n");
     Install("override/VEFPROJ.IDS", "VEFPROJ\n399 VMGLOWV\n");
     dimmInit();
     CRuleBook& rules = Game().GetRuleBook();
@@ -190,9 +219,10 @@ TEST_F(InstantMissileTest, ListsAndResourcesChooseTheClass) {
         const std::type_info& type;
     };
     const Case cases[] = {
-        {400, typeid(CMissileBam)},     {402, typeid(CMissileBam)},     {403, typeid(CMissileBam)},
-        {404, typeid(CMissileInstant)}, {405, typeid(CMissileInstant)}, {406, typeid(CMissileInstant)},
-        {407, typeid(CMissileInstant)},
+        {400, typeid(CMissileBam)},       {402, typeid(CMissileBam)},     {403, typeid(CMissileBamColumn)},
+        {404, typeid(CMissileInstant)},   {405, typeid(CMissileInstant)}, {406, typeid(CMissileInstant)},
+        {407, typeid(CMissileBamColumn)}, {408, typeid(CMissileBeam)},    {409, typeid(CMissileBam)},
+        {410, typeid(CMissileInstant)},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CMissile> missile(CMissile::Create(c.number, &caster, 1));
@@ -445,6 +475,39 @@ TEST(SampleProjectiles, TheListedResourcesAndTheirCells) {
         CCellAnimation animation;
         ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + c.cells + ".bam")));
         EXPECT_EQ(animation.Layout().CycleCount(), 16);
+    }
+    // The spell visuals' resources of ours: the beam (entry 7, extended flag 0x4000, five
+    // directions), the pillar (entry 8, the column of 0x80 standing at its target for 45 ticks of
+    // three phases) and the leaping bolt's bolt (entry 22, the magic missile's sixteen directions).
+    const struct {
+        const char* entry;
+        const char* pro;
+        const char* cells;
+        uint32_t ext;
+        int directions;
+        int sequences;
+    } visuals[] = {{"\n7 VMBEAMP\n", "VMBEAMP.pro", "VMBEAMB", 0x4000, 5, 5},
+                   {"\n8 VMPILLP\n", "VMPILLP.pro", "VMPILLB", 0x80 | 0x8 | 0x20000, 1, 6},
+                   {"\n22 VMLEAPP\n", "VMLEAPP.pro", "SPMAGMIS", 0, 16, 16}};
+    for (const auto& v : visuals) {
+        SCOPED_TRACE(v.pro);
+        EXPECT_NE(list.find(v.entry), std::string::npos) << list;
+        const std::string fields = RunOutput("python3 " + Quote(SourceDir() + "/tests/projectiles/pro_reader.py") + " " + Quote(folder + v.pro));
+        EXPECT_NE(fields.find("0x8 2\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x2C " + std::to_string(v.ext) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x104 " + std::string(v.cells) + "\n"), std::string::npos) << fields;
+        EXPECT_NE(fields.find("0x133 " + std::to_string(v.directions) + "\n"), std::string::npos) << fields;
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + v.cells + ".bam")));
+        EXPECT_EQ(animation.Layout().CycleCount(), v.sequences);
+    }
+    // The hard-coded visuals' cells: the flame column's three pieces, the ray's five directions
+    // (frame 0 sets its speed), the door's two animations.
+    for (const auto& [cells, sequences] : {std::pair<const char*, int>{"FlmStrk", 3}, {"spscoric", 5}, {"SHAir", 1},
+                                           {"ACOWG1", 1}, {"SPDimDr1", 1}, {"SPDimDr2", 1}, {"SPBOOM", 1}}) {
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + cells + ".bam"))) << cells;
+        EXPECT_EQ(animation.Layout().CycleCount(), sequences) << cells;
     }
     CCellAnimation fizzle;
     ASSERT_TRUE(LoadLocal(fizzle, ReadFile(folder + "SE10FIZZ.bam")));

@@ -658,13 +658,95 @@ function stages.boltStruck()
                             Velmora_GetClockTicks() - fallMs))
         ask('shot bolt')
         wait = 0
-        return 'optionsOpen'
+        return 'beamBar'
     end
     if wait > 400 then
         local lines = {}
         for i = linesBefore + 1, #dialogMessages do lines[#lines + 1] = dialogMessages[i].text end
         return finish(string.format('gave up: the bolt struck nothing (projectile %s, hit points %s of %s): %s', tostring(boltSeen),
                                     tostring(hitPoints), tostring(witchBefore), table.concat(lines, ' / ')))
+    end
+end
+
+-- Then the searing beam the same way: memorised, its button among the spells, a click on the
+-- witch. The beam stands from the member's hands to her while it lasts, shot mid-beam, and its
+-- first hit burns her.
+local beamPresses = 0
+function stages.beamBar()
+    if not done() then return end
+    if beamPresses == 0 then cucumber_memorize(0, 'VMBEAM', 1, 0) end
+    if cucumber_action_bar(0) == 116 then return 'beamButton' end
+    beamPresses = beamPresses + 1
+    if beamPresses > 6 then return finish('gave up: the bar never showed the spells for the beam') end
+    local x, y = player.itemPoint('actionbarShow')
+    if x == nil then return finish('gave up: no bar button') end
+    ask('click %d %d the bar button', x, y)
+end
+function stages.beamButton()
+    if not done() then return end
+    local index = 0
+    for record in string.gmatch(cucumber_buttons(0, 2) or '', '%S+') do
+        index = index + 1
+        if record:find('^VMBEAM:') then
+            local x, y = player.itemPoint('actionbarButton' .. index)
+            if x == nil then return finish('gave up: no beam button') end
+            wait = 0
+            ask('click %d %d beam button', x, y)
+            return 'beamTargets'
+        end
+    end
+    return finish('gave up: no beam among the spells ' .. tostring(cucumber_buttons(0, 2)))
+end
+function stages.beamTargets()
+    if not done() then return end
+    wait = wait + 1
+    if select(2, cucumber_action_bar(0)) == 2 then
+        wait = 0
+        return 'beamWitchRest'
+    end
+    if wait > 60 then return finish('gave up: the beam never targeted') end
+end
+function stages.beamWitchRest()
+    if done() and select(2, cucumber_action_bar(0)) ~= 2 then
+        print('PLAYER: the beam lost its target, its button again')
+        wait = 0
+        return 'beamButton'
+    end
+    return restOn(witch, 'witch', 'beamCast', true)
+end
+-- Looked for from the frame the click arrives; the shot waits a few frames for the beam to lay its
+-- copies out toward her.
+local beamSeenAt, beamWitchBefore, beamShot = nil, nil, nil
+local function beamShown()
+    for _, p in ipairs(cucumber_projectiles() or {}) do
+        if p[1] == 'VMBEAMB' then return p end
+    end
+end
+function stages.beamCast()
+    beamWitchBefore = beamWitchBefore or select(3, cucumber_creature(witch))
+    local p = beamShown()
+    wait = wait + 1
+    if p ~= nil and beamSeenAt == nil then beamSeenAt = wait end
+    if p ~= nil and beamShot == nil and wait >= beamSeenAt + 8 and done() then
+        local mx, my = cucumber_member(0)
+        local wx, wy = cucumber_creature(witch)
+        -- Halfway along it, where its copies stand raised toward her.
+        local sx, sy = cucumber_screen_point(math.floor((p[2] + wx) / 2), math.floor((p[3] + wy) / 2) - p[4])
+        if sx == nil then return finish('gave up: the beam outside the view') end
+        beamShot = string.format('VMBEAMB at %d,%d from the member at %d,%d to the witch at %d,%d, shot at window %d,%d',
+                                 p[2], p[3], mx, my, wx, wy, sx, sy)
+        ask('shot beam')
+    end
+    local hitPoints = select(3, cucumber_creature(witch))
+    if beamShot ~= nil and done() and hitPoints ~= nil and hitPoints < beamWitchBefore then
+        print(string.format('PLAYER: the beam stood (%s), the witch %d to %d hit points', beamShot, beamWitchBefore,
+                            hitPoints))
+        wait = 0
+        return 'optionsOpen'
+    end
+    if wait > 600 then
+        return finish(string.format('gave up: no beam burnt the witch (seen %s, shot %s, hit points %s of %s)',
+                                    tostring(beamSeenAt), tostring(beamShot), tostring(hitPoints), tostring(beamWitchBefore)))
     end
 end
 
@@ -1014,9 +1096,10 @@ function stages.bookOpen()
     if not done() then return end
     wait = wait + 1
     if wait == 1 then
-        -- The dart known and room for it, as a scroll and the rules' slot table would give them.
+        -- The dart known and room for it, as a scroll and the rules' slot table would give them
+        -- (five: generation's three, the bar's bolt and beam).
         cucumber_learn(0, 'SPWI101')
-        cucumber_wizard_slots(0, 1, 4)
+        cucumber_wizard_slots(0, 1, 5)
         ask('key w')
         return
     end

@@ -6,7 +6,8 @@
 -- with Space pausing and resuming it, the action bar's pause and rest, the gate warden's
 -- conversation handed over to the ledger clerk, the chest and the hall's pile looted, a quick save
 -- and a quick load that keeps what the road changed, the yard's west road over the world map to the
--- ford where the mire colossus waylays the party and falls to its member, the clerk's farewell to
+-- ford where the mire colossus waylays the party and falls to its member (the ember seer there
+-- casting its flame column and beam meanwhile), the clerk's farewell to
 -- the tale's end and the start menu, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
@@ -688,6 +689,14 @@ end
 -- the member fights it until it falls; then the party goes home to the hall.
 local colossus = 'MireColossus'
 local fordFrom, fordMs
+-- The ember seer at the ford burns the party with its flame column, then its searing beam: each
+-- image is looked for while the party is there.
+local seerSeen = {FLMSTRK = false, VMBEAMB = false}
+local function watchSeer()
+    for _, p in ipairs(cucumber_projectiles() or {}) do
+        if seerSeen[p[1]] == false then seerSeen[p[1]] = true end
+    end
+end
 local function selectMember()
     if cucumber_selection() == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('worldPortrait0')) end
 end
@@ -725,6 +734,7 @@ function stages.westRoad()
 end
 -- The hill's place on the 640 x 480 background, scaled by the map item, then Travel.
 function stages.fordMap()
+    watchSeer()
     wait = wait + 1
     if wait == 2 then
         local _, _, iw, ih = Velmora_GetAreaScreen('WORLD_MAP_AREA')
@@ -747,6 +757,7 @@ end
 -- at its feet; the read-back needs its place on the screen and its facing.
 local partOffsets = {-34, -14, 14, 34}
 function stages.ford()
+    watchSeer()
     wait = wait + 1
     if wait == 20 then selectMember() end
     if wait == 40 then
@@ -770,6 +781,7 @@ end
 -- part 0 is the leftmost strip, or the rightmost while the facing is drawn mirrored.
 local partCursors = {}
 function stages.fordCursor()
+    watchSeer()
     wait = wait + 1
     local part = math.floor((wait - 1) / 6)
     if part >= 4 then
@@ -791,6 +803,7 @@ end
 -- the hit file, whose mud is red.
 local hitShot, fightFrom
 function stages.fordFight()
+    watchSeer()
     wait = wait + 1
     if wait == 1 then
         fightFrom = frames
@@ -819,6 +832,7 @@ function stages.fordFight()
     if wait > 3000 then return finish('gave up: the colossus never fell, hit points ' .. hp) end
 end
 function stages.fordFallen()
+    watchSeer()
     wait = wait + 1
     if wait == 30 then
         local x, y, _, _, _, sequence, _, facing, body = cucumber_creature(colossus)
@@ -832,6 +846,8 @@ function stages.fordFallen()
         if wait < 60 then return end
         print(string.format('ROAD: home from the ford, the ford took %d frames, %d ms', frames - fordFrom,
                             Velmora_GetClockTicks() - fordMs))
+        print(string.format('ROAD: the ember seer cast its flame column %s, its beam %s', tostring(seerSeen.FLMSTRK),
+                            tostring(seerSeen.VMBEAMB)))
         wait = 0
         return 'endWarden'
     end

@@ -5,7 +5,8 @@
 // party's AI off; walked out to the meadow, the space bar pauses the world as the hostile gnawer
 // comes, the pointer on it shows the attack cursor and a click on it orders the attack, and the
 // member fights it until it falls (clicked again should it run off); the action bar's bolt
-// clicked at the fen witch flies to her and its damage reaches the message box; the options
+// clicked at the fen witch flies to her and its damage reaches the message box, and its searing
+// beam stands from the member's hands to her, burning her; the options
 // panel's music slider sets the mixer's music volume; the action bar's map button opens the area
 // map with the hall's stored note, and New Note, a click and typed text pin another; the journal
 // keeps a typed note of the player's own and the book memorises a known spell at a click. The
@@ -69,6 +70,23 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     ASSERT_EQ(std::sscanf(bolt.c_str() + told, "message box \"Fen Witch: Merel hits Fen Witch for %d ", &damage), 1) << bolt;
     EXPECT_GE(damage, witchFrom - witchTo) << bolt;
     EXPECT_LE(damage - (witchFrom - witchTo), 1) << bolt;
+    // The bar's beam clicked at her stands from the member's hands to her, shot mid-beam in its own
+    // violet, and its first hit burns her.
+    const std::string beam = test::LineAfter(out, "PLAYER: the beam stood (VMBEAMB at ");
+    int beamX = 0, beamY = 0, beamFrom = 0, beamTo = 0;
+    ASSERT_EQ(std::sscanf(beam.c_str(), "%*d,%*d from the member at %*d,%*d to the witch at %*d,%*d, shot at window %d,%d), "
+                                        "the witch %d to %d hit points",
+                          &beamX, &beamY, &beamFrom, &beamTo),
+              4)
+        << out;
+    EXPECT_LT(beamTo, beamFrom) << beam;
+    const std::string around = m_shots["beam"].Around(m_windowX + beamX, m_windowY + beamY, 24);
+    int violet = 0;
+    for (size_t i = 0; i + 2 < around.size(); i += 3) {
+        const int r = uint8_t(around[i]), g = uint8_t(around[i + 1]), b = uint8_t(around[i + 2]);
+        if (b > 180 && b > g + 40 && b > r + 20) ++violet;
+    }
+    EXPECT_GT(violet, 8) << "no beam drawn between the member and the witch\n" << beam;
     // The fight is the player's clicks alone: the member's rolls to hit and its blows' damage come
     // into the message box until the gnawer falls, the member still standing.
     const std::string fell = test::LineAfter(out, "PLAYER: the gnawer fell after ");
@@ -141,7 +159,7 @@ TEST_F(PlayerCreatures, ThePointerShowsTalkOnTheLamplighterAndAttackOnTheGnawerA
     EXPECT_NE(out.find("PLAYER: the book memorised the dart, copies 0 to 1\n"), std::string::npos) << out;
 
     // The pictures of the X screen show something, each differs from the one before.
-    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "bar", "attack", "bolt",
+    ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"hall", "talk", "conversation", "bar", "attack", "bolt", "beam",
         "options", "areamap", "note", "journal", "memorised", "saved", "loaded"}));
 }
 

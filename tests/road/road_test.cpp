@@ -444,6 +444,8 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(sequence, 5);
     EXPECT_STREQ(drawing, "MMIRG114");
     ASSERT_TRUE(ReadLine(out, "ROAD: home from the ford, ", line)) << out;
+    // Meanwhile the ember seer there burnt the party with its flame column and its beam.
+    EXPECT_NE(out.find("ROAD: the ember seer cast its flame column true, its beam true\n"), std::string::npos) << out;
     constexpr size_t kFordShots = 4;
 
     // The clerk's farewell ends the tale: the epilogue's text, the end's movies, the credits' text

@@ -9,6 +9,7 @@
 #include "world/objects/area_object_effects.h"
 #include "world/objects/game_door.h"
 #include "writers/area_writer.h"
+#include "writers/creature_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
 #include "writers/sample_colossus_cells.h"
@@ -199,6 +200,28 @@ SCreatureFile Colossus() {
     return colossus;
 }
 
+SCreatureFile Seer() {
+    SCreatureFile seer;
+    seer.Name(kSeerName).HitPoints(12, 12).Animation(0xF100).Level(2, 10).Identity(255, 1, 1, 1, 0, 1, 0x33);
+    CCreatureBaseStats& stats = seer.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nXPValue = 60;
+    stats.m_nNumberOfAttacks = 1;
+    stats.m_nTHAC0 = 20;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 8;
+    seer.m_header.SetScriptName(kSeerScriptName);
+    // Ember colours: a red robe over ash grey.
+    const uint8_t seerColors[7] = {42, 20, 116, 0, 0, 0, 0};
+    std::copy(std::begin(seerColors), std::end(seerColors), stats.m_colors);
+    seer.KnownSpell("VMFLAMCL", 0, CCreatureSpellSlots::kWizard)
+        .KnownSpell("VMBEAM", 0, CCreatureSpellSlots::kWizard)
+        .Memorization(CCreatureSpellSlots::kWizard, 0, 2, {"VMFLAMCL", "VMBEAM"});
+    seer.Scripts("VMSEER", nullptr, nullptr, nullptr, nullptr);
+    return seer;
+}
+
 }  // namespace SampleYard
 
 SSampleYard MakeSampleYard() {
@@ -213,7 +236,8 @@ SSampleYard MakeSampleYard() {
 }
 
 // The ford where travellers on the road west of the yard are waylaid: the yard's own tiles and
-// maps under another area's name, entered at its middle, the mire colossus lying in wait.
+// maps under another area's name, entered at its middle, the mire colossus lying in wait to the
+// north-east and the ember seer casting from the south-west.
 std::vector<uint8_t> MakeSampleFord() {
     CAreaBuilder b(SampleYard::kStem);
     CAreaFile& a = b.Area();
@@ -224,5 +248,7 @@ std::vector<uint8_t> MakeSampleFord() {
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
     SAreaActor& colossus = b.AddActor("SMPLMIRE", SampleYard::kColossusX, SampleYard::kColossusY, SampleYard::Colossus(), 4);
     colossus.m_record.SetName(SampleYard::kColossusScriptName);
+    SAreaActor& seer = b.AddActor("SMPLSEER", SampleYard::kSeerX, SampleYard::kSeerY, SampleYard::Seer(), 4);
+    seer.m_record.SetName(SampleYard::kSeerScriptName);
     return b.Write();
 }

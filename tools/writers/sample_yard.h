@@ -68,6 +68,14 @@ inline constexpr int kColossusX = 760, kColossusY = 250;
 inline constexpr uint32_t kColossusName = 390;
 inline constexpr const char* kColossusScriptName = "MireColossus";
 SCreatureFile Colossus();
+
+// The ember seer (SMPLSEER, "Ember Seer"), a hostile wizard of the fen witch's look on the ford's
+// west bank: the first enemy it sees it burns with its flame column, then with its searing beam
+// (its script VMSEER), and then only watches.
+inline constexpr int kSeerX = 420, kSeerY = 430;
+inline constexpr uint32_t kSeerName = 5936;
+inline constexpr const char* kSeerScriptName = "EmberSeer";
+SCreatureFile Seer();
 }  // namespace SampleYard
 
 namespace SampleYard {

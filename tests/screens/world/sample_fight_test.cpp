@@ -10,7 +10,9 @@
 // bolt flies from her to the witch as its own cells, shot in flight, and strikes on arrival; her
 // touch at the hound hurts it on a hit and fizzles where it stands on a miss; her burst strikes
 // every creature near the witch; and her bow, taken up from the action bar, shoots an arrow that
-// flies toward the hound. Then the witch's script sprays the member with her cone.
+// flies toward the hound. Then the witch's script sprays the member with her cone. Between the
+// spray and the burst the member casts the spells of the spell visuals, one each at the witch, the
+// hound or herself: each visual is seen where it belongs and in a shot, and each hurts its target.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -18,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "screens/sample_run.h"
@@ -329,13 +333,84 @@ function stages.spray()
         print(string.format('FIGHT: the witch sprayed, the member hp %d from %d, her variable %d', hp, sprayHp,
                             cucumber_global('WITCH_SPRAYS')))
         wait = 0
-        return 'burst'
+        return 'visuals'
     end
     if wait > 900 then
         local wx, wy, whp, wstate, waction = cucumber_creature(witch)
         local mx, my = cucumber_member(0)
         return finish(string.format('gave up: no spray hurt the member, cast %s, variable %s, witch at %s,%s hp %s state %s action %s, member at %s,%s', tostring(sprayCast),
                                     tostring(cucumber_global('WITCH_SPRAYS')), tostring(wx), tostring(wy), tostring(whp), tostring(wstate), tostring(waction), tostring(mx), tostring(my)))
+    end
+end
+-- The spells of the spell visuals, one after the other: each cast at the witch or the hound (the
+-- door step at the member herself, whose armour class it betters), its target healed first. Its
+-- visual's image is looked for among the projectiles where it belongs (over the target, standing on
+-- it, falling on it, or at the member's hands for the beams; the leaping bolt's bolt on its way) and
+-- shot there; then the target's hit points fall.
+local visualSpells = {
+    {'VMFLAMCL', witch, {'FLMSTRK'}}, {'VMAIRBST', hound, {'SHAIR'}}, {'VMSCORCH', witch, {'SPSCORIC'}},
+    {'VMBEAM', witch, {'VMBEAMB'}}, {'VMPILLAR', witch, {'VMPILLB'}}, {'VMLEAP', witch, {'SPMAGMIS'}},
+    {'VMCOMET', hound, {'ACOWG1'}}, {'VMDOOR', '', {'SPDIMDR2', 'SPDIMDR1'}},
+}
+local visualIndex, visualShot, visualBefore, visualSeen = 1, false, nil, nil
+local function visualFound(images, name, spell)
+    local tx, ty
+    if name == '' then tx, ty = cucumber_member(0) else tx, ty = cucumber_creature(name) end
+    local mx, my = cucumber_member(0)
+    for _, p in ipairs(cucumber_projectiles()) do
+        for _, image in ipairs(images) do
+            -- The leaping bolt's controller stands on the target, unseen: its bolt is the one on
+            -- its way between the member and the witch.
+            local onTheWay = math.abs(p[2] - tx) + math.abs(p[3] - ty) > 20 and
+                             p[2] >= math.min(mx, tx) - 30 and p[2] <= math.max(mx, tx) + 30 and
+                             p[3] >= math.min(my, ty) - 30 and p[3] <= math.max(my, ty) + 30
+            if p[1] == image and (spell ~= 'VMLEAP' or onTheWay) then return p, tx, ty end
+        end
+    end
+end
+-- The beams lay their copies out at their first update: the shot waits a few frames for them.
+local kVisualShotDelay = {VMSCORCH = 4, VMBEAM = 4}
+function stages.visuals()
+    wait = wait + 1
+    local entry = visualSpells[visualIndex]
+    if entry == nil then wait = 0 return 'burst' end
+    local spell, name, images = entry[1], entry[2], entry[3]
+    local function struck()
+        if name == '' then return (cucumber_armor(0)) end
+        return select(3, cucumber_creature(name))
+    end
+    if wait == 1 then
+        if name ~= '' then cucumber_wound_creature(name, -100) end
+        visualShot, visualBefore, visualSeen = false, struck(), nil
+        local cast, why = cucumber_cast(spell, name)
+        if not cast then return finish('gave up: ' .. spell .. ' was not cast: ' .. tostring(why)) end
+        return
+    end
+    if not visualShot then
+        local p, tx, ty = visualFound(images, name, spell)
+        local sx, sy
+        if p ~= nil then
+            visualSeen = visualSeen or wait
+            sx, sy = cucumber_screen_point(p[2], p[3] - p[4])
+        end
+        if sx ~= nil and wait >= visualSeen + (kVisualShotDelay[spell] or 0) then
+            visualShot = true
+            local mx, my = cucumber_member(0)
+            print(string.format('FIGHT: visual %s %s at %d,%d height %d target %d,%d member %d,%d shot at %d,%d', spell,
+                                p[1], p[2], p[3], p[4], tx, ty, mx, my, sx, sy))
+            cucumber_screenshot()
+        end
+    end
+    local now = struck()
+    if visualShot and now ~= nil and visualBefore ~= nil and now < visualBefore then
+        print(string.format('FIGHT: visual %s struck %d from %d', spell, now, visualBefore))
+        visualIndex = visualIndex + 1
+        wait = 0
+        return
+    end
+    if wait > 900 then
+        return finish(string.format('gave up: %s shot %s, %s from %s', spell, tostring(visualShot), tostring(now),
+                                    tostring(visualBefore)))
     end
 end
 -- The member's burst at the witch: the fireball flies as its own cells, lands and bursts over
@@ -555,7 +630,8 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     const size_t fallenLine = out.find("FIGHT: shot\n");
     ASSERT_NE(tintedLine, std::string::npos) << "the witch never showed her tint\n" << out;
     ASSERT_NE(untintedLine, std::string::npos) << "the witch's tint never ended\n" << out;
-    ASSERT_EQ(shots.size(), 4u) << out;
+    // Then one of each spell visual (below).
+    ASSERT_EQ(shots.size(), 12u) << out;
     const auto rank = [&](size_t at) {
         return size_t(at > tintedLine) + size_t(at > untintedLine) + size_t(at > fallenLine);
     };
@@ -632,7 +708,6 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
     EXPECT_LT(witchHp, witchHpBefore) << "the bolt did not strike on arrival\n" << out;
     const size_t boltShotLine = out.find("FIGHT: bolt shot at ");
     ASSERT_NE(boltShotLine, std::string::npos) << "no shot of the bolt in flight\n" << out;
-    ASSERT_EQ(shots.size(), 4u);
     int fx = 0, fy = 0;
     ASSERT_EQ(std::sscanf(out.c_str() + boltShotLine, "FIGHT: bolt shot at %d,%d", &fx, &fy), 2);
     const test::SShot inFlight = test::ReadShot(shots[3]);
@@ -687,6 +762,70 @@ TEST(SampleFight, TheGnawerAttacksOnSightFleesOnceAndDiesLeavingItsBelongingsAnd
         }
     }
     EXPECT_GE(burnt, 1) << out;
+
+    // Each spell of the spell visuals showed its image where it belongs, in the shot taken then
+    // (in its own colours near that point), and its target's hit points fell (the door step: the
+    // member's armour class got better).
+    struct SVisual {
+        const char* spell;
+        const char* image;
+        // Where the image stood: over the target, 13 below it, near it, at the member's hands,
+        // on the way, or one above the member.
+        enum { kBelow, kColumn, kNear, kHands, kOnTheWay, kAboveMember } place;
+        bool (*colour)(const unsigned char* c);
+    };
+    const SVisual visuals[] = {
+        {"VMFLAMCL", "FLMSTRK", SVisual::kColumn, [](const unsigned char* c) { return c[0] > 200 && c[2] + 60 < c[0]; }},
+        {"VMAIRBST", "SHAIR", SVisual::kBelow, [](const unsigned char* c) { return c[1] > 190 && c[1] > c[0] + 40; }},
+        {"VMSCORCH", "SPSCORIC", SVisual::kHands, [](const unsigned char* c) { return c[0] > 220 && c[1] > 160; }},
+        {"VMBEAM", "VMBEAMB", SVisual::kHands, [](const unsigned char* c) { return c[2] > 190 && c[2] > c[1] + 30; }},
+        {"VMPILLAR", "VMPILLB", SVisual::kNear, [](const unsigned char* c) { return c[0] > 200 && c[1] < 150; }},
+        {"VMLEAP", "SPMAGMIS", SVisual::kOnTheWay, [](const unsigned char* c) { return c[2] > 200 && c[2] > c[0] + 40; }},
+        {"VMCOMET", "ACOWG1", SVisual::kNear, [](const unsigned char* c) { return c[0] > 220 && c[1] > 200; }},
+        {"VMDOOR", "SPDIMDR", SVisual::kAboveMember, [](const unsigned char* c) { return c[2] > 200 && c[0] > c[1] + 40; }},
+    };
+    for (size_t i = 0; i < std::size(visuals); ++i) {
+        const SVisual& v = visuals[i];
+        SCOPED_TRACE(v.spell);
+        const size_t seen = out.find(std::string("FIGHT: visual ") + v.spell + " ");
+        ASSERT_NE(seen, std::string::npos) << out;
+        char image[16] = {};
+        int x = 0, y = 0, h = 0, tx = 0, ty = 0, mx = 0, my = 0, sx = 0, sy = 0;
+        ASSERT_EQ(std::sscanf(out.c_str() + seen + 14 + std::strlen(v.spell) + 1,
+                              "%15s at %d,%d height %d target %d,%d member %d,%d shot at %d,%d", image, &x, &y, &h, &tx,
+                              &ty, &mx, &my, &sx, &sy),
+                  10)
+            << out.substr(seen, 160);
+        EXPECT_EQ(std::string(image).rfind(v.image, 0), 0u) << image;
+        switch (v.place) {
+        case SVisual::kBelow:
+            EXPECT_EQ(x, tx);
+            EXPECT_EQ(y, ty + 1);
+            break;
+        case SVisual::kColumn:
+            EXPECT_EQ(x, tx);
+            EXPECT_EQ(y, ty + 13);
+            break;
+        case SVisual::kNear: EXPECT_LT(std::abs(x - tx) + std::abs(y - ty), 60); break;
+        case SVisual::kHands: EXPECT_LT(std::abs(x - mx) + std::abs(y - my), 50); break;
+        case SVisual::kOnTheWay: EXPECT_GT(std::abs(x - tx) + std::abs(y - ty), 20); break;
+        case SVisual::kAboveMember:
+            EXPECT_EQ(x, mx);
+            EXPECT_EQ(y, my - 1);
+            break;
+        }
+        const test::SShot shot = test::ReadShot(shots[4 + i]);
+        int coloured = 0;
+        for (int py = std::max(0, sy - 60); py <= sy + 20 && py < shot.height; ++py)
+            for (int px = std::max(0, sx - 40); px <= sx + 40 && px < shot.width; ++px)
+                if (v.colour(&shot.pixels[(size_t(py) * size_t(shot.width) + size_t(px)) * 4])) ++coloured;
+        EXPECT_GT(coloured, 12) << "no " << v.image << " drawn near " << sx << "," << sy;
+        int now = 0, before = 0;
+        const size_t struck = out.find(std::string("FIGHT: visual ") + v.spell + " struck ");
+        ASSERT_NE(struck, std::string::npos) << out;
+        ASSERT_EQ(std::sscanf(out.c_str() + struck + 14 + std::strlen(v.spell) + 1, "struck %d from %d", &now, &before), 2);
+        EXPECT_LT(now, before);
+    }
 
     // The bow shoots from the quiver; its arrow leaves beside the member and flies toward the hound.
     EXPECT_NE(out.find("FIGHT: the bow button, weapon SHAFT01\n"), std::string::npos) << out;
