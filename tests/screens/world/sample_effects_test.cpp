@@ -6,8 +6,10 @@
 // To add a stage: put a file NN_<family>.lua into that folder (NN two digits, the order it runs
 // in). It returns a function that takes the shared helpers (helpers.lua beside it, whose top says
 // what they offer) and answers the stage's list of steps; nothing here changes, the folder is read
-// when the test runs. One run of the executable serves every stage, to keep CI's time: a stage
-// leaves the party in the world as it found it (stores and inventories closed).
+// when the test runs. The stages of one decade (1x, 2x, ...) share one run of the executable, to
+// keep CI's time, and each decade is a test of its own, so that no run outgrows the time a run may
+// take on a loaded machine: a stage leaves the party in the world as it found it (stores and
+// inventories closed) for the next stage of its decade.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -32,7 +34,7 @@ struct SStageFile {
     std::string path;
 };
 
-std::vector<SStageFile> StageFiles() {
+std::vector<SStageFile> StageFiles(char decade) {
     const fs::path folder = fs::path(test::SourceDir()) / "tests/screens/world/sample_effects";
     static const std::regex kName(R"(^\d\d_([a-z0-9_]+)\.lua$)");
     std::vector<SStageFile> stages;
@@ -40,7 +42,7 @@ std::vector<SStageFile> StageFiles() {
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
         std::smatch match;
         const std::string name = entry.path().filename().string();
-        if (entry.is_regular_file() && std::regex_match(name, match, kName))
+        if (entry.is_regular_file() && std::regex_match(name, match, kName) && name[0] == decade)
             stages.push_back({match[1].str(), entry.path().string()});
     }
     std::sort(stages.begin(), stages.end(), [](const SStageFile& a, const SStageFile& b) { return a.path < b.path; });
@@ -97,8 +99,18 @@ end
 )lua";
 }
 
-TEST(SampleEffects, EveryStageOfTheFolderReportsOk) {
-    const std::vector<SStageFile> stages = StageFiles();
+// The decades that hold a stage, read when the tests are listed.
+std::vector<char> Decades() {
+    std::vector<char> decades;
+    for (char decade = '0'; decade <= '9'; ++decade)
+        if (!StageFiles(decade).empty()) decades.push_back(decade);
+    return decades;
+}
+
+class SampleEffects : public testing::TestWithParam<char> {};
+
+TEST_P(SampleEffects, EveryStageOfTheFolderReportsOk) {
+    const std::vector<SStageFile> stages = StageFiles(GetParam());
     ASSERT_FALSE(stages.empty());
     test::SampleRun run;
     ASSERT_TRUE(run.Start(Harness(stages)));
@@ -115,5 +127,8 @@ TEST(SampleEffects, EveryStageOfTheFolderReportsOk) {
     for (const SStageFile& stage : stages)
         EXPECT_NE(out.find("EFFECTS " + stage.family + ": ok\n"), std::string::npos) << stage.path << "\n" << out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Decades, SampleEffects, testing::ValuesIn(Decades()),
+                         [](const testing::TestParamInfo<char>& info) { return std::string("Stages") + info.param + "x"; });
 
 }  // namespace

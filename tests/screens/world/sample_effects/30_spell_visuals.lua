@@ -55,12 +55,18 @@ return function(fx)
         return select(3, fx.creature(witch))
     end
 
+    -- The decade's run starts in the hall: the meadow's creatures are held out of the fight (the
+    -- casts are the member's alone) and the member walks out by the south door and round the hall.
     local list = {
         fx.partyAI(false),
-        fx.call('the first member alone, the witch near', function()
+        fx.call('the first member alone, the meadow held out of the fight', function()
+            for _, name in ipairs({'MarshGnawer', 'MarshGnawerPack', 'BristleHound', 'ReedScavenger', witch}) do
+                cucumber_set_allegiance(name, 128)
+            end
             Velmora_OnPortraitLClick(member)
         end),
-        fx.walk({{380, 150}}),
+        fx.walk({{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}, {380, 150}}),
+        fx.scrollUp(),
     }
     for _, s in ipairs(spells) do
         local spell, nameRef, image, place, colour = s[1], s[2], s[3], s[4], s[5]
