@@ -410,10 +410,13 @@ local actionBarState = 0
 function actionBarShown()
 	return actionBarState ~= 0 and buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
 end
+-- The context bar heads the spells while the bar shows them, and with the bar's buttons it goes.
+function actionBarShowsSpells() return actionBarState == 116 and actionBarShown() end
 -- The bar's one button shows the weapons, the skills, the spells and the left-hand panel in turn;
--- an empty bar starts again with the weapons.
+-- an empty bar starts again with the weapons. Its label names the row it shows, its tooltip the
+-- row a click brings.
 local actionBarCycle = {[115] = 116, [116] = 120, [118] = 116, [120] = 115}
-local actionBarNextLabels = {[115] = 1234, [116] = 1235, [118] = 4396, [120] = 1236}
+local actionBarLabels = {[115] = 1234, [116] = 1235, [118] = 4396, [120] = 1236}
 local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [118] = 1209, [120] = 1225}
 local function actionBarNext()
 	if not actionBarShown() then return 115 end
@@ -421,14 +424,21 @@ local function actionBarNext()
 	if actionBarState == 115 and g_QRM ~= nil and g_QRM:SpecialAbilitiesContextClickable() then return 118 end
 	return actionBarCycle[actionBarState] or 115
 end
-function actionBarNextLabel() return Velmora_FetchString(actionBarNextLabels[actionBarNext()]) end
+function actionBarModeLabel()
+	return Velmora_FetchString(actionBarLabels[actionBarShown() and actionBarState or actionBarNext()] or 1234)
+end
 function actionBarNextTooltip() return Velmora_FetchString(actionBarNextTooltips[actionBarNext()]) end
 function actionBarShowNext() actionBarShow(actionBarNext()) end
 function actionBarShow(state)
 	actionBarState = state
 	actionBarPanels = state == 120
 	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
-	if buttonArray ~= nil then buttonArray:SetState(state) end
+	if buttonArray ~= nil then
+		-- Twice: the row becomes its own previous state, so that the bar's return after a spell or
+		-- weapon is chosen, or after a click in the world, comes back to the row the player chose.
+		buttonArray:SetState(state)
+		buttonArray:SetState(state)
+	end
 end
 
 
@@ -698,6 +708,16 @@ end
 
 -- The load screen's chosen save and what it shows of it.
 function loadChosenSave() return (sortedSaves or {})[selectedSave or 0] end
+-- The arrow keys move the choice a row, the first key choosing the first or the last save; the
+-- list scrolls the chosen row into its 17 rows.
+function loadStep(step)
+	local count = #(sortedSaves or {})
+	if count == 0 then return end
+	local row = (selectedSave or 0) + step
+	if (selectedSave or 0) == 0 then row = step > 0 and 1 or count end
+	selectedSave = math.max(1, math.min(count, row))
+	Velmora_SetScrollTop('loadList', math.max(0, (selectedSave - 17) * 28))
+end
 function loadChosenDetail(field)
 	local save = loadChosenSave()
 	return save ~= nil and tostring(save[field] or '') or ''

@@ -121,6 +121,9 @@ bool UIListCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
         list->m_bScrollDragging = 0;
         // Released before the click: its action may open or close menus.
         UIReleaseCapture();
+        // The frames drawn since the press left rowNumber at the last row drawn; the click's
+        // action reads it as the row it clicked.
+        if (click) UISetScriptInt("rowNumber", list->m_nSelectedRow);
         if (click) UIPerformItemAction(list, event.button.button, event.button.clicks);
         return true;
     }
@@ -133,6 +136,8 @@ bool UIListCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
 
 bool UIConfirmList(CUIMenuItem& list) {
     UISetScriptInt("cellNumber", ToInt(int64_t(list.m_nFocusColumn) + 1));
+    // The confirmed row, for an action that reads it as a click's does.
+    UISetScriptInt("rowNumber", list.m_nFocusRow);
     if (!list.m_szVar.IsEmpty()) UISetScriptInt(list.m_szVar.c_str(), list.m_nFocusRow);
     if (list.m_nActionDbl != 0) UIRunWithInstance(list, list.m_nActionDbl);
     else UIPerformItemAction(&list, 1, 1);
