@@ -154,6 +154,7 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& husk = b.AddActor("SMPLHUSK", kHuskX, kHuskY, Husk(), 10);
     husk.m_record.SetName("RattlingHusk");
     husk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SampleArea::GiveHoverCursors(b);
     return b.Write();
 }
 
@@ -198,5 +199,6 @@ std::vector<uint8_t> MakeSampleFord() {
     a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
     b.AddEntrance(SampleYard::kFordEntrance, 640, 400, 8);
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
+    SampleArea::GiveHoverCursors(b);
     return b.Write();
 }
