@@ -376,11 +376,19 @@ function storeWareText(row)
 	local count = entry.amountSelected and entry.amountSelected > 1 and (' x' .. entry.amountSelected) or ''
 	return storeMark(entry) .. entry.label .. count .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
 end
+-- A marked row in gold; a ware the customer cannot use in the ember colour.
 function storeWareColour(row)
 	local entry = store and store.storeItems and store.storeItems[row]
 	local name = entry and entry.item and entry.item.tint and entry.item.tint ~= '' and 'ember' or 'parchment'
+	if entry ~= nil and entry.highlight == 1 then name = 'gold' end
 	return tonumber(fontcolors[name], 16)
 end
+function storeGoodColour(row)
+	local entry = store and store.groupItems and store.groupItems[row]
+	return tonumber(fontcolors[entry ~= nil and entry.highlight == 1 and 'gold' or 'parchment'], 16)
+end
+-- The party's gold, beside the chooser whichever panel shows.
+function storeGoldText() return Velmora_FetchString(1250) .. ': ' .. game:GetPartyGold() end
 -- A row of the goods, identify or cure list: its mark, its name and its price.
 function storeServiceText(list, row)
 	local entry = list and list[row]
@@ -391,7 +399,15 @@ function storeGoodText(row) return storeServiceText(store and store.groupItems, 
 function storeDrinkText(row)
 	local entry = store and store.drinks and store.drinks[row]
 	if entry == nil then return '' end
-	return entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+	return (storeDrinkChosen == row and '> ' or '   ') .. entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+end
+function storeDrinkColour(row)
+	return tonumber(fontcolors[storeDrinkChosen == row and 'gold' or 'parchment'], 16)
+end
+-- A click chooses a drink; the Buy button orders it, once a press.
+storeDrinkChosen = storeDrinkChosen or 0
+function storeOrderDrink()
+	if store and store.drinks and store.drinks[storeDrinkChosen] then storeScreen:OnBuyDrinkButtonClick(storeDrinkChosen - 1) end
 end
 
 -- The action bar: the tooltips the bar writes for its buttons, the labels over the left-hand

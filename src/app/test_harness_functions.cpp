@@ -539,17 +539,9 @@ const luaL_Reg kHarnessFunctions[] = {
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows
 // while the button is held), the object under the pointer, the member's facing, destination
 // marker and path, the interface word and the sound's state.
-// cucumber_pointer_world(x, y, what [, button]): the pointer moves ("move"), or the left button
-// (the right one with button "right") goes down ("press") or up ("release"), at that world point
-// of the visible area; the logical screen point, or nothing when the point is outside the view.
-int HarnessPointerWorld(lua_State* L) {
-    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
-    const std::string what = luaL_checkstring(L, 3);
-    const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
-    const CGameArea* area = VisibleArea();
-    if (area == nullptr) return 0;
-    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
-    if (screen.x < 0 || screen.y < 0) return 0;
+// The pointer's motion, press or release ("move", "press", "release") at a logical screen point,
+// through the window's event queue as the mouse sends them.
+void PushPointerEvent(const CPosition& screen, const std::string& what, bool right) {
     int wx = screen.x, wy = screen.y;
     const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     if (display != nullptr) display->LogicalToWindow(wx, wy);
@@ -571,9 +563,32 @@ int HarnessPointerWorld(lua_State* L) {
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     }
     SDL_PushEvent(&event);
+}
+
+// cucumber_pointer_world(x, y, what [, button]): the pointer moves ("move"), or the left button
+// (the right one with button "right") goes down ("press") or up ("release"), at that world point
+// of the visible area; the logical screen point, or nothing when the point is outside the view.
+int HarnessPointerWorld(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const std::string what = luaL_checkstring(L, 3);
+    const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
+    if (screen.x < 0 || screen.y < 0) return 0;
+    PushPointerEvent(screen, what, right);
     lua_pushinteger(L, screen.x);
     lua_pushinteger(L, screen.y);
     return 2;
+}
+
+// cucumber_pointer_screen(x, y, what [, button]): the same at a logical screen point, where the
+// menus are.
+int HarnessPointerScreen(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const std::string what = luaL_checkstring(L, 3);
+    PushPointerEvent(CPosition{x, y}, what, std::string(luaL_optstring(L, 4, "left")) == "right");
+    return 0;
 }
 
 // cucumber_hover(): what the visible area holds as the object under the pointer: the name of a
@@ -687,6 +702,7 @@ int HarnessWound(lua_State* L) {
 
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
+    {"cucumber_pointer_screen", HarnessPointerScreen},
     {"cucumber_walk", HarnessWalk},
     {"cucumber_hover", HarnessHover},
     {"cucumber_interface", HarnessInterface},

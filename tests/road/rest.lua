@@ -981,7 +981,12 @@ do
         goldBefore = gold()
         local x, y = Velmora_GetAreaScreen('storeDrinks')
         ask('click %d %d the first drink', cucumber_window_point(x + 60, y + 14))
-        return 'drinkDrunk'
+        return 'drinkChosen'
+    end)
+    -- A click on the row chooses the drink and orders nothing; each press of Buy orders it once.
+    stages.drinkChosen = when(60, 'the drink never chosen', function() return storeDrinkChosen == 1 end, function()
+        if gold() ~= goldBefore then return finish('gave up: the row click ordered the drink') end
+        return press('storeBuyDrink', 'the drink\'s buy button', 'drinkDrunk')
     end)
     stages.drinkDrunk = when(60, 'the drink never served', function() return gold() ~= goldBefore end, function()
         print(string.format('PLAYER: a drink, party gold %d to %d', goldBefore, gold()))

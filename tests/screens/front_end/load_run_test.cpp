@@ -1,7 +1,7 @@
 // The real executable in a copy of the sample installation, headless, with two saved games in its
 // home: the start menu's load button opens the load menu, whose List shows both saves as rows with
-// their play time, newest first; the arrow keys walk to the second row and Return loads it, into
-// the world with that save's area, party and gold. There the member opens the south door and the
+// their play time, newest first; a click chooses the first row, the arrow keys move the choice
+// and Load loads it, into the world with that save's area, party and gold. There the member opens the south door and the
 // strongbox is emptied; saved and loaded again, the door stands open and the strongbox is empty.
 #include <gtest/gtest.h>
 
@@ -92,14 +92,45 @@ function stages.rows()
     cucumber_screenshot()
     return 'walk'
 end
--- Each key goes down on one frame and up on the next; a frame between keys, the one before Return
--- taking the walked List's picture.
+-- The player's hand: a press on the middle of the second row's text, a frame drawn, the release;
+-- then Up and Down, each down on one frame and up on the next; then a click on Load's face. After
+-- each the chosen save and the time the screen shows for it.
+local function rowPoint(row)
+    local x, y, w = Velmora_GetAreaScreen('loadList')
+    return x + math.floor(w / 4), y + (row - 1) * 28 + 14
+end
+local function chosen(what)
+    print(string.format('LOAD: %s chose %s, showing %s', what, tostring(selectedSave), loadChosenDetail('time')))
+end
+local function key(name, after)
+    return function() if after then chosen(after) end cucumber_key(name, 'press') end, function() cucumber_key(name, 'release') end
+end
+local steps = {
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'move') end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'press') end,
+    function() end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'release') end,
+    function() chosen('the click') cucumber_screenshot() end,
+}
+for _, k in ipairs({ { 'down' }, { 'up', 'down' }, { 'down', 'up' } }) do
+    local press, release = key(k[1], k[2])
+    steps[#steps + 1] = press
+    steps[#steps + 1] = release
+end
+local function loadButton(what)
+    return function()
+        local x, y, w, h = Velmora_GetAreaScreen('loadLoadButton')
+        cucumber_pointer_screen(x + math.floor(w / 2), y + math.floor(h / 2), what)
+    end
+end
+steps[#steps + 1] = function() chosen('down again') loadButton('move')() end
+steps[#steps + 1] = loadButton('press')
+steps[#steps + 1] = loadButton('release')
 function stages.walk()
     wait = wait + 1
-    local key = keys[math.floor((wait + 2) / 3)]
-    if key == nil then return 'loaded' end
-    if wait == 6 then cucumber_screenshot() end
-    if wait % 3 == 1 then cucumber_key(key, 'press') elseif wait % 3 == 2 then cucumber_key(key, 'release') end
+    local step = steps[wait]
+    if step == nil then return 'loaded' end
+    step()
 end
 function stages.loaded()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
@@ -164,8 +195,12 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     EXPECT_NE(out.find("LPRINT: LOAD: row 1 at 0: Hall at Dawn | 1h 20m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: row 2 at 28: South Meadow | 3h 00m\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("LPRINT: LOAD: row 3"), std::string::npos) << out;
-    // The first Down enters the List on its first row, the second moves to the next; Return loads
-    // the meadow's save.
+    // A click on a row chooses it, whatever frames are drawn between press and release; the arrow
+    // keys move the choice, and Load loads the chosen save, the meadow's.
+    EXPECT_NE(out.find("LPRINT: LOAD: the click chose 1, showing 1h 20m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: down chose 2, showing 3h 00m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: up chose 1, showing 1h 20m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: down again chose 2, showing 3h 00m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
     // What the player changed comes back with the saved game.
     EXPECT_NE(out.find("LPRINT: LOAD: strongbox held EDGE01x1 TONIC01x1, door open 0\n"), std::string::npos) << out;
