@@ -722,6 +722,21 @@ end
 
 -- ---- the save and load screens' lists ----
 
+-- The container panel's heading over the container's column: the chests carry the chest's icon,
+-- the other containers of the sample are piles on the ground.
+function containerHeading()
+	return t(loot ~= nil and loot.containerIcon == 'SMCHSTI' and 'CONTAINER_CHEST' or 'CONTAINER_GROUND')
+end
+
+-- The key hook of a field that is its page's purpose: Return (or the keypad's Enter) confirms
+-- the page when its Done may be pressed, and keeps the field's keyboard when it may not; every
+-- other key edits the text.
+function confirmOnReturn(clickable, confirm)
+	if key_pressed ~= 13 and key_pressed ~= 1073741912 then return 1 end
+	if clickable() then confirm() end
+	return -1
+end
+
 -- The load screen's chosen save and what it shows of it.
 function loadChosenSave() return (sortedSaves or {})[selectedSave or 0] end
 -- The arrow keys move the choice a row, the first key choosing the first or the last save; the

@@ -1100,20 +1100,27 @@ function stages.levelUpDone()
     end
     if wait > 300 then return finish('gave up: the level-up did not come back to the record') end
 end
+-- The export page's field has the keyboard as it opens: the name is typed at once and its Return
+-- exports, as Done does.
 stages.recordExport = panelClick('recordExport', 'export', function()
-    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return 'exportField' end
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return 'exportName' end
 end)
-stages.exportField = panelClick('characterExportCharacterEditArea', 'export name', function() return 'exportName' end)
 function stages.exportName()
     if not done() then return end
     ask('type Merel')
-    return 'exportDone'
+    wait = 0
+    return 'exported'
 end
-stages.exportDone = panelClick('exportDone', 'export done', function()
-    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return end
-    print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
-    return 'customize'
-end)
+function stages.exported()
+    if not done() then return end
+    wait = wait + 1
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') == nil then
+        print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
+        wait = 0
+        return 'customize'
+    end
+    if wait > 300 then return finish('gave up: the export page stayed after Return') end
+end
 -- The customise panel with its party-AI options, looked at and cancelled.
 stages.customize = panelClick('recordCustomize', 'customize', function()
     if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return end

@@ -64,11 +64,14 @@ bool CGameSprite::IsOver(const CPosition& point) {
         const int64_t r = ellipse.right;
         if (r * r >= int64_t(dx) * dx + dy * dy) return true;
     }
-    // A player points at the figure, not only at the ring on the ground: the body's frame as it
-    // is drawn answers too.
+    // A player points at the figure, not only at the ring on the ground: the figure as it is drawn
+    // answers too, where its frame has a pixel.
     CRectangle body;
-    return GetDrawnBodyRect(body) && point.x >= body.left && point.x < body.right && point.y >= body.top &&
-           point.y < body.bottom;
+    if (!GetDrawnBodyRect(body) || point.x < body.left || point.x >= body.right || point.y < body.top ||
+        point.y >= body.bottom)
+        return false;
+    const int32_t lift = m_pArea != nullptr ? m_pArea->GetHeightOffset(m_pos, m_nDrawLayer) : 0;
+    return animation->IsFigureAt(CPosition{point.x - m_pos.x, point.y - m_pos.y - lift - m_posZ});
 }
 
 bool CGameSprite::GetDrawnBodyRect(CRectangle& out) {

@@ -643,14 +643,11 @@ bool CScreenWorld::RunKeyReleaseCommand(int id) {
             CTextString name;
             game->GetRuleTableText(name, game->m_bExpansionCampaign != 0 ? 4 : 1, 2);
             if (!name.IsEmpty() && game->SavedGameExists(name, 0)) {
-                // The end of the old game pauses the world; a game that ran at the key runs on
-                // once loaded, as the load screen's way back to the world leaves it.
-                const bool wasPaused = CheckIfPaused();
+                // The loaded game starts running, as every loaded game does.
                 game->DestroyGame(true, false);
                 game->m_sSaveName = name;
                 game->LoadGame(true, false);
                 SelectEngine(this);
-                if (!wasPaused && CheckIfPaused()) TogglePauseGame(0, false, 0, false, 0);
             }
         }
         game->m_worldTimer.AddTime(1);

@@ -132,12 +132,24 @@ function stages.walk()
     if step == nil then return 'loaded' end
     step()
 end
+local loadedTicks
 function stages.loaded()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     local x, y, _, area = cucumber_member(0)
     local count, gold = cucumber_party()
     print('LOAD: world ' .. cucumber_area() .. ', ' .. count .. ' member at ' .. tostring(x) .. ' ' .. tostring(y) ..
           ' in ' .. tostring(area) .. ', gold ' .. gold)
+    loadedTicks = Velmora_GetGameTicks()
+    return 'running'
+end
+-- The loaded world runs: its clock goes on, and nothing says it is paused.
+function stages.running()
+    wait = wait + 1
+    if wait < 40 then return end
+    wait = 0
+    print(string.format('LOAD: after the load the clock %s, paused %s, pause text %s',
+                        Velmora_GetGameTicks() > loadedTicks and 'runs' or 'stands', tostring(worldScreen:CheckIfPaused()),
+                        tostring((cucumber_pause_text()))))
     return 'door'
 end
 -- The south door opened and the strongbox emptied (the member of this save does not walk to them);
@@ -173,9 +185,48 @@ function stages.back()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
     if wait < 3 then return end
+    wait = 0
     print('LOAD: back in ' .. cucumber_area() .. ': door open ' .. doorOpen() .. ', strongbox ' ..
           contents(cucumber_container('SampleStrongbox')))
-    finish('done')
+    return 'options'
+end
+-- The options menu's Load: 'o', a click on its Load, a click on the first row and on Load; the
+-- world it brings back runs too.
+local function clickItem(name)
+    local x, y, w, h = Velmora_GetAreaScreen(name)
+    if x == nil then return false end
+    x, y = x + math.floor(w / 2), y + math.floor(h / 2)
+    cucumber_pointer_screen(x, y, 'move')
+    cucumber_pointer_screen(x, y, 'press')
+    cucumber_pointer_screen(x, y, 'release')
+    return true
+end
+local optionSteps = {
+    function() cucumber_key('o', 'press') end,
+    function() cucumber_key('o', 'release') end,
+    function() return Velmora_IsMenuOnStack('ESC_MENU') ~= nil and clickItem('escMenuLoad') end,
+    function() return Velmora_IsMenuOnStack('LOAD') ~= nil end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'move') cucumber_pointer_screen(x, y, 'press') return true end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'release') return true end,
+    function() return selectedSave == 1 and clickItem('loadLoadButton') end,
+    function()
+        if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return false end
+        loadedTicks = Velmora_GetGameTicks()
+        return true
+    end,
+}
+local optionStep = 1
+function stages.options()
+    wait = wait + 1
+    if wait > 600 then return finish('gave up: options step ' .. optionStep) end
+    local step = optionSteps[optionStep]
+    if step == nil then
+        if wait < 40 then return end
+        print(string.format('LOAD: after the options load the clock %s, paused %s', Velmora_GetGameTicks() > loadedTicks and 'runs' or 'stands',
+                            tostring(worldScreen:CheckIfPaused())))
+        return finish('done')
+    end
+    if step() ~= false then optionStep, wait = optionStep + 1, 0 end
 end
 )lua";
 
@@ -202,10 +253,12 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     EXPECT_NE(out.find("LPRINT: LOAD: up chose 1, showing 1h 20m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: down again chose 2, showing 3h 00m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: after the load the clock runs, paused false, pause text nil\n"), std::string::npos) << out;
     // What the player changed comes back with the saved game.
     EXPECT_NE(out.find("LPRINT: LOAD: strongbox held EDGE01x1 TONIC01x1, door open 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: door open 1, strongbox left with nothing\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: back in SAMPLE: door open 1, strongbox nothing\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: after the options load the clock runs, paused false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 

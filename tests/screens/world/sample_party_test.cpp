@@ -356,7 +356,7 @@ function stages.skills()
     local state, _, _, _, kinds = cucumber_action_bar(1)
     if state == 118 then
         print(string.format('SEVRIN: bar %d selected %d kinds %s label %s', state, select(2, cucumber_selection()),
-                            kinds, actionBarNextLabel()))
+                            kinds, actionBarModeLabel()))
         cucumber_screenshot()
         wait = 0
         return 'sevrinRecord'
@@ -491,8 +491,8 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     EXPECT_NE(out.find("SEVRIN: the click opened his conversation\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SEVRIN: joined count 2 level 4 experience 10600\n"), std::string::npos) << out;
     // Selected by his portrait, the bar's button shows his skills after the weapons: the three
-    // thief buttons, the rest empty; the button offers the spells next.
-    EXPECT_NE(out.find("SEVRIN: bar 118 selected 1 kinds 4 12 11 100 100 100 100 100 100 100 100 100 label Cast\n"),
+    // thief buttons, the rest empty; the button names the row it shows.
+    EXPECT_NE(out.find("SEVRIN: bar 118 selected 1 kinds 4 12 11 100 100 100 100 100 100 100 100 100 label Skills\n"),
               std::string::npos)
         << out;
     // His record's Level Up opens the level-up, which lists his lockpicking's gain of one.
