@@ -417,6 +417,26 @@ int HarnessCreature(lua_State* L) {
     return 14;
 }
 
+// cucumber_figure(name): where a player points at the named creature of the visible area: the
+// middle of its figure as drawn now (the point of its drawn pixels nearest the middle of its
+// frame), then that frame's left, top, right and bottom, in world pixels; nothing when there is no
+// such creature or nothing of it is drawn.
+int HarnessFigure(lua_State* L) {
+    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    CRectangle frame;
+    if (creature == nullptr || !creature->GetDrawnBodyRect(frame)) return 0;
+    const CPosition middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    const int reach = std::max(frame.right - frame.left, frame.bottom - frame.top);
+    for (int r = 0; r <= reach; ++r)
+        for (const CPosition step : {CPosition{0, -r}, CPosition{0, r}, CPosition{-r, 0}, CPosition{r, 0}}) {
+            const CPosition p{middle.x + step.x, middle.y + step.y};
+            if (!creature->IsOver(p)) continue;
+            for (int32_t v : {p.x, p.y, frame.left, frame.top, frame.right, frame.bottom}) lua_pushinteger(L, v);
+            return 6;
+        }
+    return 0;
+}
+
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
 // count of its statistics, its current action id, its object id and its first class's level; nothing
 // when the slot is empty.
@@ -521,6 +541,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_global", HarnessGlobal},
     {"cucumber_door", HarnessDoor},
     {"cucumber_creature", HarnessCreature},
+    {"cucumber_figure", HarnessFigure},
     {"cucumber_sight", HarnessSight},
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},
