@@ -445,6 +445,13 @@ function actionBarModeLabel()
 end
 function actionBarNextTooltip() return Velmora_FetchString(actionBarNextTooltips[actionBarNext()]) end
 function actionBarShowNext() actionBarShow(actionBarNext()) end
+-- A new or loaded game starts with the bar's rows hidden until the player asks, and without the
+-- spells' heading the old game left over the world.
+function actionBarReset()
+	actionBarState = 0
+	actionBarPanels = false
+	if Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
+end
 function actionBarShow(state)
 	actionBarState = state
 	actionBarPanels = state == 120

@@ -177,6 +177,7 @@ void CScreenWorld::OnGameStarted() {
         game->m_worldTimer.StartTime();
     }
     UISetScriptInt("highlightButtonToggle", 0);
+    UIRunScriptText("if actionBarReset ~= nil then actionBarReset() end");
     if (g_nEngineMode == 3 && g_QRM != nullptr) g_QRM->ResetCinematicState();
 }
 
