@@ -32,6 +32,7 @@ benchmarks=(
   "sight_map|viewer move time /|ratio printed, no aim set"
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
   "refresh|staggered refresh time /|ratio printed, no aim set"
+  "statistic_effects|recompute of 60 statistic effects /|ratio printed, no aim set"
   "derived_values|rebuild with the derived values|ratio printed, no aim set"
   "timed_objects|timer update time /|ratio printed, no aim set"
   "area_frame|area frame / hand-written|game tick of|frame: at most 1.5x; tick: under 25 % of the frame budget"
@@ -41,6 +42,7 @@ benchmarks=(
   "status_texts|status texts / plain viewport loop|status texts standing|ratio printed, no aim set"
   "state_adjustments|per-tick adjustments and enemy-in-sight /|creatures seeing an enemy|ratio printed, no aim set"
   "monster_render|monster render / plain cell draws|ratio printed, no aim set"
+  "multi_part_render|multi-part render / plain cell draws|ratio printed, no aim set"
   "polygon_search|polygon search /|ratio printed, no aim set"
   "party_portraits|portrait column / direct bars|ratio printed, no aim set"
   "object_outlines|object render / plain polygon fills|ratio printed, no aim set"
@@ -51,6 +53,8 @@ benchmarks=(
   "area_layers|main-layer re-sort time /|ratio printed, no aim set"
   "area_burst|area burst /|ratio printed, no aim set"
   "random_walk|random-walk step /|ratio printed, no aim set"
+  "settings_read|settings read per entry|settings read / plain Lua|per entry at 200,000 / 10,000 entries: near 1 (linear in the file); against plain Lua: near 1"
+  "battle|game tick of a battle|tick time per creature|battle frame /|effect list of|tick under 25 % of the frame; per creature at 400 / 100 at most 1.5; frame at most 1.5x; effect list printed"
 )
 
 table=""

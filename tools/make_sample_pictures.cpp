@@ -475,6 +475,37 @@ bool PutItemIcons(const std::string& folder) {
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, FistShape)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
+// The state flags' wares: the dusk cloak (a hooded cloak whose hem fades into gaps), the slumber
+// scroll (a sheet with a closed eye) and the muddling scroll (a sheet with a spiral).
+bool PutStateFlagIcons(const std::string& folder) {
+    const uint8_t blue = kMarks + 1, green = kMarks + 2, orange = kMarks + 4;
+    const auto cloak = [](int x, int y) {
+        const int half = 4 + (y - 4) * 10 / 24;
+        const bool hood = InDisc(x, y, 16, 7, 5) && !InDisc(x, y, 16, 8, 2);
+        const bool body = y >= 9 && y <= 28 && x >= 16 - half && x <= 16 + half && !(y > 22 && (x + y) % 4 == 0);
+        return hood || body;
+    };
+    const auto sheet = [](int x, int y) {
+        return (x >= 8 && x <= 23 && y >= 7 && y <= 25) || (x >= 5 && x <= 26 && ((y >= 4 && y <= 7) || (y >= 25 && y <= 28)));
+    };
+    const auto slumber = [&](int x, int y) {
+        // A closed eye: a lid's curve with three lashes, cut out of the sheet.
+        const int r2 = (x - 16) * (x - 16) + (y - 12) * (y - 12);
+        const bool lid = r2 >= 5 * 5 && r2 <= 6 * 6 && y >= 14;
+        const bool lash = y >= 18 && y <= 20 && (x == 12 || x == 16 || x == 20);
+        return sheet(x, y) && !lid && !lash;
+    };
+    const auto muddle = [&](int x, int y) {
+        // A spiral of three turns cut out of the sheet.
+        const int dx = x - 16, dy = y - 16, r2 = dx * dx + dy * dy;
+        const bool ring = (r2 >= 2 * 2 && r2 <= 3 * 3 && dx >= 0) || (r2 >= 4 * 4 && r2 <= 5 * 5 && dx <= 0) ||
+                          (r2 >= 6 * 6 && r2 <= 7 * 7 && dx >= 0);
+        return sheet(x, y) && !ring;
+    };
+    return Put(folder + "/IVMDUSK1.bam", ItemIcon(blue, cloak)) && Put(folder + "/IVMSLPS1.bam", ItemIcon(green, slumber)) &&
+           Put(folder + "/IVMMUDL1.bam", ItemIcon(orange, muddle));
+}
+
 // The shield the sample store sells: a kite outline with its boss.
 bool PutShieldIcon(const std::string& folder) {
     const uint8_t steel = kMarks + 4;
@@ -484,6 +515,26 @@ bool PutShieldIcon(const std::string& folder) {
         return body && !(dx <= 2 && y >= 14 && y <= 18 && dx + (y > 16 ? y - 16 : 16 - y) > 2);
     };
     return Put(folder + "/ISHIELD1.bam", ItemIcon(steel, shield));
+}
+
+// The lamplighter's wares of fortune: the luck ring (a band with a stone), the strength tome (a
+// closed book with a clasp) and the lucky coin (a rimmed disc with a lamp's flame).
+bool PutFortuneIcons(const std::string& folder) {
+    const uint8_t gold = kMarks, green = kMarks + 2, red = kMarks + 6;
+    const auto ring = [](int x, int y) {
+        const int r2 = (x - 16) * (x - 16) + (y - 18) * (y - 18);
+        return (r2 >= 7 * 7 && r2 <= 10 * 10) || InDisc(x, y, 16, 7, 4);
+    };
+    const auto tome = [](int x, int y) {
+        return (x >= 6 && x <= 25 && y >= 4 && y <= 28 && x != 9) || (x >= 24 && x <= 28 && y >= 14 && y <= 18);
+    };
+    const auto coin = [](int x, int y) {
+        const bool rim = InDisc(x, y, 16, 16, 12) && !InDisc(x, y, 16, 16, 10);
+        const bool flame = InDisc(x, y, 16, 19, 4) || (std::abs(x - 16) <= (y - 9) / 3 && y >= 9 && y <= 18);
+        return rim || flame;
+    };
+    return Put(folder + "/IVMLUCK1.bam", ItemIcon(green, ring)) && Put(folder + "/IVMTOME1.bam", ItemIcon(red, tome)) &&
+           Put(folder + "/IVMCOIN1.bam", ItemIcon(gold, coin));
 }
 
 // The satchel's and its scroll's icons.
@@ -1420,8 +1471,11 @@ int main(int argc, char** argv) {
     for (int n = 12; ok && n <= 13; ++n)
         ok = Put(folder + "/pal" + std::to_string(n) + ".bmp", PaletteGradient(n - 12, false)) &&
              Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
+    // The state flags' family's wares.
+    ok = ok && PutStateFlagIcons(folder);
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
+    ok = ok && PutFortuneIcons(folder);
     // The party bar's: the keeper's still portrait, state icons, the locator arrow, empty slots.
     constexpr SPortraitLook kKeeper{{40, 40, 60}, {90, 80, 60}, {180, 140, 110}, {60, 60, 90}, {120, 120, 120}};
     // The portrait of a character without one of its own: a grey figure.

@@ -12,8 +12,10 @@
 #include "writers/item_writer.h"
 #include "writers/projectile_writer.h"
 #include "writers/sample_area.h"
+#include "writers/sample_battle.h"
 #include "writers/sample_creature_look.h"
 #include "writers/sample_speech.h"
+#include "writers/sample_yard.h"
 
 namespace {
 
@@ -256,6 +258,55 @@ bool PutDropItems(const std::string& folder, std::vector<CStoreStockEntry>& stoc
     return ok;
 }
 
+// The lamplighter's wares of fortune, sold after the rest of her stock: a ring that, worn, raises
+// luck by one and moving silently by 15; a tome whose reading raises strength by one for good and
+// is spent; a coin whose spending brings the party 25 gold (the sample runs in engine mode 3,
+// where the gold effect gives rather than takes).
+bool PutFortuneWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4, kUseOnSelf = 0x4000;
+    const auto onWearer = [](uint16_t opcode, int32_t amount, uint16_t timing) {
+        CEffectBlock e;
+        e.m_nOpcode = opcode;
+        e.m_nTargetType = 1;
+        e.m_nParam1 = amount;
+        e.m_nParam2 = 0;  // add
+        e.m_nTiming = timing;
+        return e;
+    };
+    SItemFile ring = Item(10, 3770, 3771, 12, 1, 0, "IVMLUCK1");
+    ring.m_header.m_dwFlags = kDroppable;
+    ring.m_headerEffects = {onWearer(22, 1, 2), onWearer(59, 15, 2)};
+    // Read or spent from the inventory by its owner, once: the one charge goes and the item with it.
+    const auto usedOnce = [&](int32_t name, int32_t description, uint32_t price, const char* icon, CEffectBlock effect) {
+        SItemFile item = Item(0, name, description, price, 1, 0, icon);
+        item.m_header.m_dwFlags = kDroppable | kUseOnSelf;
+        CItemAbility use;
+        use.m_nType = 3;
+        use.m_nLocation = 3;
+        use.m_nTargetType = 5;
+        use.m_nCharges = 1;
+        use.m_nChargeDepletion = 1;
+        use.m_nEffectCount = 1;
+        use.m_useIcon = CResourceName(icon);
+        item.m_abilities = {use};
+        item.m_abilityEffects = {{effect}};
+        return item;
+    };
+    const SItemFile tome = usedOnce(3772, 3773, 10, "IVMTOME1", onWearer(44, 1, 1));
+    const SItemFile coin = usedOnce(3774, 3775, 2, "IVMCOIN1", onWearer(105, 25, 1));
+    bool ok = Put(folder + "/VMLUCKRG.itm", WriteItemFile(ring)) && Put(folder + "/VMTOME1.itm", WriteItemFile(tome)) &&
+              Put(folder + "/VMCOIN1.itm", WriteItemFile(coin));
+    for (const char* name : {"VMLUCKRG", "VMTOME1", "VMCOIN1"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 3;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 // The gate warden's pass token, which the protagonist's satchel holds from the start and the
 // warden takes back out of it when he hands the party to the clerk.
 bool PutWardenToken(const std::string& folder) {
@@ -296,6 +347,58 @@ bool PutWhisperingStone(const std::string& folder) {
     talk.StateTrigger("True()");
     talk.State(991, 0).Transition(0x1 | 0x8, 992);  // a reply that ends it
     return Put(folder + "/VMSTONE1.itm", WriteItemFile(stone)) && Put(folder + "/VMSTONE.dlg", talk.Write());
+}
+
+// The state flags' wares, sold after the rest of the lamplighter's stock: a dusk cloak whose
+// wearer no enemy sees (invisibility while worn) until it strikes, casts or uses something at
+// another; a slumber scroll that puts the creature it is read at to sleep for 20 seconds; a
+// muddling scroll that confuses it for 12. Each scroll is read once from the action bar's items
+// at a creature within 30 feet and is spent.
+bool PutStateFlagWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4;
+    SItemFile cloak = Item(32, 3980, 3981, 8, 1, 2, "IVMDUSK1");
+    cloak.m_header.m_dwFlags = kDroppable;
+    CEffectBlock unseen;
+    unseen.m_nOpcode = 20;
+    unseen.m_nTargetType = 1;
+    unseen.m_nParam2 = 0;  // the plain form, which the bearer's own acts end
+    unseen.m_nTiming = 2;
+    cloak.m_headerEffects = {unseen};
+    const auto readAt = [&](int32_t name, int32_t description, const char* icon, uint16_t opcode, int32_t seconds) {
+        SItemFile scroll = Item(11, name, description, 5, 1, 0, icon);
+        scroll.m_header.m_dwFlags = kDroppable;
+        CItemAbility read;
+        read.m_nType = 3;
+        read.m_nLocation = 3;  // an item button
+        read.m_nTargetType = 1;
+        read.m_nRange = 30;
+        read.m_nCharges = 1;
+        read.m_nChargeDepletion = 1;
+        read.m_nProjectile = 1;  // at once
+        read.m_nEffectCount = 1;
+        read.m_useIcon = CResourceName(icon);
+        CEffectBlock state;
+        state.m_nOpcode = opcode;
+        state.m_nTargetType = 2;  // carried to the creature
+        state.m_nTiming = 0;
+        state.m_nDuration = seconds;
+        scroll.m_abilities = {read};
+        scroll.m_abilityEffects = {{state}};
+        return scroll;
+    };
+    const SItemFile slumber = readAt(3982, 3983, "IVMSLPS1", 39, 20);
+    const SItemFile muddle = readAt(3984, 3985, "IVMMUDL1", 128, 12);
+    bool ok = Put(folder + "/VMDUSK.itm", WriteItemFile(cloak)) && Put(folder + "/VMSLPSC.itm", WriteItemFile(slumber)) &&
+              Put(folder + "/VMMUDDLE.itm", WriteItemFile(muddle));
+    for (const char* name : {"VMDUSK", "VMSLPSC", "VMMUDDLE"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 2;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
 }
 
 // The keeper's glade token, which she hands the party's first member with her first greeting.
@@ -414,6 +517,17 @@ bool PutAreaProjectiles(const std::string& folder) {
            Put(folder + "/VMTRAPP.pro", WriteProjectileFile(trap)) &&
            Put(folder + "/VMCONEP.pro", WriteProjectileFile(cone)) &&
            Put(folder + "/VMBURST.spl", WriteSpellFile(fireball)) && Put(folder + "/VMCONE.spl", WriteSpellFile(spray));
+}
+
+// The two bands of the sample's battle (the Reedguard and the Mire Raiders, three kinds each) and
+// the mire's grip their casters throw beside the burst.
+bool PutBattleBands(const std::string& folder) {
+    using namespace SampleBattle;
+    bool ok = Put(folder + "/" + kMireSpell + ".spl", WriteSpellFile(MireSpell()));
+    for (ESide side : {ESide::kReedguard, ESide::kMireRaiders})
+        for (ERole role : {ERole::kBlade, ERole::kBowman, ERole::kCaster})
+            ok = ok && Put(folder + "/" + FileOf(side, role) + ".cre", WriteCreatureFileImage(Creature(side, role)));
+    return ok;
 }
 
 }  // namespace
@@ -819,6 +933,22 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/HNDBITE.itm", WriteItemFile(houndBite));
     ok = ok && Put(folder + "/SMPLHOND.cre", WriteCreatureFileImage(SampleArea::Hound()));
 
+    // The mire colossus's fists: heavy blows, mostly swung across, some back, a few thrust; the
+    // colossus itself waits at the ford (SampleYard::Colossus).
+    SItemFile mireFists = Item(28, 391, 392, 0, 1, 0, "IFIST");
+    CItemAbility blow;
+    blow.m_nType = 1;
+    blow.m_nDiceSides = 4;
+    blow.m_nDiceThrown = 1;
+    blow.m_nDamageType = 2;
+    blow.m_nRange = 1;
+    blow.m_nMeleeAnimation[0] = 50;
+    blow.m_nMeleeAnimation[1] = 30;
+    blow.m_nMeleeAnimation[2] = 20;
+    mireFists.m_abilities = {blow};
+    ok = ok && Put(folder + "/MIREFIST.itm", WriteItemFile(mireFists));
+    ok = ok && Put(folder + "/SMPLMIRE.cre", WriteCreatureFileImage(SampleYard::Colossus()));
+
     // The reed scavenger's club: a one-handed cudgel whose appearance code the scavenger's
     // animation draws as its weapon layer; the scavenger itself is the area's (SampleArea::Scavenger).
     SItemFile club = Item(17, 381, 382, 0, 1, 4, "IFIST");
@@ -1048,8 +1178,11 @@ int main(int argc, char** argv) {
     ok = ok && PutSatchel(folder);
     ok = ok && PutUsabilityItems(folder, store.m_stock);
     ok = ok && PutDropItems(folder, store.m_stock) && PutWardenToken(folder);
+    ok = ok && PutFortuneWares(folder, store.m_stock);
     ok = ok && PutDartPrimer(folder) && PutWhisperingStone(folder);
     ok = ok && PutGladeToken(folder);
+    // The state flags' family: the dusk cloak and the slumber and muddling scrolls.
+    ok = ok && PutStateFlagWares(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);
@@ -1237,6 +1370,7 @@ int main(int argc, char** argv) {
     ok = ok && Put(folder + "/VMSUMMON.spl", WriteSpellFile(summoning));
 
     ok = ok && PutAreaProjectiles(folder);
+    ok = ok && PutBattleBands(folder);
     ok = ok && PutStoredSpellItems(folder);
 
     // A wakeful charm, worn as a ring: while it is on, its whisper keeps the party from resting

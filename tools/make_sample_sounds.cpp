@@ -1,7 +1,8 @@
 // Writes the sample installation's sounds, all synthesised here: the start menu's theme as ACM
 // segments (music/mn/), the sample area's day song (music/dy/), the paper rustle of the tooltips
 // (override/PAPER.wav) and the two notes of a popup menu opening and closing (override/SMPOPEN.wav,
-// SMPCLOSE.wav), and the voices' lines (override/SPCH<reference>.wav, tools/writers/sample_speech.h).
+// SMPCLOSE.wav), the voices' lines (override/SPCH<reference>.wav, tools/writers/sample_speech.h) and
+// the mire colossus's heavy footfalls in mud (override/WAL_30.wav and its variants a to c).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -130,6 +131,26 @@ std::vector<int16_t> Popup(int first, int second) {
     return Interleave(left, right);
 }
 
+// A heavy footfall in mud: a low thud that falls in pitch under a wet, muffled splash; each
+// variant a little deeper and with a splash of its own.
+std::vector<int16_t> Footfall(int variant) {
+    std::vector<int16_t> out(size_t(0.36 * kRate));
+    uint32_t state = 7919u * uint32_t(variant + 1);
+    double low = 0;
+    const double pitch = 62.0 - 6.0 * variant;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / kRate;
+        const double thud = std::sin(2 * kPi * pitch * t * (1.0 - 0.6 * t)) * std::exp(-t * 14.0) * std::min(1.0, t / 0.004);
+        state = state * 1664525u + 1013904223u;
+        const double noise = double(int32_t(state >> 8) - (1 << 23)) / double(1 << 23);
+        // Noise through a one-pole low-pass: the splash, a little after the thud.
+        low += 0.18 * (noise - low);
+        const double splash = t > 0.02 ? low * std::exp(-(t - 0.02) * 22.0) : 0.0;
+        out[i] = int16_t(std::lround(std::clamp(thud * 0.8 + splash * 1.6, -1.0, 1.0) * 28000.0));
+    }
+    return out;
+}
+
 bool Write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -171,6 +192,11 @@ int main(int argc, char** argv) {
     // The sample area's battle song, D minor and low: D F A D, A C# E A; G A# D G, D F A D.
     ok = ok && WriteAcm(root / "music/bt/btone.acm", Phrase({50, 53, 57, 62}, {45, 49, 52, 57}, 69)) &&
          WriteAcm(root / "music/bt/bttwo.acm", Phrase({43, 46, 50, 55}, {50, 53, 57, 62}, 67));
+    // The mire colossus's steps: the four names its animation picks.
+    const char* const steps[4] = {"WAL_30", "WAL_30a", "WAL_30b", "WAL_30c"};
+    for (int variant = 0; variant < 4; ++variant)
+        ok = ok && Write(root / "override" / (std::string(steps[variant]) + ".wav"),
+                         WriteRiffWave(Footfall(variant), 1, kRate));
     // The game-over song, slow and falling in E minor: E G B E, C E G C.
     ok = ok && WriteAcm(root / "music/ls/lsone.acm", Phrase({40, 43, 47, 52}, {36, 40, 43, 48}, 59));
     if (!ok) {

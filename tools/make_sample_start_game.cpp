@@ -71,8 +71,9 @@ int main(int argc, char** argv) {
                                 .m_encounters = {"SMPLWILD"}, .m_nProbability = 0});
     map.m_areas = {sample, hill, wild};
     // The yard and the ford: out of the hall's west edge the yard is four hours' walk
-    // (one unit); from the yard the road to the hill (two units) is waylaid once for certain at
-    // the ford (probability 150), then half the time.
+    // (one unit); from the yard the road to the hill (two units, out of its west edge, so that the
+    // yard's west road shows the hill) is waylaid once for certain at the ford (probability 150),
+    // then half the time.
     map.m_background = "WMSAMPLE";
     map.m_icons = "WMSMICON";
     map.m_nMapFlags = 0x2;  // the icons keep their own colours
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
     ford.m_nNameRef = ford.m_nTooltipRef = 2317;
     map.m_areas[0].m_groups[3].push_back({.m_nDestination = 3, .m_entrance = "FromWest", .m_nTravelTime = 1, .m_nSecond = 0x8});
     yard.m_groups[0].push_back({.m_nDestination = 0, .m_entrance = "Entry1", .m_nTravelTime = 1, .m_nSecond = 0x1});
-    yard.m_groups[1].push_back({.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 2,
+    yard.m_groups[3].push_back({.m_nDestination = 1, .m_entrance = "Gate", .m_nTravelTime = 2,
                                 .m_encounters = {"SMPLFORD"}, .m_nProbability = 150});
     map.m_areas.push_back(yard);
     map.m_areas.push_back(ford);

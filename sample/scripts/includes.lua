@@ -428,12 +428,12 @@ function actionBarShown()
 end
 -- The context bar heads the spells while the bar shows them, and with the bar's buttons it goes.
 function actionBarShowsSpells() return actionBarState == 116 and actionBarShown() end
--- The bar's one button shows the weapons, the skills, the spells and the left-hand panel in turn;
--- an empty bar starts again with the weapons. Its label names the row it shows, its tooltip the
--- row a click brings.
-local actionBarCycle = {[115] = 116, [116] = 120, [118] = 116, [120] = 115}
-local actionBarLabels = {[115] = 1234, [116] = 1235, [118] = 4396, [120] = 1236}
-local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [118] = 1209, [120] = 1225}
+-- The bar's one button shows the weapons, the skills, the spells, the quick items and the
+-- left-hand panel in turn; an empty bar starts again with the weapons. Its label names the row it
+-- shows, its tooltip the row a click brings.
+local actionBarCycle = {[115] = 116, [116] = 117, [117] = 120, [118] = 116, [120] = 115}
+local actionBarLabels = {[115] = 1234, [116] = 1235, [117] = 3987, [118] = 4396, [120] = 1236}
+local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [117] = 3988, [118] = 1209, [120] = 1225}
 local function actionBarNext()
 	if not actionBarShown() then return 115 end
 	-- After the weapons come the selected member's skills, for a member the rules give any.

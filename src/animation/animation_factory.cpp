@@ -12,7 +12,10 @@
 #include "animation/animation_monster_duskmantle.h"
 #include "animation/animation_monster_layered.h"
 #include "animation/animation_monster_layered_spell.h"
+#include "animation/animation_monster_multi.h"
 #include "animation/animation_monster_old.h"
+#include "animation/animation_monster_quadrant.h"
+#include "animation/animation_multi_new.h"
 #include "animation/animation_town_static.h"
 #include "animation/creature_animation.h"
 
@@ -82,11 +85,14 @@ constexpr size_t kTypeCount = size_t(EAnimationType::kMonsterDuskmantle) + 1;
 
 // Indexed by EAnimationType; types without a class yet make nothing.
 AnimationTypeMaker g_typeMakers[kTypeCount] = {
-    MakeEffectAnimation,       nullptr, nullptr, nullptr, MakeMonsterLayeredSpellAnimation, nullptr,
+    MakeEffectAnimation,       Make<CAnimationMonsterQuadrant>, Make<CAnimationMultiNew>, Make<CAnimationMonsterMulti>,
+    MakeMonsterLayeredSpellAnimation, nullptr,
     Make<CAnimationTownStatic>, MakeCharacterAnimation, MakeCharacterOldAnimation, MakeMonsterAnimation,
     MakeMonsterOldAnimation, MakeMonsterLayeredAnimation, nullptr, nullptr, Make<CAnimationAmbientStatic>,
     Make<CAnimationAmbient>, Make<CAnimationFlying>,
 };
+static_assert(size_t(EAnimationType::kMonsterQuadrant) == 1 && size_t(EAnimationType::kMultiNew) == 2 &&
+              size_t(EAnimationType::kMonsterMulti) == 3);
 static_assert(size_t(EAnimationType::kMonsterLayeredSpell) == 4 && size_t(EAnimationType::kTownStatic) == 6 &&
               size_t(EAnimationType::kCharacter) == 7 && size_t(EAnimationType::kCharacterOld) == 8);
 static_assert(size_t(EAnimationType::kMonster) == 9 && size_t(EAnimationType::kMonsterOld) == 10 &&

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string>
 
 extern "C" {
 #include <lauxlib.h>
@@ -21,13 +22,23 @@ int luaopen_mime_core(lua_State* L);
 #include "core/app/vastel_hollin.h"
 #include "platform/crash_handler.h"
 #include "platform/message_box.h"
+#include "game/vel_game.h"
 #include "resources/catalog/mapped_file.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/objects/resource.h"
+#include "rules/rule_book.h"
+#include "ui/menus/menu_loader.h"
+#include "ui/menus/menu_table.h"
 #include "ui/script_calls/lua_console.h"
+#include "ui/script_calls/ui_script_file.h"
 
 int g_nEngineMode = 3;
 
 namespace {
+
+// The start screen's menu: the first thing a player sees.
+constexpr const char* kFirstScreenMenu = "START";
+constexpr int kMenuFileType = 1032;
 
 // The title names the user folder, so an engine name that is not a plain folder name is refused.
 bool IsPlainFolderName(const char* name) {
@@ -65,11 +76,16 @@ bool LoadEngineSettings() {
     CTextString text;
     text.AssignBuffer(static_cast<int>(file.Size()), reinterpret_cast<const char*>(file.Data()));
     file.Close();
-    if (luaL_loadbufferx(L, text.c_str(), static_cast<size_t>(text.GetLength()), "@engine.lua", "t") != LUA_OK ||
-        lua_pcall(L, 0, 0, 0) != LUA_OK) {
+    std::string error;
+    const EChunkRun run = RunBoundedChunk(L, text.c_str(), static_cast<size_t>(text.GetLength()), "@engine.lua", 0,
+                                          SChunkBounds::ForText(static_cast<size_t>(text.GetLength())), error);
+    if (run != EChunkRun::Ran) {
         SDL_Log("Unable to initialize engine settings");
-        lua_pop(L, 1);
-        return false;
+        // A stop at a bound has logged its own line.
+        if (run == EChunkRun::Failed || run == EChunkRun::DoesNotCompile) SDL_Log("%s", error.c_str());
+        // A file that stopped part-way keeps what it set before: its engine name still names the
+        // user folder that holds the player's settings.
+        if (run == EChunkRun::DoesNotCompile) return false;
     }
     lua_getglobal(L, "engine_name");
     if (lua_isstring(L, -1)) {
@@ -83,7 +99,7 @@ bool LoadEngineSettings() {
     lua_getglobal(L, "engine_mode");
     if (lua_isnumber(L, -1)) g_nEngineMode = ScriptNumberToInt(lua_tonumber(L, -1));
     lua_settop(L, 0);
-    return true;
+    return run == EChunkRun::Ran;
 }
 
 void StartTestHarness() {
@@ -121,6 +137,35 @@ void StartTestHarness() {
     }
 }
 
+std::vector<std::string> FindStartupFaults(const CVastelHollin& app) {
+    std::vector<std::string> faults;
+    if (UIFindMenu(kFirstScreenMenu, 0, 0) == nullptr) {
+        const CResource* menu = dimmFindResource(CResourceName("UI"), kMenuFileType, false);
+        const std::string file = std::string("UI.") + dimmTypeToExtension(kMenuFileType);
+        const std::string& error = UIMenuLoadError();
+        if (menu == nullptr) {
+            const char* index = dimmGetKeyFileProblem();
+            faults.push_back(file + " is missing: " +
+                             (index[0] != '\0' ? std::string(index) : "no folder holds it and the archive index does not list it"));
+        } else if (!menu->m_bParsed) {
+            faults.push_back(file + " " + error);
+        } else {
+            faults.push_back(file + " holds no menu " + kFirstScreenMenu + (error.empty() ? std::string() : ": " + error));
+        }
+    }
+    for (const std::string& script : UIScriptFileFailures()) faults.push_back(script);
+    if (const CVelGame* game = app.GetGame())
+        for (const std::string& table : game->GetRuleBook().GetTableFaults()) faults.push_back(table);
+    return faults;
+}
+
+void EndFailedStartup(const std::vector<std::string>& faults) {
+    std::string text = "The game cannot start:";
+    for (const std::string& fault : faults) text += "\n" + fault;
+    platform::ShowMessageBox(platform::MessageBoxKind::Error, GetTitleText().c_str(), text.c_str());
+    std::exit(1);
+}
+
 int GameMain(int argc, char** argv) {
     // Sound is optional: without an audio device the engine runs silently.
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) SDL_Log("SDL_Init: %s", SDL_GetError());
@@ -135,6 +180,9 @@ int GameMain(int argc, char** argv) {
     // Never destroyed: the process ends inside the application's exit operation.
     CVastelHollin* app = new CVastelHollin(argc, argv);
     app->Init();
+    // A start-up that cannot show its first screen says why and ends, rather than run on black.
+    const std::vector<std::string> faults = FindStartupFaults(*app);
+    if (!faults.empty()) EndFailedStartup(faults);
     if (GetOptionInt("Program Options", "Cucumber", 0) != 0) {
         StartTestHarness();
         app->m_bTestMode = 1;

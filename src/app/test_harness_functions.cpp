@@ -38,6 +38,7 @@ extern "C" {
 #include "game/vel_game.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "effects/effect_list.h"
 #include "media/video/display_mode.h"
 #include "resources/objects/resource_types.h"
 #include "resources/image/tile_map_layout.h"
@@ -46,6 +47,7 @@ extern "C" {
 #include "screens/front_end/screen_load.h"
 #include "ui/cursor/vel_cursor.h"
 #include "ui/menus/menu_input_state.h"
+#include "ui/menus/ui_menu.h"
 #include "ui/script_calls/script_arguments.h"
 #include "media/image/cell_image.h"
 #include "projectiles/missile_area.h"
@@ -1353,9 +1355,36 @@ int HarnessWoundCreature(lua_State* L) {
     return 1;
 }
 
+// The creature an argument names: a portrait slot's party member for a number, else the named
+// creature of the visible area; null when there is none.
+CGameSprite* CreatureOfArgument(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TNUMBER) {
+        CVelGame* game = Game();
+        return game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(lua_tointeger(L, index)))) : nullptr;
+    }
+    return static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, index), ObjectKind::kCreature));
+}
+
+// cucumber_timed_opcodes(name or slot): the opcodes of the creature's timed effects, in list
+// order, then its active and its stored state words; nothing when there is no such creature.
+int HarnessTimedOpcodes(lua_State* L) {
+    CGameSprite* creature = CreatureOfArgument(L, 1);
+    if (creature == nullptr) return 0;
+    const std::vector<CActiveEffect*> effects = creature->m_timedEffects.GetEffects();
+    lua_createtable(L, int(effects.size()), 0);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        lua_pushinteger(L, effects[i]->m_body.m_nOpcode);
+        lua_rawseti(L, -2, int(i + 1));
+    }
+    lua_pushinteger(L, lua_Integer(creature->GetActiveStats().m_dwStateFlags));
+    lua_pushinteger(L, lua_Integer(creature->GetStoredStateFlags()));
+    return 3;
+}
+
 const luaL_Reg kTimedEffectHarnessFunctions[] = {
     {"cucumber_creature_effects", HarnessCreatureEffects},
     {"cucumber_wound_creature", HarnessWoundCreature},
+    {"cucumber_timed_opcodes", HarnessTimedOpcodes},
 };
 
 // cucumber_sound_set_line(slot, line): the member's loaded subtitle and sound of a sound-set line
@@ -1966,20 +1995,78 @@ int HarnessAct(lua_State* L) {
     return 1;
 }
 
-// cucumber_stat(name, statistic): the named creature's statistic in its active block; nothing when
-// the visible area has no such creature.
+// cucumber_stat(name or slot, statistic [, stored]): the statistic of the named creature of the
+// visible area, or of the party member in that portrait slot, in its active block; with stored
+// true the stored record's field of that statistic instead. Nothing when there is no such creature
+// or stored field.
 int HarnessStat(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
+    const bool bySlot = lua_type(L, 1) == LUA_TNUMBER;
+    const int slot = bySlot ? int(lua_tointeger(L, 1)) : -1;
+    const char* name = bySlot ? nullptr : luaL_checkstring(L, 1);
     const int statistic = int(luaL_checkinteger(L, 2));
-    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
+    const bool stored = lua_toboolean(L, 3) != 0;
+    CVelGame* game = Game();
+    CGameSprite* creature = nullptr;
+    if (bySlot)
+        creature = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(slot)) : nullptr;
+    else
+        creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
     if (creature == nullptr) return 0;
-    lua_pushinteger(L, creature->GetActiveStats().GetStat(statistic));
+    int32_t value = 0;
+    if (!stored)
+        value = creature->GetActiveStats().GetStat(statistic);
+    else if (!creature->GetStoredStat(statistic, value))
+        return 0;
+    lua_pushinteger(L, value);
     return 1;
+}
+
+// cucumber_click_screen(x, y): a left click at that logical screen point (a list row where a
+// person aims, its text), as the platform's button events.
+int HarnessClickScreen(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    UIPostLeftClick(x, y);
+    return 0;
+}
+
+// cucumber_list_offset(name): how far the named list is scrolled (0 at its top, negative further
+// down), nothing without such an item.
+int HarnessListOffset(lua_State* L) {
+    const CUIMenuItem* item = UILookupItem(luaL_checkstring(L, 1));
+    if (item == nullptr) return 0;
+    lua_pushinteger(L, item->m_nScrollOffset);
+    return 1;
+}
+
+// cucumber_wheel(x, y, steps): the pointer moves to that logical screen point and the wheel turns
+// by the steps (negative: toward the user, scrolling a list down), as the platform's events.
+int HarnessWheel(lua_State* L) {
+    int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const int steps = int(luaL_checkinteger(L, 3));
+    const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
+    if (display != nullptr) display->LogicalToWindow(x, y);
+    const uint32_t window = display != nullptr && display->GetWindow() != nullptr ? SDL_GetWindowID(display->GetWindow()) : 0;
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = window;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+    event = SDL_Event{};
+    event.type = SDL_MOUSEWHEEL;
+    event.wheel.windowID = window;
+    event.wheel.y = steps;
+    event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&event);
+    return 0;
 }
 
 const luaL_Reg kActHarnessFunctions[] = {
     {"cucumber_act", HarnessAct},
     {"cucumber_stat", HarnessStat},
+    {"cucumber_click_screen", HarnessClickScreen},
+    {"cucumber_wheel", HarnessWheel},
+    {"cucumber_list_offset", HarnessListOffset},
 };
 
 }  // namespace

@@ -154,6 +154,9 @@ bool CGameSprite::ConstructFromData(std::span<const uint8_t> data, int16_t areaC
     m_storedStats = CCreatureBaseStats();
     CreateMemorizationRecords();
     m_creationTime = now;
+    // Regeneration counts from the creature's making: from 0, the first refresh of a creature made
+    // late in a game (a loaded party member, a stored area's creature) would heal it in full.
+    m_nLastRegenTime = now;
     m_conHitPoints = 0;
     m_localVariables = std::make_unique<CVariableHash>(16);
     m_linkedObjectId = -1;
@@ -207,11 +210,16 @@ void CGameSprite::ApplyConstitutionHitPoints() {
     CCreatureStats& active = GetActiveStats();
     const int32_t total = rules->GetConHitPointTotal(m_objectSpecifier, active, active.GetStat(41));
     const int32_t difference = total - m_conHitPoints;
+    // The written data hold the hit points without the bonus (the writer took it off, a negative
+    // one too): it comes back onto the current hit points whatever its sign, or a member of low
+    // constitution would come back above its maximum and be cut to it, its wounds gone. A living
+    // creature keeps at least one: the engine's own data never hold less than that, and the bonus
+    // of hand-made data does not kill.
+    const bool down = (active.m_dwStateFlags & (kStateDead | kStateFrozen)) != 0;
     if (difference > 0) {
-        if ((active.m_dwStateFlags & (kStateDead | kStateFrozen)) == 0)
-            SetStoredHitPoints(int16_t(GetStoredHitPoints() + difference));
-        else
-            SetStoredHitPoints(0);
+        SetStoredHitPoints(down ? int16_t(0) : int16_t(std::min<int32_t>(GetStoredHitPoints() + difference, INT16_MAX)));
+    } else if (difference < 0 && !down && GetStoredHitPoints() > 0) {
+        SetStoredHitPoints(int16_t(std::max<int32_t>(GetStoredHitPoints() + difference, 1)));
     }
     if (difference != 0) {
         m_derivedStats->m_nMaxHitPoints = int16_t(m_derivedStats->m_nMaxHitPoints + difference);

@@ -7,6 +7,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
+#include "effects/opcodes/effect_identity.h"
 #include "effects/opcodes/effect_state_overlays.h"
 #include "effects/opcodes/effect_states.h"
 #include "effects/opcodes/effect_summons.h"
@@ -32,14 +33,6 @@ constexpr int kEffectSoundChannel = 15;
 void SendFeedbackLine(CGameSprite& target, int32_t text) {
     EffectSendMessage(new CMessageDisplayStringRef(target.GetNameStrRef(), text, target.GetNameColour(),
                                                    kEffectLineColour, -1, target.m_id, target.m_id));
-}
-
-// The alignment rule of the match feedback: the whole byte, or one of its nibbles.
-bool AlignmentMatches(uint8_t alignment, int32_t wanted) {
-    if (wanted == 0 || alignment == wanted) return true;
-    if (wanted >= 1 && wanted <= 3) return (alignment & 0x0F) == wanted;
-    if (wanted == 0x10 || wanted == 0x20 || wanted == 0x30) return (alignment & 0xF0) == wanted;
-    return false;
 }
 
 }  // namespace
@@ -91,21 +84,7 @@ void CEffectCharm::ShowFeedback(CGameSprite* target) {
 void CEffectHoldIfMatch::ShowFeedback(CGameSprite* target) {
     if (target == nullptr || target->IsDead()) return;
     const CEffectBody& b = m_body;
-    const CObjectSpecifier& who = target->GetObjectSpecifier();
-    const int32_t wanted = b.m_nParam1;
-    bool shows = false;
-    auto equal = [&](int32_t value) { return wanted == 0 || value == wanted; };
-    switch (b.m_nParam2) {
-    case 2: shows = equal(who.m_EA); break;
-    case 3: shows = equal(who.m_general); break;
-    case 4: shows = equal(who.m_race); break;
-    case 5: shows = TargetClassMatches(who); break;
-    case 6: shows = equal(who.m_specific); break;
-    case 7: shows = equal(who.m_gender); break;
-    case 8: shows = AlignmentMatches(target->GetAlignment(target->m_objectSpecifier), wanted); break;
-    case 9: shows = equal(int32_t(target->GetStoredValue32())); break;
-    default: return;
-    }
+    const bool shows = EffectIdentityMatches(*this, *target, false);
     if (!shows || (EffectTextLevel() & kFeedbackOn) == 0) return;
     SendFeedbackLine(*target, kMatchText);
     CEffectBlock record;

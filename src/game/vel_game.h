@@ -269,9 +269,12 @@ public:
     // 1 tick, the lists, tables and palettes emptied, a game script runner on "VASTEL", the UI's
     // quest and bestiary set-up.
     void ResetGameState();
-    // Replaces the game by the saved game of the current save name: false, with nothing changed,
-    // for an empty name or one with path pieces; false after the reset when the game file cannot
-    // be read.
+    // Replaces the game by the saved game of the current save name. Everything that can be
+    // checked is checked while the running game still stands: the name, the game file (its size,
+    // its sections, its header's clock), the save set read whole, the characters' creature images
+    // and the world map beside the game file. A save refused there leaves the game as it was: false with
+    // m_bLoadChangedNothing set. A load that fails after the reset ends the game, so no empty
+    // world is left running: false with it clear. m_sLoadFailure says why.
     bool LoadGame(bool withProgress, bool multiplayer);
     // The game emptied and filled from the installation's start game file "VASTEL": the clock,
     // variables, journal and familiars of a new game; "CHAPTER" and "DREAM" start at 0 in engine
@@ -441,9 +444,14 @@ public:
     // Writes the game under the current save name into the folder of kind 0: the game file and
     // the save set with the stores, the areas, the string overrides and the options script. The
     // folder is written beside the old save and only then put in its place, so a save that fails
-    // leaves the previous one whole. False for an empty or unsafe name and when the folder or a
-    // file cannot be written.
+    // leaves the previous one whole. False for an empty or unsafe name, when no game runs (a load
+    // that failed leaves nothing that may take a slot) and when the folder or a file cannot be
+    // written (m_sSaveFailure says why).
     bool SaveGame(bool showProgress, bool multiplayerStart, bool takePictures, bool exportArchive);
+    // A save that was killed while it put its folder in place can leave the old copy of a slot
+    // aside without the slot: put back in the save folder (a virtual path) before anything else
+    // touches it. One whose slot stands again is removed.
+    static void RecoverReplacedSaves(const std::string& folder);
     // The "Last Save" key of the settings that names this game's last save.
     CTextString GetLastSaveKey() const;
     // Once the save screen's save has its pictures and it asked to quit: the start screen (in a
@@ -935,6 +943,11 @@ public:
     int32_t m_nScriptFlagA = 0;
     int32_t m_nScriptFlagB = 0;
     CTextString m_sSaveName;
+    // Why the last load or save failed, for the player (empty after a success); whether that load
+    // left the running game as it was.
+    CTextString m_sLoadFailure;
+    uint8_t m_bLoadChangedNothing = 1;
+    CTextString m_sSaveFailure;
     // A save's pictures wait for the frame's end: the flag and the area to photograph.
     uint8_t m_bPendingScreenshot = 0;
     CResourceName m_screenshotArea;
@@ -1084,7 +1097,12 @@ public:
     // ---- kept for the application and the screens ----
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
-    bool m_bSettingsResend = false;
+    // What the host's version check carries besides the version and frame rate: two flags of a
+    // special game (a client takes them on when the host has either) and a value whose being set
+    // must match on both sides.
+    uint8_t m_bFirstSpecialGame = 0;
+    uint8_t m_bSecondSpecialGame = 0;
+    int32_t m_nVersionGameValue = 0;
     // The music table (column "MUSIC") and the row of the place now shown: the menus play that
     // row's song. The session sets both; without them the menus play a fixed song.
     std::unique_ptr<CTextTable> m_pMusicTable;

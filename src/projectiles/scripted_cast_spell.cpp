@@ -164,7 +164,7 @@ bool StartScriptedCast(CGameScriptedObject& caster, const CSpellFileRef& spell, 
         const CCreatureStats& stats = creature->GetActiveStats();
         if (type == kSpellTypeWizard) out.m_percent = stats.GetStat(53);
         else if (type == kSpellTypePriest) out.m_percent = stats.GetStat(54);
-        else if (type == 5) out.m_percent = stats.m_nSpellTypeFiveDurationPercent;
+        else if (type == 5) out.m_percent = stats.m_nValue16;
     }
     if (modifiers != nullptr) out.m_level = out.m_level * modifiers->m_nLevelPercent / 100;
     out.m_level = std::max<int32_t>(out.m_level, 1);

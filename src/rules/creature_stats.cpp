@@ -508,7 +508,7 @@ const SField* FieldOfId(int32_t id) {
 }
 
 // The record carries the statistic itself only where the load reads a plain value.
-bool InRecord(const SField* f, std::span<const uint8_t> record) {
+bool InRecord(const SField* f, size_t recordSize) {
     if (f == nullptr) return false;
     size_t width = 0;
     switch (f->m_load) {
@@ -518,7 +518,7 @@ bool InRecord(const SField* f, std::span<const uint8_t> record) {
     case ELoad::U32: width = 4; break;
     default: return false;
     }
-    return size_t(f->m_nRecordOffset) + width <= record.size();
+    return size_t(f->m_nRecordOffset) + width <= recordSize;
 }
 
 }  // namespace
@@ -539,25 +539,56 @@ bool CCreatureStats::AddStat(int32_t id, int32_t amount) {
 
 bool CCreatureStats::GetRecordStat(std::span<const uint8_t> record, int32_t id, int32_t& value) {
     const SField* f = FieldOfId(id);
-    if (!InRecord(f, record)) return false;
-    const uint8_t* p = record.data() + f->m_nRecordOffset;
-    switch (f->m_load) {
-    case ELoad::U8: value = p[0]; break;
-    case ELoad::S8: value = int8_t(p[0]); break;
-    case ELoad::U16: value = p[0] | (p[1] << 8); break;
-    default: value = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); break;
-    }
+    if (!InRecord(f, record.size())) return false;
+    value = DecodeRecordStat(id, record.data() + f->m_nRecordOffset);
     return true;
+}
+
+int32_t CCreatureStats::DecodeRecordStat(int32_t id, const uint8_t* p) {
+    const SField* f = FieldOfId(id);
+    switch (f != nullptr ? f->m_load : ELoad::Const) {
+    case ELoad::U8: return p[0];
+    case ELoad::S8: return int8_t(p[0]);
+    case ELoad::U16: return p[0] | (p[1] << 8);
+    case ELoad::U32: return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+    default: return 0;
+    }
 }
 
 bool CCreatureStats::SetRecordStat(std::span<uint8_t> record, int32_t id, int32_t value) {
     const SField* f = FieldOfId(id);
-    if (!InRecord(f, record)) return false;
+    if (!InRecord(f, record.size())) return false;
     uint8_t* p = record.data() + f->m_nRecordOffset;
     const uint32_t v = uint32_t(value);
     const size_t width = f->m_load == ELoad::U16 ? 2 : f->m_load == ELoad::U32 ? 4 : 1;
     for (size_t i = 0; i < width; ++i) p[i] = uint8_t(v >> (8 * i));
     return true;
+}
+
+bool CCreatureStats::GetRecordStatPlace(int32_t id, size_t& offset, size_t& width, bool& isSigned) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: width = 1, isSigned = false; break;
+    case ELoad::S8: width = 1, isSigned = true; break;
+    case ELoad::U16: width = 2, isSigned = false; break;
+    case ELoad::U32: width = 4, isSigned = false; break;
+    default: return false;
+    }
+    offset = f->m_nRecordOffset;
+    return true;
+}
+
+bool CCreatureStats::GetRecordStatRange(int32_t id, int64_t& low, int64_t& high) {
+    const SField* f = FieldOfId(id);
+    if (f == nullptr) return false;
+    switch (f->m_load) {
+    case ELoad::U8: low = 0, high = UINT8_MAX; return true;
+    case ELoad::S8: low = INT8_MIN, high = INT8_MAX; return true;
+    case ELoad::U16: low = 0, high = UINT16_MAX; return true;
+    case ELoad::U32: low = INT32_MIN, high = UINT32_MAX; return true;
+    default: return false;
+    }
 }
 
 void CCreatureStats::CopyFieldsOut(std::vector<uint8_t>& out) const {

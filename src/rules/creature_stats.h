@@ -57,7 +57,7 @@ struct CCreatureStatFields {
     int16_t m_nStat71 = 0;                // 71
     int16_t m_nStat72 = 0;                // 72
     int16_t m_nStats73[2] = {};           // 73, 74
-    int16_t m_nValue16 = 0;               // no id
+    int16_t m_nValue16 = 0;               // no id: the duration percentage of spells of type 5
     uint32_t m_nStats75[2] = {};          // 75, 76
     uint32_t m_nCastingTimeMode = 0;      // no id
     int16_t m_nCastingTimeModifier = 0;   // 77
@@ -153,7 +153,15 @@ public:
     // The statistic of an id as the stored record (kRecordSize bytes) holds it, at the width the
     // record stores it; false for ids the record does not carry.
     static bool GetRecordStat(std::span<const uint8_t> record, int32_t id, int32_t& value);
+    // The statistic of an id read from the width bytes the record holds it in.
+    static int32_t DecodeRecordStat(int32_t id, const uint8_t* bytes);
     static bool SetRecordStat(std::span<uint8_t> record, int32_t id, int32_t value);
+    // The values the stored record's field of the statistic can hold, by its width and sign (a
+    // 32-bit field as either sign reads it); false for ids the record does not carry.
+    static bool GetRecordStatRange(int32_t id, int64_t& low, int64_t& high);
+    // Where the stored record holds the statistic: its offset, width in bytes and whether it is
+    // read with its sign; false for ids the record does not carry.
+    static bool GetRecordStatPlace(int32_t id, size_t& offset, size_t& width, bool& isSigned);
     // The fields part as it is sent (kFieldsSize bytes).
     void CopyFieldsOut(std::vector<uint8_t>& out) const;
     // The fields part from a peer: exactly kFieldsSize bytes, values then held to their limits.
@@ -277,8 +285,6 @@ public:
     int16_t m_nSchoolSaveBonus[12] = {};
     // Timers that effects give the block, stepped by the creature's state refresh.
     CTimerList m_timers;
-    // The duration percentage of spells of type 5, which no statistic id reads.
-    int32_t m_nSpellTypeFiveDurationPercent = 100;
 
 private:
     void EmptyLists();
@@ -296,6 +302,7 @@ static_assert(offsetof(CCreatureStatFields, m_nStats135) == 128);
 static_assert(offsetof(CCreatureStatFields, m_nDamageModifier) == 140);
 static_assert(offsetof(CCreatureStatFields, m_nStats58) == 156);
 static_assert(offsetof(CCreatureStatFields, m_nStat60) == 196);
+static_assert(offsetof(CCreatureStatFields, m_nValue16) == 206);
 static_assert(offsetof(CCreatureStatFields, m_nStats75) == 208);
 static_assert(offsetof(CCreatureStatFields, m_nCastingTimeModifier) == 220);
 static_assert(offsetof(CCreatureStatFields, m_nToHitBonusRight) == 240);

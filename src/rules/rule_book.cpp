@@ -1,8 +1,13 @@
 #include "rules/rule_book.h"
 
+#include <SDL_log.h>
+
 #include <cmath>
+#include <string>
 
 #include "core/app/engine_mode.h"
+#include "resources/catalog/resource_catalog.h"
+#include "resources/names/resource_name.h"
 #include "resources/text/string_table.h"
 #include "rules/rule_book_game.h"
 #include "rules/table_values.h"
@@ -43,6 +48,9 @@ constexpr SCampaignTable kCampaignTables[] = {
 // table can make the rule book allocate by its numbers.
 constexpr int32_t kMaxItemSlotEntries = 32767;
 
+constexpr int kTextTableType = 1012;
+constexpr int kIdListType = 1008;
+
 // 3.1415926535 / 180, the value the angle tables have always been built with.
 constexpr double kDegree = 0.017453292519444445;
 
@@ -55,35 +63,38 @@ CRuleBook::CRuleBook(CRuleBookGame* game) : m_pGame(game) {
 
     for (const STableEntry& entry : kTableList) {
         if (entry.m_pTable) {
-            (this->*entry.m_pTable).Load(entry.m_pszName);
+            NoteTableLoad((this->*entry.m_pTable).Load(entry.m_pszName), entry.m_pszName, kTextTableType);
             if (entry.m_pTable == &CRuleBook::m_tabSAVENAME) g_nSaveNameCount = m_tabSAVENAME.GetRowCount();
         } else {
-            (this->*entry.m_pIds).Load(entry.m_pszName, entry.m_bIndexed);
+            NoteTableLoad((this->*entry.m_pIds).Load(entry.m_pszName, entry.m_bIndexed), entry.m_pszName, kIdListType);
         }
     }
 
     CTextTable partyBehaviour;
-    partyBehaviour.Load("PPBEHAVE");
+    NoteTableLoad(partyBehaviour.Load("PPBEHAVE"), "PPBEHAVE", kTextTableType);
     for (int row = 0; row < 3; ++row)
         m_nPartyBehaviour[row] = uint8_t(TextToInt(partyBehaviour.GetAtIndex(0, row)));
     CTextTable concentration;
-    concentration.Load("CONCENTR");
+    NoteTableLoad(concentration.Load("CONCENTR"), "CONCENTR", kTextTableType);
     m_nConcentration = TextToInt(concentration.GetAtIndex(0, 0));
 
     m_nScriptTableCount = m_tabSMTABLES.GetRowCount();
     if (m_nScriptTableCount > 0) {
         m_pScriptTables = std::make_unique<CTextTable[]>(size_t(m_nScriptTableCount));
-        for (int i = 0; i < m_nScriptTableCount; ++i)
-            m_pScriptTables[size_t(i)].Load(m_tabSMTABLES.GetAtIndex(0, i));
+        for (int i = 0; i < m_nScriptTableCount; ++i) {
+            const CTextString name = m_tabSMTABLES.GetAtIndex(0, i);
+            NoteTableLoad(m_pScriptTables[size_t(i)].Load(name), name.c_str(), kTextTableType);
+        }
     }
 
     for (int row = 1; row < m_tabKitList.GetRowCount() && row <= kKitTableSlots; ++row) {
         m_kitTables[row - 1] = std::make_unique<CTextTable>();
-        m_kitTables[row - 1]->Load(m_tabKitList.GetAtIndex(4, row));
+        const CTextString name = m_tabKitList.GetAtIndex(4, row);
+        NoteTableLoad(m_kitTables[row - 1]->Load(name), name.c_str(), kTextTableType);
     }
 
     CTextTable damageTypes;
-    damageTypes.Load("DMGTYPES");
+    NoteTableLoad(damageTypes.Load("DMGTYPES"), "DMGTYPES", kTextTableType);
     for (int row = 0; row < kDamageTypeCount && row < damageTypes.GetRowCount(); ++row) {
         // The second and third resources sit in the crossed columns 2 and 1.
         m_damageTypeFirst[row] = CResourceName(damageTypes.GetAtIndex(0, row));
@@ -93,7 +104,7 @@ CRuleBook::CRuleBook(CRuleBookGame* game) : m_pGame(game) {
     }
 
     CTextTable speech;
-    speech.Load("SPEECH");
+    NoteTableLoad(speech.Load("SPEECH"), "SPEECH", kTextTableType);
     for (int row = 0; row < kSpeechPairCount && row < speech.GetRowCount(); ++row) {
         const int32_t first = TextToInt(speech.GetAtIndex(0, row));
         const int32_t second = TextToInt(speech.GetAtIndex(1, row));
@@ -116,6 +127,20 @@ CRuleBook::CRuleBook(CRuleBookGame* game) : m_pGame(game) {
 }
 
 CRuleBook::~CRuleBook() = default;
+
+void CRuleBook::NoteTableLoad(ETableLoad load, const char* name, int type) {
+    if (load != ETableLoad::Unreadable && load != ETableLoad::Empty) return;
+    std::string fault = std::string(CResourceName(name).View()) + "." + dimmTypeToExtension(type);
+    if (load == ETableLoad::Empty) {
+        fault += " is empty";
+    } else {
+        const char* why = dimmGetLoadError();
+        fault += " cannot be read";
+        if (why[0] != '\0') fault += std::string(": ") + why;
+    }
+    SDL_Log("%s", fault.c_str());
+    m_tableFaults.push_back(std::move(fault));
+}
 
 void CRuleBook::LoadItemSlotGroups() {
     for (int row = 0; row < m_tabITMSLOTS.GetRowCount(); ++row) {

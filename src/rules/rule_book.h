@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/types/text_string.h"
@@ -416,7 +417,15 @@ public:
     // The text of a string reference from the game's string table; empty without one.
     CTextString FetchText(int32_t reference) const;
 
+    // The tables the constructor found but could not read, or found empty ("XPLEVEL.2da is
+    // empty"): the rules need them, so a start-up that meets one ends. A table that is not there
+    // at all is not among them, nor one that reads but holds nonsense.
+    const std::vector<std::string>& GetTableFaults() const { return m_tableFaults; }
+
 private:
+    // Notes a fault of a table the constructor loaded.
+    void NoteTableLoad(ETableLoad load, const char* name, int type);
+
     // The "CLASTEXT" number family: column of the first row that matches (class, kit, variant).
     int32_t FindClassTextCell(int column, int classId, uint32_t kit, uint32_t flags,
                               bool retryWithoutKit) const;
@@ -442,4 +451,5 @@ private:
                               std::vector<CResourceName>* resources) const;
 
     CRuleBookGame* m_pGame;
+    std::vector<std::string> m_tableFaults;
 };

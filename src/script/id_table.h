@@ -8,6 +8,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/objects/resource.h"
+#include "resources/text/table_load.h"
 
 // One line of an identifier list.
 struct CIdTableEntry {
@@ -30,7 +31,7 @@ public:
 
     // Reads the list of that name (an empty name, or a missing resource, gives an empty table);
     // what an earlier read held is dropped first.
-    void Load(const char* name, bool buildIndex);
+    ETableLoad Load(const char* name, bool buildIndex);
     // The reader behind Load, over the resource's text.
     void ParseText(std::string_view text, bool buildIndex);
 

@@ -8,11 +8,15 @@ std::unique_ptr<CIdTable> CIdTable::CIdTableFromResource(const char* name) {
     return table;
 }
 
-void CIdTable::Load(const char* name, bool buildIndex) {
+ETableLoad CIdTable::Load(const char* name, bool buildIndex) {
     Clear();
     m_resource.SetName(CResourceName(name ? name : ""));
     CResourceText* resource = dynamic_cast<CResourceText*>(m_resource.GetResource());
-    if (!resource || !resource->Demand()) return;
+    if (!resource) return ETableLoad::Missing;
+    if (!resource->Demand()) return ETableLoad::Unreadable;
     const CTextString text = resource->GetText();
-    ParseText(std::string_view(text.c_str(), size_t(text.GetLength())), buildIndex);
+    const std::string_view view(text.c_str(), size_t(text.GetLength()));
+    ParseText(view, buildIndex);
+    // A list of no entries is a list (its header alone); a text without even the header is not.
+    return IsBlankFrom(view, 0) ? ETableLoad::Empty : ETableLoad::Read;
 }

@@ -108,7 +108,7 @@ TEST_F(EffectTest, TheFactoryHandsOnTheFacingAndReadsTheSounds) {
         EXPECT_STREQ(a->m_sequenceSounds[7].m_entries[0].m_name.GetText().c_str(), "HUM");
     }
     // Types whose classes come later are not made yet.
-    for (uint16_t id : {0x1000, 0x9000, 0xE000})
+    for (uint16_t id : {0x3000, 0x9000, 0xE000})
         EXPECT_EQ(CCreatureAnimation::Create(id, nullptr, 0, nullptr, 0), nullptr) << std::hex << id;
 }
 

@@ -21,13 +21,33 @@ def resref(text):
     return text
 
 
-# The scenery sections, in their writers' order.
+def parts(text):
+    # A part count: a byte that is not 0.
+    value = int(text, 10)
+    if not 1 <= value <= 255:
+        raise ValueError(f"not a part count: {text!r}")
+    return value
+
+
+# The scenery and multi-part monster sections, in their writers' order.
 TYPED = {
     "ambient": [("false_color", number), ("invulnerable", number), ("list_type", number),
                 ("path_smooth", number), ("resref", resref)],
     "ambient_static": [("false_color", number), ("invulnerable", number), ("resref", resref)],
     "flying": [("false_color", number), ("resref", resref)],
     "town_static": [("can_lie_down", number), ("false_color", number), ("resref", resref)],
+    "monster_multi": [("double_blit", number), ("quadrants", parts), ("resref", resref), ("split_bams", number)],
+    "multi_new": [("can_lie_down", number), ("detected_by_infravision", number), ("false_color", number),
+                  ("path_smooth", number), ("quadrants", parts), ("resref", resref), ("split_bams", number),
+                  ("translucent", number)],
+    "monster_quadrant": [("caster", number), ("extend_direction", number), ("extend_direction_test", number),
+                         ("false_color", number), ("path_smooth", number), ("quadrants", parts),
+                         ("resref", resref)],
+}
+
+# Keys a typed section may end with, all of them or none (the replacement palettes of each file).
+TYPED_TAIL = {
+    "monster_multi": [(f"palette{k}", resref) for k in range(1, 6)],
 }
 
 
@@ -96,6 +116,10 @@ def main(argv):
             continue
         keys = [key for key, _ in pairs]
         wanted = [key for key, _ in layout]
+        tail = TYPED_TAIL.get(section, [])
+        if tail and keys == wanted + [key for key, _ in tail]:
+            layout = layout + tail
+            wanted = keys
         if keys != wanted:
             print(f"[{section}] has keys {keys}, not {wanted}", file=sys.stderr)
             return 1

@@ -77,6 +77,10 @@ TEST_F(StartUpTest, EngineSettingsCases) {
         {"engine_name = '../escape'\n", true, "Velmora Engine - Ashcrest", 3},
         {"engine_name = 'a/b'\n", true, "Velmora Engine - Ashcrest", 3},
         {"engine_mode = 1e100\n", true, "Velmora Engine - Ashcrest", 2147483647},
+        // A file that stops part-way keeps what it set before: the name still finds the user folder.
+        {"engine_name = 'Partial'\nerror('stop')\nengine_mode = 1\n", false, "Partial", 3},
+        {"engine_name = 'Looping'\nengine_mode = 2\nwhile true do end\n", false, "Looping", 2},
+        {"engine_name = 'Growing'\nlocal s = 'x' while true do s = s .. s end\n", false, "Growing", 3},
     };
     for (const Case& c : cases) {
         SetTitleText(CTextString("Velmora Engine - Ashcrest"));
@@ -91,9 +95,12 @@ TEST_F(StartUpTest, EngineSettingsCases) {
         EXPECT_EQ(g_nEngineMode, c.mode) << (c.script ? c.script : "(none)");
         EXPECT_EQ(lua_gettop(g_pScriptState), 0);
         if (!c.ok) EXPECT_TRUE(log.Contains("Unable to initialize engine settings"));
+        if (c.script != nullptr && std::string(c.script).find("while") != std::string::npos)
+            EXPECT_TRUE(log.Contains("engine.lua stopped: it ")) << c.script;
         if (c.script == nullptr) EXPECT_TRUE(log.Contains("can't open engine.lua!!"));
     }
     // Without engine.lua the user folder is named after the built-in title.
+    SetTitleText(CTextString("Velmora Engine - Ashcrest"));
     std::remove((m_install / "engine.lua").c_str());
     LoadEngineSettings();
     const std::string home = GetHomeFolder().c_str();
@@ -146,6 +153,10 @@ TEST(StartUpProcess, RunsInAnInstallationFolder) {
                                 "print('cucumber loaded: ' .. contentPath)\n"
                                 "function tick_cucumber() Velmora_ShutdownGame() end\n"));
     ASSERT_TRUE(test::WriteFile(install / "luaAuto.cfg", "print('auto-run file')\n"));
+    // The first screen's menu and the UI scripts the catalog's start-up runs: without them the
+    // start-up ends.
+    ASSERT_TRUE(test::WriteFile(install / "override/UI.menu", "menu\n{\n\tname 'START'\n\tlabel\n\t{\n\t\tarea 0 0 10 10\n\t}\n}\n"));
+    ASSERT_TRUE(test::WriteFile(install / "override/includes.lua", "-- nothing to set up\n"));
     // The window's back end builds its programs from the sample's shaders.
     std::filesystem::create_directories(install / "override");
     for (const auto& entry : std::filesystem::directory_iterator(test::SourcePath("/sample/override")))

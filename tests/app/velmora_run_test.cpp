@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "core/process_runner.h"
+#include "core/types/byte_writer.h"
+#include "resources/catalog/archive_index.h"
+#include "resources/catalog_fixture.h"
+#include "resources/names/resource_name.h"
 #include "support/mesa_modules.h"
 #include "support/temp_dir.h"
 #include "support/tool_run.h"
@@ -118,6 +122,111 @@ end
     EXPECT_NE(report.find("backtrace:"), std::string::npos);
     EXPECT_NE(report.find("velmora"), std::string::npos);
     EXPECT_NE(report.find("[stack]"), std::string::npos);
+}
+
+// An installation damaged where the first screen comes from ends the start with status 1 and the
+// message naming the file and what is wrong with it, before any window opens; the player's
+// settings file is left as it was.
+TEST_F(VelmoraRun, ADamagedInstallationEndsTheStartNamingTheFile) {
+    const std::string settingsFolder = Documents() + "/Velmora Sample";
+    const std::string settings = "SetPrivateProfileString(\"Program Options\", \"Maximum Frame Rate\", \"60\")\n";
+    ASSERT_TRUE(test::WriteFile(settingsFolder + "/Vastel.lua", settings));
+    const std::string key = test::ReadFile(m_install / "hollin.key");
+    const std::string archive = test::ReadFile(m_install / "data/sample.bif");
+    ASSERT_GT(key.size(), 30u);
+    // The index written again by the engine's writer with the UI scripts' entry renamed.
+    CArchiveIndex index;
+    std::string error;
+    ASSERT_EQ(index.Read({reinterpret_cast<const uint8_t*>(key.data()), key.size()}, "hollin.key", &error),
+              EArchiveReadResult::Ok)
+        << error;
+    for (CArchiveIndex::SResource& r : index.m_resources)
+        if (r.m_name == CResourceName("INCLUDES")) r.m_name = CResourceName("INCLUDEZ");
+    CByteWriter renamed;
+    index.Write(renamed);
+    struct SCase {
+        const char* what;
+        std::string file;      // relative to the installation
+        std::string damaged;   // its bytes
+        std::string original;  // put back afterwards; empty: the file is removed
+        std::string message;   // a line of the failure message
+    } cases[] = {
+        {"a truncated archive index", "hollin.key", key.substr(0, 30), key,
+         "UI.menu is missing: install:/hollin.key: archive table"},
+        {"a renamed entry in the archive index", "hollin.key", test::Text(renamed.Data()), key, "includes.lua is missing"},
+        {"an empty menu file", "override/UI.menu", "", "", "UI.menu holds no menu START: Invalid token in menu"},
+        {"an empty rule table", "override/XPLEVEL.2da", "", test::ReadFile(m_install / "override/XPLEVEL.2da"),
+         "XPLEVEL.2da is empty"},
+        // Cut by one byte: the last script packed lies partly outside the archive.
+        {"a damaged archive", "data/sample.bif", archive.substr(0, archive.size() - 1), archive,
+         "cannot be read: data/sample.bif: data of locator"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::WriteFile(m_install / c.file, c.damaged));
+        ASSERT_TRUE(Run("function tick_cucumber() print('ticking') Velmora_ShutdownGame() end\n"));
+        const int status = m_child.Wait(60000);
+        const std::string& out = m_child.Output();
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+        EXPECT_NE(out.find("Velmora Sample: The game cannot start:\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        EXPECT_EQ(out.find("LPRINT: ticking"), std::string::npos) << out;
+        EXPECT_EQ(test::ReadFile(settingsFolder + "/Vastel.lua"), settings);
+        if (c.original.empty()) {
+            std::filesystem::remove(m_install / c.file);
+        } else {
+            ASSERT_TRUE(test::WriteFile(m_install / c.file, c.original));
+        }
+    }
+}
+
+// A looping engine.lua and a settings file with a syntax error, then a looping settings file: each
+// start goes on with what the file had set before it stopped, and the first broken settings file
+// is kept as Vastel.lua.bad, not overwritten by the second.
+TEST_F(VelmoraRun, ALoopingOrBrokenStartUpScriptStartsWithWhatItSetBefore) {
+    const std::string folder = Documents() + "/Velmora Sample";
+    const auto call = [](const char* key, const char* value) {
+        return std::string("SetPrivateProfileString(\"Kept\", \"") + key + "\", \"" + value + "\")\n";
+    };
+    const char* script = R"(
+local frames = 0
+function tick_cucumber()
+    frames = frames + 1
+    if frames == 3 then
+        local seen = {}
+        for _, key in ipairs({'one', 'two', 'three', 'four', 'five'}) do seen[#seen + 1] = Velmora_GetINIString('Kept', key, '-') end
+        print('kept ' .. table.concat(seen, ' '))
+        Velmora_ShutdownGame()
+    end
+end
+)";
+    // engine.lua names the game, then loops: the name still names the user folder.
+    const std::string engine = test::ReadFile(m_install / "engine.lua");
+    ASSERT_TRUE(test::WriteFile(m_install / "engine.lua", engine + "while true do end\n"));
+    const std::string broken = call("one", "1") + call("two", "2") + "SetPrivateProfileString(\"Kept\", \"three\" \"3\")\n" +
+                               call("four", "4");
+    ASSERT_TRUE(test::WriteFile(folder + "/Vastel.lua", broken));
+    ASSERT_TRUE(Run(script));
+    int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("engine.lua stopped: it ran past"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("error: Vastel.lua:3:"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("LPRINT: kept 1 2 - - -\n"), std::string::npos) << m_child.Output();
+    EXPECT_EQ(test::ReadFile(folder + "/Vastel.lua.bad"), broken);
+    // The file written back holds what was kept.
+    EXPECT_NE(test::ReadFile(folder + "/Vastel.lua").find(call("two", "2")), std::string::npos);
+
+    ASSERT_TRUE(test::WriteFile(m_install / "engine.lua", engine));
+    ASSERT_TRUE(test::WriteFile(folder + "/Vastel.lua", call("five", "5") + "while true do end\n"));
+    ASSERT_TRUE(Run(script));
+    status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("Vastel.lua stopped: it ran past"), std::string::npos) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("LPRINT: kept - - - - 5\n"), std::string::npos) << m_child.Output();
+    EXPECT_EQ(test::ReadFile(folder + "/Vastel.lua.bad"), broken);
 }
 
 namespace {
@@ -355,6 +464,41 @@ struct SWindowShot {
 };
 
 }  // namespace
+
+// On a display a failed start-up shows its reason in the platform's error box, and the program
+// waits there until the player's click on its OK button ends it with status 1.
+TEST_F(VelmoraRun, AFailedStartUpShowsItsReasonInABoxOnTheDisplay) {
+    test::ChildProcess server;
+    ASSERT_TRUE(server.Start("/usr/bin/Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
+                             m_tests.path(), {}));
+    const std::string display = server.WaitForXDisplay(20000);
+    ASSERT_FALSE(display.empty()) << server.Output();
+    ASSERT_TRUE(test::WriteFile(m_install / "override/UI.menu", ""));
+    ASSERT_TRUE(Run("function tick_cucumber() Velmora_ShutdownGame() end\n", display, false));
+    ASSERT_TRUE(m_child.WaitForOutput("The game cannot start:", 60000)) << m_child.Output();
+    ASSERT_TRUE(ShowsWindow(display, "Velmora Sample", 60000));
+    const std::string xdotool = "DISPLAY=" + display + " xdotool ";
+    const std::string found = test::RunOutput(xdotool + "search --name '^Velmora Sample$'");
+    const std::string window = found.substr(0, found.find('\n'));
+    ASSERT_FALSE(window.empty());
+    int width = 0, height = 0;
+    const std::string geometry = test::RunOutput(xdotool + "getwindowgeometry " + window);
+    const size_t at = geometry.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos) << geometry;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height), 2) << geometry;
+    // Light text on the box's dark face, in its upper half; the one button is centred below it.
+    SWindowShot shot;
+    ASSERT_TRUE(shot.Take(display, window, m_tests.path()));
+    EXPECT_GT(shot.Count(0, 0, shot.width, shot.height / 2, 220, 220, 220, 40), 100);
+    EXPECT_TRUE(test::Run(xdotool + "mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+                          std::to_string(height - 26) + " sleep 0.2 click 1"));
+    const int status = m_child.Wait(60000);
+    ASSERT_TRUE(WIFEXITED(status)) << m_child.Output();
+    EXPECT_EQ(WEXITSTATUS(status), 1) << m_child.Output();
+    EXPECT_NE(m_child.Output().find("UI.menu holds no menu START"), std::string::npos) << m_child.Output();
+    server.Signal(SIGTERM);
+    server.Wait(10000);
+}
 
 // On a real display the start menu shows its picture, title and buttons in the window, and the
 // player's own click on its Quit button ends the program.

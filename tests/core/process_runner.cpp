@@ -32,6 +32,8 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
                          const std::vector<std::string>& environment) {
+    // A child started again begins with no output: what the last one wrote must not answer a wait.
+    m_output.clear();
     int fds[2];
     if (::pipe(fds) != 0) return false;
     std::vector<std::string> words = {program};

@@ -595,7 +595,7 @@ TEST_F(FirstBlock, TheArrivalMarksSetTheirFlagStatisticsWithoutAWord) {
     }
 }
 
-TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRange) {
+TEST_F(FirstBlock, ResistancesSaturateInTheirStoredByteAndPercentStatisticsStayInRange) {
     struct Case {
         const char* name;
         uint16_t opcode;
@@ -609,7 +609,8 @@ TEST_F(FirstBlock, ResistancesWrapInTheirStoredByteAndPercentStatisticsStayInRan
     const Case cases[] = {
         {"a temporary set of 200 reads the upper bound", 27, 200, 1, 0, -1, 17, 150, -1},
         {"a permanent set of 100 stores 100", 27, 100, 1, 1, -1, 17, 100, 100},
-        {"a permanent add of 100 to 100 wraps to -56", 27, 100, 0, 1, 100, 17, -56, -56},
+        // The signed stored byte saturates: a strong resistance raised never wraps into a weakness.
+        {"a permanent add of 100 to 100 stops at 127", 27, 100, 0, 1, 100, 17, 127, 127},
         {"fire resistance adds into the bonus block", 30, 25, 0, 0, -1, 14, 25, 0},
         {"magic resistance 50 % of 40 reads 20", 85, 50, 2, 0, 40, 20, 20, 40},
         {"fatigue set to 0 for good", 93, 0, 1, 1, 60, 30, 0, 0},

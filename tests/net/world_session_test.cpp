@@ -5,7 +5,7 @@
 // looks from the host's later messages, and Wren draws the look-alike, and the creature that took
 // the model's looks, in the model's colours; a copy announced by Wren is built here from the
 // stand-in when its resource is missing, once, and cut or crafted announcements are refused; Wren's
-// own member is built here; the host's leaving flag and overlay reach Wren's copies; Wren's map
+// own member is built here; the host's leaving flag, overlay and invisibility reach Wren's copies; Wren's map
 // note comes back with the host's reference; Wren's purchase through the buy button counts the
 // host's stock down; a creature linked to Wren's member passes to Wren; the host's chapter and
 // world map open there; Wren's journey and region travel go through the host; Wren's chest is
@@ -244,6 +244,8 @@ protected:
         NewArea(0, "HALL");
         Game().m_bGameInProgress = 1;
         ASSERT_TRUE(test::HostOnDefaultPort(Network()));
+        // The host lists its own player as the lobby does; Wren asks to be listed itself.
+        Game().m_multiplayerSettings.SetPlayerListed(Network().m_nOwnPlayerId, true, false);
     }
     void TearDown() override {
         if (m_wren) {
@@ -263,11 +265,8 @@ protected:
         if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--draw", "--commands", m_commands},
                            m_install.path(), {"LD_PRELOAD=" + test::MesaPreload()}))
             return false;
-        if (!Sees("@ WORLD 1") || !Until([this] { return Network().m_playerConnected[1] != 0; })) return false;
-        // Listed here, or nothing Wren sends gets past the set-up exchange.
-        Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
-        Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
-        return true;
+        // Listed by the host's settings block, or nothing Wren is sent gets past the set-up exchange.
+        return Sees("@ WORLD 1") && Until([this] { return Network().m_playerConnected[1] != 0; });
     }
     void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
     template <typename Condition>
@@ -535,6 +534,21 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     const std::string globed = WrenLook(model);
     EXPECT_NE(Colours(globed), Colours(plain)) << plain << " / " << globed;
 
+    // Invisible on the host (opcode 20), its copy turns invisible on Wren by the announcement;
+    // when the invisibility ends (opcode 136) the host's refresh tells Wren, whose copy shows again.
+    ASSERT_EQ(WrenEntry(model).find(" invisible"), std::string::npos) << WrenEntry(model);
+    GiveEffect(model, 20);
+    EXPECT_NE(model->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_EQ(model->m_aStateMarkers[2], 1);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" invisible") != std::string::npos; })) << WrenHall();
+    GiveEffect(model, 136);
+    model->m_bEffectsChanged = 1;
+    model->RefreshState();
+    m_app->GetMessageRouter().ProcessMessages();
+    EXPECT_EQ(model->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_EQ(model->m_aStateMarkers[2], 0);
+    ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" invisible") == std::string::npos; })) << WrenHall();
+
     // The host turns it to stone (opcode 134): Wren's copy is stone too, held there as here, and
     // Wren still draws the statue where it stands; the stone's end (opcode 43) reaches Wren the
     // same way, and Wren draws it as before.
@@ -689,7 +703,7 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
 
     // Wren, who may travel, asks for the world map's journey: the host makes it, and both arrive
     // in the new area.
-    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    Game().m_multiplayerSettings.SetPermission(1, 1, true, true);
     ASSERT_EQ(Game().AddCharacterToParty(called->m_id, -1), 1);
     Tell("travel SMPLFORD Gate");
     ASSERT_TRUE(Until([&] {
@@ -907,9 +921,8 @@ TEST_F(FixedPortWorldSession, TheHostClosesAJourneyOnlyAfterThePeersArrival) {
     ASSERT_TRUE(m_wren->Start(test::BinaryDir() + "/tests/net/session_probe",
                               {"travel", std::to_string(CMultiplayerNetwork::kDirectPort), capture}, m_install.path(), {}));
     ASSERT_TRUE(Until([this] { return Network().m_playerConnected[1] != 0; })) << m_wren->Output();
-    Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
-    Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
-    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    // The peer may travel.
+    Game().m_multiplayerSettings.SetPermission(1, 1, true);
     m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     m_app->SelectEngine(m_app->GetEngineWorld());
     CGameSprite* member = NewCreature();

@@ -5,8 +5,9 @@
 -- now sees by name and again once its cooldown has run out, her call to talk answered, game time
 -- with Space pausing and resuming it, the action bar's pause and rest, the gate warden's
 -- conversation handed over to the ledger clerk, the chest and the hall's pile looted, a quick save
--- and a quick load that keeps what the road changed, the clerk's farewell to the tale's end and the
--- start menu, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
+-- and a quick load that keeps what the road changed, the yard's west road over the world map to the
+-- ford where the mire colossus waylays the party and falls to its member, the clerk's farewell to
+-- the tale's end and the start menu, and the quit menu. Each stage prints a "ROAD:" line that the test reads; the stages that show something new ask for
 -- the engine's own screenshot of their frame.
 local frames, stage, wait = 0, 'start', 0
 local startX, startY, startFrame, startTicks, pausedTicks, stirred, greeted, cooldown, greetedAt
@@ -676,9 +677,165 @@ function stages.kept()
                             Velmora_GetClockTicks() - keepMs))
         cucumber_screenshot()
         wait = 0
-        return 'endWarden'
+        return 'yard'
     end
     if wait > 600 then return finish('gave up: the quick load never came back') end
+end
+
+-- The ford: the party is brought to the yard beside its west road, whose click opens the world map;
+-- the hill picked there and Travel, the road is waylaid at the ford, where the mire colossus (four
+-- parts of one body) waits. It is drawn whole, the attack cursor shows over each of its parts, and
+-- the member fights it until it falls; then the party goes home to the hall.
+local colossus = 'MireColossus'
+local fordFrom, fordMs
+local function selectMember()
+    if cucumber_selection() == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('worldPortrait0')) end
+end
+function stages.yard()
+    wait = wait + 1
+    if wait == 1 then
+        fordFrom, fordMs = frames, Velmora_GetClockTicks()
+        cucumber_travel('SMPLYARD', 'FromWest')
+    end
+    if wait > 1 and active(worldScreen) and cucumber_area() == 'SMPLYARD' then
+        if wait < 20 then return end
+        if wait == 20 then selectMember() return end
+        if wait < 25 then return end
+        local x, y = cucumber_member(0)
+        print(string.format('ROAD: in the yard at %d,%d, selected %d', x, y, (cucumber_selection())))
+        wait = 0
+        return 'westRoad'
+    end
+    if wait > 600 then return finish('gave up: the party never reached the yard') end
+end
+-- The lane's end on the west edge: a click walks the member there and opens the world map.
+local roadX, roadY = 16, 480
+function stages.westRoad()
+    wait = wait + 1
+    if wait == 1 and cucumber_click_world(roadX, roadY) == nil then return finish('gave up: the west road outside the view') end
+    if active(worldMapScreen) then
+        if wait < 8 then return end
+        print(string.format('ROAD: the west road opened the world map, travel button %s',
+                            tostring(worldMapScreen:IsTravelButtonVisible())))
+        cucumber_screenshot()
+        wait = 0
+        return 'fordMap'
+    end
+    if wait > 900 then return finish('gave up: the west road never opened the world map') end
+end
+-- The hill's place on the 640 x 480 background, scaled by the map item, then Travel.
+function stages.fordMap()
+    wait = wait + 1
+    if wait == 2 then
+        local _, _, iw, ih = Velmora_GetAreaScreen('WORLD_MAP_AREA')
+        if iw == nil then return finish('gave up: no world map item') end
+        worldMapScreen:OnMapMouseDown(math.floor(300 * iw / 640), math.floor(120 * ih / 480))
+    end
+    if wait == 4 then
+        print(string.format('ROAD: hill picked, travel clickable %s', tostring(worldMapScreen:IsTravelButtonClickable())))
+        local travel = Velmora_GetMenuItemByName('worldMapTravel')
+        if travel == nil then return finish('gave up: no travel button') end
+        Velmora_ClickItem(travel)
+    end
+    if wait > 4 and active(worldScreen) and cucumber_area() == 'SMPLFORD' then
+        wait = 0
+        return 'ford'
+    end
+    if wait > 900 then return finish('gave up: the road to the hill never reached the ford, in ' .. tostring(cucumber_area())) end
+end
+-- Waylaid: once the view has settled the colossus stands whole in the shot, its four parts drawn
+-- at its feet; the read-back needs its place on the screen and its facing.
+local partOffsets = {-34, -14, 14, 34}
+function stages.ford()
+    wait = wait + 1
+    if wait == 20 then selectMember() end
+    if wait == 40 then
+        local x, y, hp, _, _, _, _, facing, body = cucumber_creature(colossus)
+        if x == nil then return finish('gave up: no colossus at the ford') end
+        local sx, sy = cucumber_screen_point(x, y)
+        local mx, my = cucumber_member(0)
+        print(string.format('ROAD: waylaid at the ford, member at %d,%d, selected %d', mx, my, (cucumber_selection())))
+        print(string.format('ROAD: colossus on screen at %d,%d facing %d hit points %d drawing %s', sx or -1, sy or -1,
+                            facing, hp, body))
+        cucumber_screenshot()
+    end
+    -- Still while the pointer goes over it, so that each part stays under the pointer.
+    if wait == 42 then Velmora_PressKeyboardButton('space') end
+    if wait == 45 then
+        wait = 0
+        return 'fordCursor'
+    end
+end
+-- The pointer on each of the four parts in turn, near the feet where the ground circle answers:
+-- part 0 is the leftmost strip, or the rightmost while the facing is drawn mirrored.
+local partCursors = {}
+function stages.fordCursor()
+    wait = wait + 1
+    local part = math.floor((wait - 1) / 6)
+    if part >= 4 then
+        print('ROAD: colossus parts under the pointer, cursors ' .. table.concat(partCursors, ' '))
+        Velmora_PressKeyboardButton('space')
+        wait = 0
+        return 'fordFight'
+    end
+    local x, y, _, _, _, _, _, facing = cucumber_creature(colossus)
+    local strip = facing > 8 and 3 - part or part
+    if (wait - 1) % 6 == 0 then Velmora_HoverMouseOver(x + partOffsets[strip + 1], y - 6) end
+    if (wait - 1) % 6 == 5 then
+        local kind = cucumber_cursor()
+        local id = select(11, cucumber_creature(colossus))
+        partCursors[#partCursors + 1] = string.format('%d:%d%s', part, kind, cucumber_hover() == id and '' or '?')
+    end
+end
+-- The click on it with the attack cursor: the member fights it until it falls, its hits showing
+-- the hit file, whose mud is red.
+local hitShot, fightFrom
+function stages.fordFight()
+    wait = wait + 1
+    if wait == 1 then
+        fightFrom = frames
+        local x, y = cucumber_creature(colossus)
+        if cucumber_click_world(x + partOffsets[2], y - 6) == nil then return finish('gave up: the colossus outside the view') end
+    end
+    local x, y, hp, state, _, sequence, _, facing, body = cucumber_creature(colossus)
+    if x == nil then return finish('gave up: the colossus is gone') end
+    if not hitShot and sequence == 4 then
+        hitShot = true
+        local sx, sy = cucumber_screen_point(x, y)
+        print(string.format('ROAD: colossus hit at %d,%d facing %d drawing %s', sx or -1, sy or -1, facing, body))
+        cucumber_screenshot()
+    end
+    if math.floor(state / 0x800) % 2 == 1 then
+        print(string.format('ROAD: the colossus fell, hit points %d, hit shown %s, the fight took %d frames', hp,
+                            tostring(hitShot), frames - fightFrom))
+        wait = 0
+        return 'fordFallen'
+    end
+    -- Should it wander off, the member is sent at it again.
+    if wait % 300 == 0 then
+        local sx = cucumber_click_world(x + partOffsets[2], y - 6)
+        if sx == nil then return finish('gave up: the colossus left the view') end
+    end
+    if wait > 3000 then return finish('gave up: the colossus never fell, hit points ' .. hp) end
+end
+function stages.fordFallen()
+    wait = wait + 1
+    if wait == 30 then
+        local x, y, _, _, _, sequence, _, facing, body = cucumber_creature(colossus)
+        local sx, sy = cucumber_screen_point(x, y)
+        print(string.format('ROAD: the fallen colossus at %d,%d facing %d sequence %d drawing %s', sx or -1, sy or -1,
+                            facing, sequence, body))
+        cucumber_screenshot()
+    end
+    if wait == 31 then cucumber_travel('SAMPLE', 'Entry1') end
+    if wait > 31 and active(worldScreen) and cucumber_area() == 'SAMPLE' then
+        if wait < 60 then return end
+        print(string.format('ROAD: home from the ford, the ford took %d frames, %d ms', frames - fordFrom,
+                            Velmora_GetClockTicks() - fordMs))
+        wait = 0
+        return 'endWarden'
+    end
+    if wait > 600 then return finish('gave up: the party never came home from the ford') end
 end
 
 -- The tale's end: the warden's shelter reply and the button that goes on bring the clerk, whose
@@ -775,7 +932,7 @@ end
 
 function tick_cucumber()
     frames = frames + 1
-    if frames > 8000 then return finish('gave up in stage ' .. stage) end
+    if frames > 10000 then return finish('gave up in stage ' .. stage) end
     local step = stages[stage]
     if step == nil then return end
     local nextStage = step()

@@ -786,19 +786,88 @@ function stages.keyOptions()
     return keyStage('o', function() return active(optionsScreen) and Velmora_IsMenuOnStack('ESC_MENU') ~= nil end,
                     'the options menu', 'keyOptionsBack')
 end
-function stages.keyOptionsBack() return keyBack('o', 'quickSave') end
+function stages.keyOptionsBack() return keyBack('o', 'sparkTrap') end
 
 local savedX, savedY, savedTime, loadPressedAt
+-- The member's hit points and maximum, as the record shows them.
+local function hitPoints() return select(3, cucumber_member_level(0)) end
+local pressedHp
+-- Before the quick save the member walks onto the floor beside the chest, as a player who has not
+-- seen the spark trap there would: the view scrolled up with the keyboard until that floor shows,
+-- a click on it, and the spark wounds the member; the saves after carry the wound.
+local woundFrom, sparkScrolls, sparkClicks, clickedFrom, portraitClicks = nil, 0, 0, nil, 0
+local trapX, trapY = 343, 356
+-- In view and below the area's title, which stands over the top of the view while the world is
+-- paused and takes the clicks there.
+local function floorInView(worldX, worldY)
+    local x, y = pointInView(worldX, worldY)
+    local _, screenHeight = Velmora_GetScreenSize()
+    local _, below = cucumber_window_point(0, math.floor(screenHeight / 3))
+    if x ~= nil and y < below then return nil end
+    return x, y
+end
+function stages.sparkTrap()
+    if not done() then return end
+    if talking() then
+        -- A greeting that came meanwhile stopped the walk: the floor is clicked again after it.
+        clickedFrom, wait = nil, 0
+        return
+    end
+    wait = wait + 1
+    woundFrom = woundFrom or hitPoints()
+    local hp, most = hitPoints()
+    if hp < woundFrom then
+        print(string.format('PLAYER: the spark trap struck after %d clicks, hit points %d to %d of %d', sparkClicks,
+                            woundFrom, hp, most))
+        ask('shot spark')
+        wait = 0
+        return 'quickSave'
+    end
+    local mx, my = cucumber_member(0)
+    if clickedFrom ~= nil then
+        -- On its way, or stopped where it was clicked from (the click lost): then again.
+        if math.abs(mx - clickedFrom[1]) + math.abs(my - clickedFrom[2]) > 8 then clickedFrom[3] = true end
+        if clickedFrom[3] or wait < 120 then
+            if wait > 900 then return finish(string.format('gave up: no spark struck the member at %d,%d', mx, my)) end
+            return
+        end
+    end
+    local sx, sy = floorInView(trapX, trapY)
+    if sx == nil then
+        sparkScrolls = sparkScrolls + 1
+        if sparkScrolls > 40 then return finish('gave up: the view does not scroll to the floor beside the chest') end
+        ask('key Up')
+        return
+    end
+    -- Nobody selected takes no order: the player clicks the portrait first, as on the way out.
+    if select(1, cucumber_selection()) == 0 then
+        local px, py = player.itemPoint('worldPortrait0')
+        portraitClicks = portraitClicks + 1
+        if px == nil or portraitClicks > 3 then return finish('gave up: the portrait does not select the member') end
+        print('PLAYER: the member selected by its portrait before the walk')
+        ask('click %d %d the portrait', px, py)
+        wait = 0
+        return
+    end
+    sparkClicks = sparkClicks + 1
+    if sparkClicks > 5 then return finish(string.format('gave up: the member did not walk to the spark trap from %d,%d', mx, my)) end
+    clickedFrom, wait = {mx, my, false}, 1
+    print(string.format('PLAYER: the floor beside the chest in view after %d scrolls', sparkScrolls))
+    ask('click %d %d the floor beside the chest', sx, sy)
+end
 function stages.quickSave()
     if not ready() then return end
     if wait == 1 then
         savedX, savedY = cucumber_member(0)
+        pressedHp = hitPoints()
         ask('key q')
         return
     end
     local words = cucumber_overhead()
     if words ~= nil and words:find(Velmora_FetchString(3200), 1, true) then
         print(string.format('PLAYER: quick save "%s" at %d,%d', words, savedX, savedY))
+        -- Read at the key and once saved: the save took one of the two.
+        print(string.format('PLAYER: quick save hit points %d or %d of %d', pressedHp, hitPoints()))
         savedTime = timer:GetCurrentTime()
         ask('shot keyq')
         wait = 0
@@ -819,6 +888,7 @@ function stages.quickLoad()
     if active(worldScreen) and x ~= nil and now < loadPressedAt then
         print(string.format('PLAYER: quick load back at %d,%d, clock %d after %d at the save and %d at the key', x, y, now,
                             savedTime, loadPressedAt))
+        print(string.format('PLAYER: quick load hit points %d of %d', hitPoints()))
         print(string.format('PLAYER: the keys took %d frames, %d of them conversation keys', player.frames() - keysFrom, talkKeys))
         ask('shot keyl')
         wait = 0
@@ -927,6 +997,7 @@ function stages.saveNamed()
     end
     savedName = saveNameEdit
     saveAt = { cucumber_member(0) }
+    pressedHp = hitPoints()
     ask('shot saveslot')
     return 'saveNow'
 end
@@ -949,6 +1020,7 @@ function stages.saveWritten()
     if wait < 4 then return end
     local _, gold = cucumber_party()
     print(string.format('PLAYER: saved "%s" at %d,%d gold %d', savedName, saveAt[1], saveAt[2], gold))
+    print(string.format('PLAYER: saved hit points %d or %d of %d', pressedHp, hitPoints()))
     ask('shot saved')
     wait = 0
     return 'loadOptions'
@@ -993,6 +1065,7 @@ function stages.loadedBack()
     end
     local _, gold = cucumber_party()
     print(string.format('PLAYER: loaded back at %d,%d in %s gold %d', x, y, tostring(area), gold))
+    print(string.format('PLAYER: loaded hit points %d of %d', hitPoints()))
     print(string.format('PLAYER: the save and the load took %d frames, %d ms', player.frames() - saveFrom,
                         Velmora_GetClockTicks() - saveClock))
     ask('shot loadback')

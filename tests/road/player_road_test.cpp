@@ -13,8 +13,10 @@
 // pointer and every object with its state icon while Tab is held, a quick click on the hall's south door (the door opens), a click
 // beyond it (the member walks out of the hall), the view scrolled with the keyboard until the exit
 // strip shows and a click on it (the member reaches it), and a right-drag (the member walks to
-// where the drag began and faces along it), and a save from the options menu into a new slot, the
-// load list showing its screenshot and portrait, and its load back. Each step is checked through
+// where the drag began and faces along it), back in the hall a walk onto the spark trap beside the
+// chest that wounds the member, the quick save and load bringing it back with those hit points,
+// and a save from the options menu into a new slot, the load list showing its screenshot and
+// portrait, and its load back with the hit points it was saved with. Each step is checked through
 // the harness's lines and a picture of the X screen.
 #include <gtest/gtest.h>
 
@@ -235,6 +237,25 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << loaded;
     EXPECT_GT(atKey, atSave) << loaded;
     EXPECT_LT(now, atKey) << loaded;
+    // The member the spark trap wounded comes back with the hit points it was saved with (read
+    // at the key and once saved: the save took one of them), not the maximum.
+    const auto expectSavedHitPoints = [&](const char* savedLine, const char* loadedLine, bool wounded) {
+        int pressed = 0, written = 0, most = 0, back = 0, backMost = 0;
+        ASSERT_EQ(std::sscanf(LineAfter(out, savedLine).c_str(), "%d or %d of %d", &pressed, &written, &most), 3) << out;
+        ASSERT_EQ(std::sscanf(LineAfter(out, loadedLine).c_str(), "%d of %d", &back, &backMost), 2) << out;
+        if (wounded) EXPECT_LT(written, most) << "the member is not wounded at the save";
+        EXPECT_TRUE(back == pressed || back == written) << back << " after the load, " << pressed << " or " << written
+                                                        << " at the save";
+        EXPECT_EQ(backMost, most);
+    };
+    int woundFrom = 0, woundTo = 0, woundMost = 0;
+    ASSERT_EQ(std::sscanf(LineAfter(out, "PLAYER: the spark trap struck after ").c_str(), "%*d clicks, hit points %d to %d of %d", &woundFrom,
+                          &woundTo, &woundMost),
+              3)
+        << out;
+    EXPECT_GE(woundFrom - woundTo, 1);
+    EXPECT_LE(woundFrom - woundTo, 4) << "the spark's 1d4";
+    expectSavedHitPoints("PLAYER: quick save hit points ", "PLAYER: quick load hit points ", true);
     // The options menu's save into the empty slot, its folder as Python reads it: the game file,
     // the save set with the areas, the world map and the options, the screenshot in 24 bits reduced
     // from the middle of the screen, the member's portrait byte for byte.
@@ -293,12 +314,14 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     EXPECT_LE(std::abs(x - savedX) + std::abs(y - savedY), 16) << back;
     EXPECT_STREQ(backIn, "SAMPLE");
     EXPECT_EQ(loadedGold, gold);
+    // The later save comes after the member may have mended a point or two: what it saved it keeps.
+    expectSavedHitPoints("PLAYER: saved hit points ", "PLAYER: loaded hit points ", false);
 
     // Every picture of the X screen shows something, each differs from the one before, and the
     // door looks open where it was closed.
     ASSERT_NO_FATAL_FAILURE(ExpectShotsInOrder({"start", "tip", "chargen", "accept", "hall", "chest", "taken",
         "closed", "loot", "looted", "box", "trap", "carving", "warden", "clerk", "outline", "highlight",
-        "door", "outside", "exit", "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "keyq",
+        "door", "outside", "exit", "drag", "portraits", "worldmap", "back", "keyi", "keyj", "keyo", "spark", "keyq",
         "keyl", "saveslot", "saved", "loadlist", "loadback", "record", "levelup", "customize"}));
     // The carving's words in their near-white, read in the picture where they were said to stand;
     // the picture before shows no such ink there.

@@ -5,7 +5,9 @@
 // the hall's south door with a click on it, answers the keeper's call, pauses and resumes game
 // time, pauses and rests from the action bar, talks with the gate warden and the ledger clerk,
 // loots the chest and the hall's pile, kills the gnawer, saves and loads back with the quick keys
-// (what the road changed is still there, the gnawer dead), ends the tale with the clerk's farewell
+// (what the road changed is still there, the gnawer dead), takes the yard's west road over the world
+// map to the ford, where the mire colossus, drawn whole from its four parts, falls to the member,
+// ends the tale with the clerk's farewell
 // back to the start menu and quits through the quit menu. The engine's state at each stage comes back in the harness's lines; the engine's own
 // screenshot of each stage must show something and differ from the one before.
 #include <gtest/gtest.h>
@@ -89,6 +91,59 @@ size_t Whites(const SShot& shot, int left, int top, int right, int bottom) {
     for (size_t i = 0; i + 3 < pixels.size(); i += 4)
         if (pixels[i] >= 0xE8 && pixels[i + 1] >= 0xE8 && pixels[i + 2] >= 0xE8) ++count;
     return count;
+}
+
+// The mire colossus's colours as the shot shows them: its brown mud (dark rims too), its teal moss
+// and the red its mud turns while it is hit; none is the grass's, the cobbles' or the red of the
+// selection ring.
+bool Mud(const unsigned char* p) { return p[0] >= p[1] + 8 && p[0] >= p[2] + 18 && 2 * p[1] >= p[0] && p[2] <= p[1]; }
+bool Moss(const unsigned char* p) { return p[1] >= p[0] + 15 && p[2] >= p[0] + 8 && p[1] > p[2]; }
+bool Body(const unsigned char* p) { return Mud(p) || Moss(p); }
+bool HurtRed(const unsigned char* p) { return p[0] >= 90 && 3 * p[1] <= p[0] && 3 * p[2] <= p[0]; }
+
+// Where a creature stands on the logical 1024 x 768 screen, and its facing.
+struct SStanding {
+    int x = 0, y = 0, facing = 0;
+};
+
+// How the colossus looks in a shot around its feet: the body pixels in each of its four upright
+// parts (x from the feet -64 + 32 k, a few pixels in from each edge so that a foot point off by a
+// pixel or two does not matter), the hurt red above its ground circle, and the tallest run of rows
+// in one column where a gap of one to three pixels of something else parts body from body, as a
+// seam between two parts would (its red mud body too while it is hit).
+struct SColossusLook {
+    int parts[4] = {};
+    int red = 0;
+    int seamRows = 0;
+};
+SColossusLook LookAtColossus(const SShot& shot, const SStanding& at, bool hurt) {
+    SColossusLook look;
+    const int cx = at.x * shot.width / 1024, cy = at.y * shot.height / 768;
+    auto pixel = [&](int x, int y) -> const unsigned char* {
+        static const unsigned char none[4] = {};
+        if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) return none;
+        return &shot.pixels[(size_t(y) * size_t(shot.width) + size_t(x)) * 4];
+    };
+    auto body = [&](int x, int y) {
+        const unsigned char* p = pixel(x, y);
+        return Body(p) || (hurt && HurtRed(p));
+    };
+    for (int y = cy - 130; y < cy + 10; ++y)
+        for (int k = 0; k < 4; ++k)
+            for (int x = cx - 64 + 32 * k + 3; x < cx - 64 + 32 * k + 29; ++x) look.parts[k] += body(x, y);
+    for (int y = cy - 130; y < cy - 50; ++y)
+        for (int x = cx - 64; x < cx + 64; ++x) look.red += HurtRed(pixel(x, y));
+    for (int x = cx - 70; x < cx + 70; ++x)
+        for (int gap = 1; gap <= 3; ++gap) {
+            int rows = 0;
+            for (int y = cy - 130; y < cy + 10; ++y) {
+                bool parted = body(x - 1, y) && body(x + gap, y);
+                for (int i = 0; i < gap && parted; ++i) parted = !body(x + i, y);
+                rows += parted;
+            }
+            look.seamRows = std::max(look.seamRows, rows);
+        }
+    return look;
 }
 
 bool ReadLine(const std::string& out, const char* prefix, std::string& rest) {
@@ -351,6 +406,46 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     EXPECT_EQ(line, saved + ", paused false");
     constexpr size_t kKeptShots = 1;
 
+    // The ford: from the yard beside its west road, whose click opens the world map, the hill
+    // picked and Travel: the road is waylaid at the ford, where the mire colossus waits.
+    ASSERT_TRUE(ReadLine(out, "ROAD: in the yard at ", line)) << out;
+    EXPECT_NE(line.find(", selected 1"), std::string::npos) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: the west road opened the world map, ", line)) << out;
+    EXPECT_EQ(line, "travel button true");
+    ASSERT_TRUE(ReadLine(out, "ROAD: hill picked, ", line)) << out;
+    EXPECT_EQ(line, "travel clickable true");
+    ASSERT_TRUE(ReadLine(out, "ROAD: waylaid at the ford, ", line)) << out;
+    EXPECT_NE(line.find(", selected 1"), std::string::npos) << line;
+    // Drawn whole, from the files of its first part (MMIRG1 + "1" + a split character).
+    SStanding whole, hit, fallen;
+    int hitPoints = 0, sequence = -1;
+    char drawing[16] = {};
+    ASSERT_TRUE(ReadLine(out, "ROAD: colossus on screen at ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d facing %d hit points %d drawing %15s", &whole.x, &whole.y, &whole.facing,
+                          &hitPoints, drawing),
+              5)
+        << line;
+    EXPECT_EQ(hitPoints, 18);
+    EXPECT_EQ(std::string(drawing).rfind("MMIRG11", 0), 0u) << drawing;
+    // The attack cursor (12) over each of its four parts, the area holding it as the hover.
+    ASSERT_TRUE(ReadLine(out, "ROAD: colossus parts under the pointer, cursors ", line)) << out;
+    EXPECT_EQ(line, "0:12 1:12 2:12 3:12");
+    // Hit, it plays its hit file, whose mud is red.
+    ASSERT_TRUE(ReadLine(out, "ROAD: colossus hit at ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d facing %d drawing %15s", &hit.x, &hit.y, &hit.facing, drawing), 4) << line;
+    EXPECT_STREQ(drawing, "MMIRG113");
+    ASSERT_TRUE(ReadLine(out, "ROAD: the colossus fell, ", line)) << out;
+    EXPECT_EQ(line.rfind("hit points 0, hit shown true, the fight took ", 0), 0u) << line;
+    ASSERT_TRUE(ReadLine(out, "ROAD: the fallen colossus at ", line)) << out;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d facing %d sequence %d drawing %15s", &fallen.x, &fallen.y, &fallen.facing,
+                          &sequence, drawing),
+              5)
+        << line;
+    EXPECT_EQ(sequence, 5);
+    EXPECT_STREQ(drawing, "MMIRG114");
+    ASSERT_TRUE(ReadLine(out, "ROAD: home from the ford, ", line)) << out;
+    constexpr size_t kFordShots = 4;
+
     // The clerk's farewell ends the tale: the epilogue's text, the end's movies, the credits' text
     // and the start menu again.
     EXPECT_NE(out.find("ROAD: the clerk's reply 5. Farewell, clerk"), std::string::npos) << out;
@@ -378,7 +473,8 @@ TEST(Road, FromTheStartMenuIntoTheStartAreaAndAWalkToAClickedPoint) {
     std::vector<fs::path> shots;
     for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
     std::sort(shots.begin(), shots.end());
-    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots + kEndShots) << folder;
+    ASSERT_EQ(shots.size(), 13u + kChestShots + kPileShots + kStrongboxShots + kKeptShots + kFordShots + kEndShots)
+        << folder;
     // Kept in the build folder, for a reader of the log to look at after the run.
     const fs::path kept = test::BinaryPath("/road_shots/Road");
     fs::remove_all(kept, ec);

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <sstream>
 
+#include <cstdio>
+
 #include "core/app/engine_mode.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/catalog_fixture.h"
 #include "rules/rules_fixture.h"
 
 namespace {
@@ -92,6 +95,28 @@ TEST_F(RulesTest, EveryTableLoadsInOrderFromTheResourceOfItsName) {
     EXPECT_EQ(g_nSaveNameCount, 1);
 }
 
+// A table that is there but cannot be read, or holds nothing, is a fault the start-up ends on; one
+// that is not there, or reads but holds nonsense, stays as it stands.
+TEST_F(RulesTest, UnreadableOrEmptyTablesAreFaultsAndNonsenseIsKept) {
+    // Listed by the archive index, but the archive is gone.
+    test::SKeyFixture::Write(m_install.path(), {"data/rules.bif"}, {{"SAVEWAR", 1012, Make2da("0", "X", {"R 1"})}});
+    ASSERT_EQ(std::remove(InstallPath("data/rules.bif").c_str()), 0);
+    Raw("THAC0.2da", "2DA V1.0\n \r\n");  // the signature alone
+    Raw("XPLEVEL.2da", "");                  // cut to nothing
+    Raw("STATS.IDS", "");
+    Raw("NODECODE.IDS", "IDS V1.0\n");      // a list of no entries
+    Raw("LORE.2da", "\x01\xFFgarbage\n\x02\x03 zz\n");
+    Table("SMTABLES", "*", "FILE", {"0 SCRIPTA"});
+    Raw("SCRIPTA.2da", "   ");
+    Table("XPBONUS", "0", "LEVEL", {"FIGHTER 127 127 127"});  // a level at once: a modder may mean it
+    const CRuleBook& rules = Build();
+    EXPECT_EQ(rules.GetTableFaults(),
+              (std::vector<std::string>{"SAVEWAR.2da cannot be read: can't open archive data/rules.bif",
+                                        "THAC0.2da is empty", "XPLEVEL.2da is empty", "STATS.ids is empty",
+                                        "SCRIPTA.2da is empty"}));
+    EXPECT_STREQ(rules.m_tabXPBonus.GetAt("LEVEL", "FIGHTER"), "127");
+}
+
 TEST_F(RulesTest, WithoutTablesEveryMemberIsEmptyAndTheDerivedArraysStayZero) {
     g_nSaveNameCount = 99;
     const CRuleBook& rules = Build();
@@ -120,6 +145,7 @@ TEST_F(RulesTest, WithoutTablesEveryMemberIsEmptyAndTheDerivedArraysStayZero) {
     EXPECT_EQ(rules.GetItemSlotGroup(3), CRuleBook::kAllItemSlotGroups);
     EXPECT_EQ(rules.m_nPartyBehaviour[0] | rules.m_nPartyBehaviour[1] | rules.m_nPartyBehaviour[2], 0);
     EXPECT_EQ(rules.m_nConcentration, 0);
+    EXPECT_TRUE(rules.GetTableFaults().empty());
 }
 
 TEST_F(RulesTest, SmallTablesFillTheBehaviourBytesConcentrationAndScriptTables) {

@@ -111,8 +111,13 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    ASSERT_EQ(store.GetStockEntryCount(), 16);  // the last: the shield
+    // Before the last three, the ring, the tome and the coin; the last three: the dusk cloak, the
+    // slumber and the muddling scroll.
+    ASSERT_EQ(store.GetStockEntryCount(), 22);
     int32_t saleText = 0;
+    CItemInstance ring;
+    ASSERT_TRUE(store.TakeItem(16, ring, saleText));
+    EXPECT_STREQ(m_rules->FetchText(ring.GetNameStrref()).c_str(), "Ring of the Fair Wind");
     CItemInstance embers;
     ASSERT_TRUE(store.TakeItem(4, embers, saleText));
     EXPECT_STREQ(m_rules->FetchText(embers.GetNameStrref()).c_str(), "Ember-tipped Arrows");

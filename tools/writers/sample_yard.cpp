@@ -11,6 +11,7 @@
 #include "writers/area_writer.h"
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
+#include "writers/sample_colossus_cells.h"
 #include "writers/sample_monster_cells.h"
 #include "writers/tile_map_writer.h"
 
@@ -178,6 +179,27 @@ SCreatureFile Husk() {
     return husk;
 }
 
+SCreatureFile Colossus() {
+    SCreatureFile colossus;
+    colossus.Name(kColossusName).HitPoints(18, 18).Animation(SampleColossusCells::kAnimationId).Level(3, 10);
+    colossus.Identity(255, 2, 0, 0, 0, 0, 0x33);
+    CCreatureBaseStats& stats = colossus.m_header.m_storedStats;
+    stats.m_nItemSlotCount = 38;
+    stats.m_nEffectVersion = 1;
+    stats.m_nFacingTestValue = 4;
+    stats.m_nXPValue = 150;
+    stats.m_nGold = 20;
+    stats.m_nNumberOfAttacks = 1;
+    // Slow and heavy-handed: easy to hit, a poor aim.
+    stats.m_nTHAC0 = 18;
+    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 9;
+    colossus.m_header.SetScriptName(kColossusScriptName);
+    std::copy(std::begin(SampleColossusCells::kColors), std::end(SampleColossusCells::kColors), stats.m_colors);
+    colossus.Item(10, "MIREFIST").SelectedWeapon(0, 0);
+    colossus.Scripts("VMGNAW", nullptr, nullptr, nullptr, nullptr);
+    return colossus;
+}
+
 }  // namespace SampleYard
 
 SSampleYard MakeSampleYard() {
@@ -192,13 +214,17 @@ SSampleYard MakeSampleYard() {
 }
 
 // The ford where travellers on the road west of the yard are waylaid: the yard's own tiles and
-// maps under another area's name, entered at its middle.
+// maps under another area's name, entered at its middle, the mire colossus lying in wait.
 std::vector<uint8_t> MakeSampleFord() {
     CAreaBuilder b(SampleYard::kStem);
     CAreaFile& a = b.Area();
     a.m_header.m_block[0x48 - 8] = 0x01;  // outdoor
     b.AddEntrance(SampleYard::kFordEntrance, 640, 400, 8);
+    // Where a party waylaid on the world map's road comes in.
+    b.AddEntrance(SampleYard::kFordMapEntrance, 640, 400, 8);
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
     SampleArea::GiveHoverCursors(b);
+    SAreaActor& colossus = b.AddActor("SMPLMIRE", SampleYard::kColossusX, SampleYard::kColossusY, SampleYard::Colossus(), 4);
+    colossus.m_record.SetName(SampleYard::kColossusScriptName);
     return b.Write();
 }

@@ -31,6 +31,7 @@ inline constexpr int kNorthExitLeft = 512, kNorthExitTop = 8, kNorthExitRight = 
 inline constexpr const char* kWestRoad = "YardWestRoad";
 inline constexpr const char* kFordName = "SMPLFORD";
 inline constexpr const char* kFordEntrance = "FromRoad";
+inline constexpr const char* kFordMapEntrance = "frommap";
 inline constexpr int kWestRoadLeft = 0, kWestRoadTop = kWestLaneRow * 64 + 8, kWestRoadRight = 31, kWestRoadBottom = kWestLaneRow * 64 + 55;
 
 ETile TileAt(int column, int row);
@@ -59,6 +60,14 @@ namespace SampleYard {
 inline constexpr int kHuskX = 1056, kHuskY = 608;
 inline constexpr uint32_t kHuskName = 3901;
 SCreatureFile Husk();
+
+// The mire colossus (SMPLMIRE, "Mire Colossus"), a hostile hulk of mud in a multi-part look
+// (tools/writers/sample_colossus_cells.h) that waylays travellers at the ford, north-east of the
+// road's entrance. It fights with the gnawer's script (VMGNAW) and its fists (MIREFIST).
+inline constexpr int kColossusX = 760, kColossusY = 250;
+inline constexpr uint32_t kColossusName = 390;
+inline constexpr const char* kColossusScriptName = "MireColossus";
+SCreatureFile Colossus();
 }  // namespace SampleYard
 
 namespace SampleYard {

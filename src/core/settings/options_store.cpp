@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 extern "C" {
 #include <lauxlib.h>
@@ -136,17 +140,136 @@ void ImportLegacyFile(const char* name) {
     std::fclose(f);
 }
 
-// Reads a whole home file; false when it cannot be read.
-bool ReadHomeFile(const char* name, CTextString& out) {
+// Reads a whole home file; false when it cannot be read. The text grows geometrically: reading is
+// linear in the file's size.
+bool ReadHomeFile(const char* name, std::string& out) {
     FILE* f = OpenHomeFile(name, "rb");
     if (f == nullptr) return false;
-    out.Empty();
-    char chunk[4096];
+    out.clear();
+    char chunk[65536];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.AppendBuffer(static_cast<int>(n), chunk);
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.append(chunk, n);
     const bool ok = std::ferror(f) == 0;
     std::fclose(f);
     return ok;
+}
+
+// While the settings file runs, strings have no methods: the file is data, and a pattern search
+// inside the string library would run where no step is counted.
+class CStringMethodsOff {
+public:
+    explicit CStringMethodsOff(lua_State* L) : m_L(L) {
+        lua_pushliteral(L, "");
+        if (!lua_getmetatable(L, -1)) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_remove(L, -2);
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        m_nSaved = luaL_ref(L, LUA_REGISTRYINDEX);
+        lua_pushliteral(L, "__index");
+        lua_newtable(L);
+        lua_rawset(L, -3);
+        m_nMetatable = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    ~CStringMethodsOff() {
+        if (m_nMetatable == LUA_NOREF) return;
+        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_nMetatable);
+        lua_pushliteral(m_L, "__index");
+        lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_nSaved);
+        lua_rawset(m_L, -3);
+        lua_pop(m_L, 1);
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_nMetatable);
+        luaL_unref(m_L, LUA_REGISTRYINDEX, m_nSaved);
+    }
+    CStringMethodsOff(const CStringMethodsOff&) = delete;
+    CStringMethodsOff& operator=(const CStringMethodsOff&) = delete;
+
+private:
+    lua_State* m_L;
+    int m_nMetatable = LUA_NOREF;
+    int m_nSaved = LUA_NOREF;
+};
+
+// Runs settings text as data: where it can reach nothing but SetPrivateProfileString, under the
+// bounds of its size.
+EChunkRun RunSettingsChunk(lua_State* L, std::string_view text, std::string& error) {
+    lua_newtable(L);
+    lua_getglobal(L, "SetPrivateProfileString");
+    lua_setfield(L, -2, "SetPrivateProfileString");
+    EChunkRun run;
+    {
+        CStringMethodsOff dataOnly(L);
+        run = RunBoundedChunk(L, text.data(), text.size(), "@Vastel.lua", -1, SChunkBounds::ForText(text.size()),
+                              error);
+    }
+    lua_pop(L, 1);
+    return run;
+}
+
+// The line a message "Vastel.lua:<line>: ..." names; 0 when it names none.
+size_t ErrorLine(const std::string& error) {
+    static const char kPrefix[] = "Vastel.lua:";
+    if (error.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return 0;
+    size_t line = 0;
+    for (size_t i = sizeof kPrefix - 1; i < error.size() && error[i] >= '0' && error[i] <= '9'; ++i) {
+        line = line * 10 + size_t(error[i] - '0');
+        if (line > SIZE_MAX / 20) return 0;
+    }
+    return line;
+}
+
+// Where the line (1-based) begins; the text's size when it has fewer lines.
+size_t LineStart(std::string_view text, size_t line) {
+    size_t at = 0;
+    for (size_t n = 1; n < line; ++n) {
+        const size_t lf = text.find('\n', at);
+        if (lf == std::string_view::npos) return text.size();
+        at = lf + 1;
+    }
+    return at;
+}
+
+// A syntax error stops the whole file from compiling; the file is a list of independent calls,
+// so the calls before the error run on their own. When the text before the reported line does
+// not compile either (the faulty call began earlier), the cut moves up; a few tries bound the work.
+constexpr int kPrefixTries = 16;
+
+void RunCallsBeforeSyntaxError(lua_State* L, std::string_view text, const std::string& firstError) {
+    size_t line = ErrorLine(firstError);
+    for (int attempt = 0; attempt < kPrefixTries && line > 1; ++attempt) {
+        std::string error;
+        const EChunkRun run = RunSettingsChunk(L, text.substr(0, LineStart(text, line)), error);
+        if (run != EChunkRun::DoesNotCompile) {
+            SDL_Log("Vastel.lua: the settings before line %zu are kept", line);
+            return;
+        }
+        const size_t earlier = ErrorLine(error);
+        line = earlier != 0 && earlier < line ? earlier : line - 1;
+    }
+}
+
+// A settings file that did not run whole is kept beside the new one; a copy from an earlier
+// failure is not overwritten.
+void KeepBadCopy(const std::string& text) {
+    static const char kBadName[] = "Vastel.lua.bad";
+    CTextString path = GetHomeFolder();
+    if (path.IsEmpty()) return;
+    path += "/";
+    path += kBadName;
+    if (FILE* existing = std::fopen(path.c_str(), "rb")) {
+        std::fclose(existing);
+        SDL_Log("%s keeps the settings file of an earlier failure", kBadName);
+        return;
+    }
+    CAtomicFile file;
+    FILE* f = file.Open(path.c_str());
+    if (f == nullptr || std::fwrite(text.data(), 1, text.size(), f) != text.size() || !file.Commit()) {
+        SDL_Log("Unable to keep %s as %s", kOptionsFileName, kBadName);
+        return;
+    }
+    SDL_Log("%s did not run whole: kept as %s", kOptionsFileName, kBadName);
 }
 
 }  // namespace
@@ -252,32 +375,27 @@ FILE* OpenHomeFile(const char* name, const char* mode) {
 void LoadOptionsFile(const char* name) {
     lua_State* L = g_pScriptState;
     if (L == nullptr) return;
-    CTextString text;
-    bool failed;
-    if (!ReadHomeFile(kOptionsFileName, text)) {
-        lua_pushfstring(L, "cannot open %s", kOptionsFileName);
-        failed = true;
+    std::string text;
+    std::string error;
+    bool failed = true;
+    const bool read = ReadHomeFile(kOptionsFileName, text);
+    if (!read) {
+        error = std::string("cannot open ") + kOptionsFileName;
     } else {
         // A first line starting with '#' is skipped; its line break is kept so line numbers hold.
-        int skip = 0;
-        if (text.GetLength() > 0 && text[0] == '#') {
-            while (skip < text.GetLength() && text[skip] != '\n') ++skip;
-        }
-        failed = luaL_loadbufferx(L, text.c_str() + skip, static_cast<size_t>(text.GetLength() - skip),
-                                  "@Vastel.lua", "t") != LUA_OK;
-        if (!failed) {
-            // The file is data: it runs where it can reach nothing but SetPrivateProfileString.
-            lua_newtable(L);
-            lua_getglobal(L, "SetPrivateProfileString");
-            lua_setfield(L, -2, "SetPrivateProfileString");
-            lua_setupvalue(L, -2, 1);
-            failed = lua_pcall(L, 0, 0, 0) != LUA_OK;
-        }
+        size_t skip = 0;
+        if (!text.empty() && text[0] == '#') skip = std::min(text.find('\n'), text.size());
+        const std::string_view body = std::string_view(text).substr(skip);
+        const EChunkRun run = RunSettingsChunk(L, body, error);
+        failed = run != EChunkRun::Ran;
+        // What ran before a fault stays set; a syntax error lets nothing run, so the calls before
+        // it run on their own.
+        if (run == EChunkRun::DoesNotCompile) RunCallsBeforeSyntaxError(L, body, error);
     }
     SDL_Log("status: %d\n", failed ? 1 : 0);
     if (!failed) return;
-    SDL_Log("error: %s\n", lua_tostring(L, -1));
-    lua_pop(L, 1);
+    SDL_Log("error: %s\n", error.c_str());
+    if (read) KeepBadCopy(text);
     ImportLegacyFile(name);
 }
 

@@ -31,6 +31,9 @@ public:
     void PatchU32(size_t offset, uint32_t v);
     void PatchU32Big(size_t offset, uint32_t v);
 
+    // Room for n bytes ahead: a record of known size is written without growing the buffer.
+    void Reserve(size_t n) { m_data.reserve(n); }
+
     size_t Size() const { return m_data.size(); }
     const std::vector<uint8_t>& Data() const { return m_data; }
     std::vector<uint8_t> Take() { return std::move(m_data); }

@@ -145,6 +145,42 @@ bool CCreatureBaseStats::Read(CByteReader& reader) {
     return !reader.Failed();
 }
 
+namespace {
+
+// Calls act on the numeric field that starts at the offset and has the width.
+template <class TStats, class TAct>
+bool AtField(TStats& stats, size_t offset, size_t width, TAct&& act) {
+    size_t at = 0;
+    bool found = false;
+    VisitFields(stats, [&](auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        if constexpr (!std::is_same_v<T, CResourceName>) {
+            if (!found && at == offset && sizeof(T) == width) {
+                act(f);
+                found = true;
+            }
+        }
+        at += FieldSize<T>();
+    });
+    return found;
+}
+
+}  // namespace
+
+bool CCreatureBaseStats::ReadFieldAt(size_t offset, size_t width, uint32_t& value) const {
+    return AtField(*this, offset, width, [&](const auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        value = uint32_t(std::make_unsigned_t<T>(f));
+    });
+}
+
+bool CCreatureBaseStats::WriteFieldAt(size_t offset, size_t width, uint32_t value) {
+    return AtField(*this, offset, width, [&](auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        f = T(std::make_unsigned_t<T>(value));
+    });
+}
+
 void CCreatureBaseStats::Write(CByteWriter& writer) const {
     VisitFields(*this, [&](const auto& f) {
         using T = std::remove_cvref_t<decltype(f)>;
@@ -153,6 +189,28 @@ void CCreatureBaseStats::Write(CByteWriter& writer) const {
         else if constexpr (std::is_same_v<T, int16_t>) writer.I16(f);
         else if constexpr (std::is_same_v<T, uint16_t>) writer.U16(f);
         else writer.U32(f);
+    });
+}
+
+void CCreatureBaseStats::RecordBytesAt(size_t offset, std::span<uint8_t> out) const {
+    std::fill(out.begin(), out.end(), uint8_t(0));
+    size_t at = 0;
+    VisitFields(*this, [&](const auto& f) {
+        using T = std::remove_cvref_t<decltype(f)>;
+        constexpr size_t size = FieldSize<T>();
+        if (at + size > offset && at < offset + out.size()) {
+            // The field's bytes as Write lays them out: a name's eight, else little-endian.
+            uint8_t bytes[CResourceName::kLength] = {};
+            if constexpr (std::is_same_v<T, CResourceName>) {
+                std::memcpy(bytes, f.Bytes(), size);
+            } else {
+                const uint32_t v = uint32_t(f);
+                for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t(v >> (8 * i));
+            }
+            for (size_t i = 0; i < size; ++i)
+                if (at + i >= offset && at + i < offset + out.size()) out[at + i - offset] = bytes[i];
+        }
+        at += size;
     });
 }
 

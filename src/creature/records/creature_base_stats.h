@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <cstddef>
 #include <cstdint>
 
@@ -117,9 +118,17 @@ struct CCreatureBaseStats {
     // Exactly kSize bytes; a reader with fewer fails, naming the offset.
     bool Read(CByteReader& reader);
     void Write(CByteWriter& writer) const;
+    // The one field that starts at the record offset and is width bytes wide, as its unsigned
+    // value, or written with value's low bits; false when no such field starts there (an array's
+    // elements and the names are fields of their own; a name is never read or written so).
+    bool ReadFieldAt(size_t offset, size_t width, uint32_t& value) const;
+    bool WriteFieldAt(size_t offset, size_t width, uint32_t value);
     // The record as its bytes, for the statistic block's loader and for comparisons.
     std::array<uint8_t, kSize> ToBytes() const;
     bool FromBytes(const uint8_t (&bytes)[kSize]);
+    // The bytes the record holds at offset, as many as out has room for (those past the record's
+    // end are 0), without laying out the rest: a single statistic read by its record offset.
+    void RecordBytesAt(size_t offset, std::span<uint8_t> out) const;
     // Names are kept as their eight bytes: a name the engine does not interpret (lower case, bytes
     // after a NUL) must come back unchanged.
     friend bool operator==(const CCreatureBaseStats& a, const CCreatureBaseStats& b) {

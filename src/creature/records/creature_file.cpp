@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -539,14 +540,30 @@ void CGameSprite::ReinitializeFromData(std::span<const uint8_t> data) {
     }
 }
 
+// The field is read or written in place where the record has it as one field; the record's
+// bytes are the road for anything else.
 bool CGameSprite::GetStoredStat(int32_t id, int32_t& value) const {
+    size_t offset = 0, width = 0;
+    bool isSigned = false;
+    uint32_t raw = 0;
+    if (CCreatureStats::GetRecordStatPlace(id, offset, width, isSigned) &&
+        m_storedStats.ReadFieldAt(offset, width, raw)) {
+        value = isSigned ? int32_t(int8_t(uint8_t(raw))) : int32_t(raw);
+        return true;
+    }
     CByteWriter writer;
     m_storedStats.Write(writer);
     return CCreatureStats::GetRecordStat(writer.Data(), id, value);
 }
 
 bool CGameSprite::SetStoredStat(int32_t id, int32_t value) {
+    size_t offset = 0, width = 0;
+    bool isSigned = false;
+    if (CCreatureStats::GetRecordStatPlace(id, offset, width, isSigned) &&
+        m_storedStats.WriteFieldAt(offset, width, uint32_t(value)))
+        return true;
     CByteWriter writer;
+    writer.Reserve(CCreatureBaseStats::kSize);
     m_storedStats.Write(writer);
     std::vector<uint8_t> record = writer.Take();
     if (!CCreatureStats::SetRecordStat(record, id, value)) return false;

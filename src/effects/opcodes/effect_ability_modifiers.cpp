@@ -3,22 +3,18 @@
 #include <cmath>
 
 #include "core/app/engine_mode.h"
-#include "core/app/vastel_hollin.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
+#include "effects/opcodes/ability_line.h"
 #include "effects/opcodes/effect_ability_modifiers.h"
 #include "effects/effect_list.h"
 #include "effects/effect_rules.h"
 #include "effects/effect_services.h"
-#include "game/vel_game.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
-#include "screens/world/screen_world.h"
 
 namespace {
 
-constexpr uint32_t kFeedbackColour = 0xBED7D7;
-constexpr uint32_t kFeedbackFlags = 52;
 constexpr int32_t kStatArmorClass = 2;
 constexpr int32_t kStatAttacks = 8;
 constexpr int32_t kStatFirstLevelFloor = 202;
@@ -39,17 +35,6 @@ bool AttacksFrozen(const CGameSprite& target) {
     return target.m_timedEffects.ContainsOpcode(1, 3) || target.m_equippedEffects.ContainsOpcode(1, 3);
 }
 
-// The raise or lower line of a permanent ability change, when the game has a string for it.
-void ShowAbilityLine(CGameSprite& target, int kind) {
-    const CVelGame* game = Game();
-    if (game == nullptr || g_pVastelHollin == nullptr || g_pVastelHollin->GetEngineWorld() == nullptr) return;
-    const int32_t reference = game->GetFeedbackStrref(target.m_scriptName, kind);
-    if (reference < 0) return;
-    g_pVastelHollin->GetEngineWorld()->AddMessageText(target.GetName(), FetchString(reference),
-                                                      target.GetNameColour(), kFeedbackColour, -1, 0, 0, 0,
-                                                      kFeedbackFlags, target.m_id, 0, 0);
-}
-
 struct SAbility {
     int32_t stat;
     int raiseKind;
@@ -61,7 +46,7 @@ int ApplyAbilityInMode(CActiveEffect& effect, CGameSprite* target, const SAbilit
     const int32_t low = target->GetActiveStats().GetStat(kStatFirstLevelFloor) != 0 ? 1 : 0;
     EffectApplyModifierInMode(effect, *target, mode, ability.stat, low, 25);
     if (mode == 0 && effect.m_body.m_nTiming == 1)
-        ShowAbilityLine(*target, effect.m_body.m_nParam1 >= 0 ? ability.raiseKind : ability.lowerKind);
+        ShowAbilityLine(*target, target->GetName(), effect.m_body.m_nParam1 >= 0 ? ability.raiseKind : ability.lowerKind);
     return 1;
 }
 

@@ -1,8 +1,10 @@
 // Opcodes 154-158: the entangle, minor globe, shield, web and grease overlays. Each re-asserts its
 // statistic on every pass and shows either the creature's own overlay of its kind or the effect's
 // resource following the creature; the refresh turns the overlay off once the statistic is 0.
+// Opcodes 136, 161 and 162: the cures of invisibility, panic and helplessness.
 #include "creature/game_sprite.h"
 #include "effects/opcodes/effect_state_overlays.h"
+#include "effects/effect_rules.h"
 #include "effects/effect_services.h"
 #include "messages/creature/message_sprite_state.h"
 #include "rules/creature_stats.h"
@@ -68,4 +70,31 @@ int CEffectGreaseOverlay::ApplyEffect(CGameSprite* target) {
     SendOverlay(*target, kOverlayEntangle, 0);
     target->m_derivedStats->SetStat(kStatGrease, 1);
     return OverlayStep(*this, *target, kOverlayGrease);
+}
+
+int CEffectRemoveInvisibility::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr) return 1;
+    EffectClearStateFlags(*target, 0x10);
+    // Only the plain invisibility ends: its improved form (mode 1) stays.
+    EffectRemoveFromBothLists(*target, *this, 20, 0);
+    return 1;
+}
+
+int CEffectRemovePanic::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr) return 1;
+    EffectClearStateFlags(*target, 0x4);
+    EffectRemoveFromBothLists(*target, *this, 24, -1, true);
+    EffectRemoveFromBothLists(*target, *this, 142, 36, true);
+    return 1;
+}
+
+int CEffectRemoveHold::ApplyEffect(CGameSprite* target) {
+    m_bDone = 1;
+    if (target == nullptr) return 1;
+    target->m_derivedStats->SetStat(kStatHeld, 0);
+    for (const int opcode : {109, 175}) EffectRemoveFromBothLists(*target, *this, opcode, -1, true);
+    EffectRemoveFromBothLists(*target, *this, 142, 13, true);
+    return 1;
 }

@@ -4,7 +4,7 @@
 
 #include "effects/effect_classes.h"
 
-VEL_EFFECT_CLASS(CEffectRemoveInvisibility, 136)
+VEL_EFFECT_CLASS_WITH(CEffectRemoveInvisibility, 136, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectPlaySequence, 138)
 VEL_EFFECT_CLASS(CEffectShowString, 139)
 VEL_EFFECT_CLASS(CEffectSanctuary, 153)
@@ -15,8 +15,8 @@ VEL_EFFECT_CLASS_WITH(CEffectWebOverlay, 157, int ApplyEffect(CGameSprite* targe
 VEL_EFFECT_CLASS_WITH(CEffectGreaseOverlay, 158, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectImageCount, 159)
 VEL_EFFECT_CLASS(CEffectRemoveSanctuary, 160)
-VEL_EFFECT_CLASS(CEffectRemovePanic, 161)
-VEL_EFFECT_CLASS(CEffectRemoveHold, 162)
+VEL_EFFECT_CLASS_WITH(CEffectRemovePanic, 161, int ApplyEffect(CGameSprite* target) override;)
+VEL_EFFECT_CLASS_WITH(CEffectRemoveHold, 162, int ApplyEffect(CGameSprite* target) override;)
 VEL_EFFECT_CLASS(CEffectFreeAction, 163)
 VEL_EFFECT_CLASS(CEffectRemoveIntoxication, 164)
 VEL_EFFECT_CLASS_WITH(CEffectHoldIfMatch, 175, void ShowFeedback(CGameSprite* target) override;)

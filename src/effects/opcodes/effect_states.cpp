@@ -6,7 +6,6 @@
 #include "effects/effect_rules.h"
 #include "effects/effect_services.h"
 #include "effects/effect_timer.h"
-#include "effects/opcodes/hit_point_services.h"
 #include "game/object_id_table.h"
 #include "rules/creature_stats.h"
 #include "script/object_specifier.h"
@@ -21,18 +20,6 @@ constexpr uint32_t kStatePoisoned = 0x4000;
 constexpr uint32_t kStateHasted = 0x8000;
 constexpr uint32_t kStateSlowed = 0x10000;
 constexpr int16_t kSequenceWake = 35;
-const CResourceName kAnyResource;
-
-// Every effect of the opcode (param2 -1: any) from both lists, the running effect spared.
-void RemoveFromBothLists(CGameSprite& target, const CActiveEffect& running, int opcode, int param2 = -1) {
-    for (CEffectList* list : {&target.m_timedEffects, &target.m_equippedEffects})
-        list->RemoveMatching(&target, opcode, HitPointNodeOf(*list, &running), param2, kAnyResource);
-}
-
-void ClearStateBits(CGameSprite& target, uint32_t bits) {
-    target.m_derivedStats->m_dwStateFlags &= ~bits;
-    target.SetStoredStateFlags(target.GetStoredStateFlags() & ~bits);
-}
 
 }  // namespace
 
@@ -41,9 +28,9 @@ int CEffectCureSleep::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     if (EffectEngineMode() == 3 && (target->GetStoredStateFlags() & kStateSleeping) != 0)
         target->SetSequence(kSequenceWake);
-    ClearStateBits(*target, kStateSleeping);
-    RemoveFromBothLists(*target, *this, 39);
-    RemoveFromBothLists(*target, *this, 142, 14);
+    EffectClearStateFlags(*target, kStateSleeping);
+    EffectRemoveFromBothLists(*target, *this, 39);
+    EffectRemoveFromBothLists(*target, *this, 142, 14);
     return 1;
 }
 
@@ -67,8 +54,8 @@ int CEffectBerserk::ApplyEffect(CGameSprite* target) {
 int CEffectCureBerserk::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
     if (target == nullptr) return 1;
-    ClearStateBits(*target, kStateBerserk);
-    RemoveFromBothLists(*target, *this, 3);
+    EffectClearStateFlags(*target, kStateBerserk);
+    EffectRemoveFromBothLists(*target, *this, 3);
     return 1;
 }
 
@@ -152,18 +139,18 @@ int CEffectCharm::ApplyEffect(CGameSprite* target) {
 int CEffectCurePoison::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
     if (target == nullptr) return 1;
-    RemoveFromBothLists(*target, *this, 25);
+    EffectRemoveFromBothLists(*target, *this, 25);
     target->m_timers.EndTimersOfKind(3);
     target->m_derivedStats->m_timers.EndTimersOfKind(3);
-    RemoveFromBothLists(*target, *this, 142, 6);
-    ClearStateBits(*target, kStatePoisoned);
+    EffectRemoveFromBothLists(*target, *this, 142, 6);
+    EffectClearStateFlags(*target, kStatePoisoned);
     return 1;
 }
 
 int CEffectDefrost::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
     if (target == nullptr || (target->m_derivedStats->m_dwStateFlags & kStateFrozen) == 0) return 1;
-    ClearStateBits(*target, kStateFrozen);
+    EffectClearStateFlags(*target, kStateFrozen);
     target->m_tempStats->m_dwStateFlags &= ~kStateFrozen;
     target->RestoreGeneral();
     target->SetStoredHitPoints(1);
@@ -176,7 +163,7 @@ int CEffectHaste::ApplyEffect(CGameSprite* target) {
     if ((derived.m_dwStateFlags & kStateSlowed) != 0) {
         // Haste on a slowed creature only ends the slowness.
         EffectChangeStateFlags(*this, *target, kStateSlowed, false);
-        RemoveFromBothLists(*target, *this, 142, 41);
+        EffectRemoveFromBothLists(*target, *this, 142, 41);
         target->RemoveStateIconCell(41);
         return 1;
     }

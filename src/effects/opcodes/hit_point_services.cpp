@@ -44,7 +44,9 @@ bool HitPointWorldScreenActive() {
 
 bool HitPointOutOfNormalPlay() {
     const CVelGame* game = Game();
-    return game != nullptr && game->m_nDeathCountdown > 0;
+    if (game != nullptr && game->m_nDeathCountdown > 0) return true;
+    const CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    return world != nullptr && world->IsWorldModeOn();
 }
 
 void HitPointSoundSet(CGameSprite& creature, int kind) {

@@ -19,7 +19,8 @@ struct CPosition;
 void HitPointSend(CEngineMessage* message);
 // The world screen is the active screen.
 bool HitPointWorldScreenActive();
-// Out of normal play: the party-death countdown runs.
+// Out of normal play: the party-death countdown runs, or the world screen's special mode is on
+// (its flag set and its countdown run out).
 bool HitPointOutOfNormalPlay();
 // The creature says its sound-set line of the kind (through the play-sound-set message).
 void HitPointSoundSet(CGameSprite& creature, int kind);

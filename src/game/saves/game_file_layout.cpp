@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
 
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
@@ -267,6 +268,12 @@ bool CGameFileLayout::Read(std::span<const uint8_t> data, std::string_view name,
         return refuse();
     }
     const SHeader& h = m_header;
+    // The clock counts ticks, fifteen to a second, in 32 bits: a clock past that (a negative one
+    // among them) is no clock a game reached.
+    if (h.m_nGameSeconds > kMaxGameSeconds) {
+        FailAt(r, kGameSecondsOffset, "game clock of " + std::to_string(h.m_nGameSeconds) + " seconds out of range");
+        return refuse();
+    }
 
     r.Seek(0x20);
     if (!ReadCharacterTable(r, h.m_nPartyOffset, h.m_nPartyCount, "party record", m_party, true)) return refuse();

@@ -32,6 +32,12 @@ constexpr int kJournalChapters = 30;
 constexpr int kPortraitSlots = 6;
 constexpr uint16_t kNoPortraitSlot = 0xFFFF;
 constexpr size_t kEntranceSize = 20;
+// Header fields whose values the reader checks, by their byte offsets.
+constexpr size_t kGameSecondsOffset = 0x08;
+constexpr size_t kPartyGoldOffset = 0x18;
+constexpr size_t kZoomOffset = 0x80;
+// The latest clock whose ticks (fifteen a second) stay a positive 32-bit count.
+constexpr uint32_t kMaxGameSeconds = 0x7FFFFFFFu / 15;
 
 // Interface flags (header 0x60).
 constexpr uint32_t kInterfaceAiOff = 0x01;
@@ -193,7 +199,8 @@ public:
     std::vector<SLocation> m_pocketLocations;
 
     // False with the reason, naming the data and the byte offset, when a section leaves the data,
-    // a count overflows, a journal chapter is past the last or a portrait slot past the sixth.
+    // a count overflows, a journal chapter is past the last, a portrait slot past the sixth or the
+    // clock past kMaxGameSeconds.
     bool Read(std::span<const uint8_t> data, std::string_view name, std::string& error);
     // The exact size of the image Write makes.
     size_t ComputeSize() const;

@@ -2,6 +2,7 @@
 // emptied game from a checked image.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -40,6 +41,9 @@ constexpr int kReadProgressCharacters = 4375000;
 // The stored statistics' own experience.
 constexpr uint8_t kFamiliarAlignmentCodes[gamefile::kAlignments] = {0x11, 0x12, 0x13, 0x21, 0x22, 0x23, 0x31, 0x32, 0x33};
 constexpr const char* kNoArea = "NO_AREA";
+// The stored zoom's range, in percent: the view's own smallest, and ten times the screen.
+constexpr int32_t kMinStoredZoom = 50;
+constexpr int32_t kMaxStoredZoom = 1000;
 
 // A zero record: what an id that no longer resolves leaves.
 gamefile::SCharacter ZeroCharacter() {
@@ -223,6 +227,7 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     std::string error;
     if (!g.Read(image, resourceName, error)) {
         EngineLog("%s", error.c_str());
+        m_sLoadFailure = CTextString(error.c_str());
         return false;
     }
     const gamefile::SHeader& h = g.m_header;
@@ -239,7 +244,13 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     m_worldTimer.m_gameTime = h.m_nGameSeconds * uint32_t(kSecondsToTicks);
     m_worldTimer.UpdateDayNight();
     m_nRealTime = int32_t(h.m_nRealTime);
+    // The zoom is a percentage, 0 for none; a huge one would overflow the view's arithmetic.
     m_nZoomValue = int32_t(h.m_nZoom);
+    if (h.m_nZoom != 0 && (h.m_nZoom < uint32_t(kMinStoredZoom) || h.m_nZoom > uint32_t(kMaxStoredZoom))) {
+        m_nZoomValue = h.m_nZoom < uint32_t(kMinStoredZoom) ? kMinStoredZoom : kMaxStoredZoom;
+        EngineLog("%s: zoom %u out of range at byte offset %zu; taken as %d", resourceName, h.m_nZoom,
+                  gamefile::kZoomOffset, int(m_nZoomValue));
+    }
 
     for (int i = 0; i < 5; ++i) m_aQuickFormations[i] = int16_t(h.m_aQuickFormations[i]);
     // Outside engine mode 3 the file holds a button index; one past the buttons means the first.
@@ -248,6 +259,11 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
     m_currentAreaResRef = h.m_worldMapArea;
     m_nCurrentAreaValue = h.m_nWorldMapEntry;
     m_nPartyGold = h.m_nPartyGold;
+    if (m_nPartyGold < 0) {
+        EngineLog("%s: party gold %d out of range at byte offset %zu; taken as 0", resourceName, int(h.m_nPartyGold),
+                  gamefile::kPartyGoldOffset);
+        m_nPartyGold = 0;
+    }
 
     const bool aiOff = (h.m_nInterfaceFlags & gamefile::kInterfaceAiOff) != 0;
     if (aiOff == (m_bPartyAI != 0)) ToggleAI();
@@ -309,7 +325,11 @@ bool CVelGame::ReadGam(std::span<const uint8_t> image, bool showProgress, const 
 
     if (h.m_visibleArea.IsSet()) {
         CGameArea* area = LoadArea(h.m_visibleArea, 255);
-        if (area == nullptr) return false;
+        if (area == nullptr) {
+            m_sLoadFailure = CTextString((std::string(resourceName) + ": its area " + std::string(h.m_visibleArea.View()) +
+                                          " could not be built").c_str());
+            return false;
+        }
         m_nVisibleArea = uint8_t(GetAreaSlotOf(area));
     }
 

@@ -12,7 +12,10 @@
 #include "core/settings/script_state.h"
 #include "core/types/byte_reader.h"
 #include "creature/game_sprite.h"
+#include "creature/records/creature_file_header.h"
 #include "game/saves/game_file_layout.h"
+#include "game/saves/save_files.h"
+#include "game/world_map/travel_map.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/video/display_mode.h"
@@ -22,6 +25,7 @@
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
 #include "resources/catalog/resource_catalog.h"
+#include "resources/catalog/save_set.h"
 #include "resources/objects/resource.h"
 #include "resources/names/resource_helpers.h"
 #include "resources/text/string_table.h"
@@ -486,16 +490,94 @@ CTextString CVelGame::GetCurrentSavePath() const {
     return CTextString(path.c_str());
 }
 
+namespace {
+
+// What a load reads of a save folder and checks while the running game still stands.
+struct SCheckedSave {
+    std::vector<uint8_t> m_gameFile;
+    gamefile::CGameFileLayout m_layout;
+    saveset::SStagedSet m_saveSet;
+    // The world map beside the game file ("WORLDMAP", or "ZOREZU25" for the expansion): a save
+    // made in a campaign has none, which is no fault.
+    std::vector<uint8_t> m_worldMap;
+    bool m_bHasWorldMap = false;
+};
+
+// A creature image of a character record refused as it would be when the character is built.
+bool CheckCharacter(const gamefile::SCharacter& c, const std::string& what, std::string& why) {
+    const std::string_view name = c.m_record.GetCreatureResRef();
+    if (!name.empty() && name[0] != '*') return true;  // the installed creature of that name
+    if (c.m_record.m_nCreatureOffset == 0 || c.m_record.m_nCreatureSize == 0) return true;
+    CCreatureFileTables tables;
+    return tables.Read(c.m_creatureData, what, why);
+}
+
+// Reads and checks the save in folder (shown as "<save>/<file>"); false with why.
+bool CheckSavedGame(const std::string& folder, const std::string& save, SCheckedSave& out, std::string& why) {
+    const std::string gameName = save + "/VASTEL.GAM";
+    if (savefiles::ReadBounded(folder + "/VASTEL.GAM", gameName, savefiles::kMaxGameFileBytes, out.m_gameFile, why) !=
+        savefiles::EReadResult::kRead)
+        return false;
+    if (!out.m_layout.Read(out.m_gameFile, gameName, why)) return false;
+    const gamefile::SHeader& h = out.m_layout.m_header;
+    const std::string_view version(h.m_version, 4);
+    if (version != "V2.0" && version != "V2.1") {
+        why = gameName + ": version \"" + std::string(version) + "\" is not one this engine reads at byte offset 4";
+        return false;
+    }
+
+    if (!dimmReadSaveSetImage((folder + "/VASTEL.SAV").c_str(), out.m_saveSet, why, (save + "/VASTEL.SAV").c_str()))
+        return false;
+
+    int index = 0;
+    for (const std::vector<gamefile::SCharacter>* table : {&out.m_layout.m_party, &out.m_layout.m_nonParty})
+        for (const gamefile::SCharacter& c : *table)
+            if (!CheckCharacter(c, gameName + " character " + std::to_string(index++), why)) return false;
+
+    const std::string mapName = h.m_nCampaignState == 5 ? "ZOREZU25.WMP" : "WORLDMAP.WMP";
+    const savefiles::EReadResult map =
+        savefiles::ReadBounded(folder + "/" + mapName, save + "/" + mapName, savefiles::kMaxWorldMapBytes, out.m_worldMap, why);
+    if (map == savefiles::EReadResult::kRefused) return false;
+    out.m_bHasWorldMap = map == savefiles::EReadResult::kRead;
+    if (out.m_bHasWorldMap) {
+        CTravelMap check;
+        if (!check.ReadImage(out.m_worldMap, save + "/" + mapName, why)) return false;
+    }
+    why.clear();
+    return true;
+}
+
+// The bytes as a resource's own data (a copy the catalog frees).
+void SetResourceBytes(CResource* resource, const std::vector<uint8_t>& bytes) {
+    dimmSetResourceData(resource, const_cast<uint8_t*>(bytes.data()), int(bytes.size()), true, false);
+}
+
+}  // namespace
+
 bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
+    m_bLoadChangedNothing = 1;
     // The name becomes a folder of the path: one with path pieces is refused before anything ends.
     if (m_sSaveName.IsEmpty() || !IsSafeFileName(m_sSaveName.c_str())) {
         EngineLog("load game: \"%s\" is no save name", m_sSaveName.c_str());
+        m_sLoadFailure = CTextString((std::string("\"") + m_sSaveName.c_str() + "\" is no save name").c_str());
         return false;
     }
+    const std::string save = m_sSaveName.c_str();
+    RecoverReplacedSaves(GetSaveFolder(0).c_str());
+    const std::string folder = GetCurrentSavePath().c_str();
+    SCheckedSave checked;
+    std::string why;
+    if (!CheckSavedGame(folder, save, checked, why)) {
+        EngineLog("load game %s refused: %s", save.c_str(), why.c_str());
+        m_sLoadFailure = CTextString(why.c_str());
+        return false;
+    }
+    m_sLoadFailure = CTextString();
     CVastelHollin* app = g_pVastelHollin;
     CAppWaitState* wait = app != nullptr ? &app->m_waitState : nullptr;
     const bool steps = withProgress || multiplayer;
 
+    m_bLoadChangedNothing = 0;
     if (m_bGameInProgress) DestroyGame(false, false);
     m_bCutsceneSkip = 0;
     if (withProgress && !multiplayer && wait != nullptr) {
@@ -509,8 +591,7 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     ResetGameState();
     if (steps) AddLoadProgress(kSaveLoadStep);
 
-    const std::string folder = GetCurrentSavePath().c_str();
-    dimmReadSaveSet((folder + "/VASTEL.SAV").c_str());
+    dimmTakeSaveSet(std::move(checked.m_saveSet));
     if (steps) AddLoadProgress(kSaveLoadStep);
 
     if (app != nullptr) app->GetStringTable().LoadOverrides();
@@ -523,27 +604,22 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     }
 
     CResource* gameFile = dimmFindResource(CResourceName("VASTEL"), CGameFileRef::kType, true);
-    const bool fileLoaded =
-        gameFile != nullptr && dimmLoadFileIntoResource(gameFile, (folder + "/VASTEL.GAM").c_str(), -1, false);
-    const uint8_t* image = fileLoaded ? DemandResource(gameFile) : nullptr;
+    SetResourceBytes(gameFile, checked.m_gameFile);
+    const uint8_t* image = gameFile != nullptr ? DemandResource(gameFile) : nullptr;
     // The campaign and the world map are taken from the header before the whole file is read.
-    gamefile::SHeader header;
-    bool headerRead = false;
-    if (image != nullptr) {
-        CByteReader reader(std::span<const uint8_t>(image, size_t(gameFile->m_nSize)), "VASTEL.GAM");
-        headerRead = header.Read(reader);
-    }
+    const gamefile::SHeader& header = checked.m_layout.m_header;
 
-    SetCampaign(headerRead ? header.m_campaign.GetText() : CTextString());
-    CResourceName worldMap = headerRead ? header.m_worldMapName : CResourceName();
+    SetCampaign(header.m_campaign.GetText());
+    CResourceName worldMap = header.m_worldMapName;
     CScriptRunner* runner = FindObjectById(m_nGameScriptRunnerId) != nullptr
                                 ? static_cast<CScriptRunner*>(FindObjectById(m_nGameScriptRunnerId))
                                 : nullptr;
     if (!m_bCampaignSet) {
-        const bool expansion = headerRead && header.m_nCampaignState == 5;
+        const bool expansion = header.m_nCampaignState == 5;
         const char* mapName = expansion ? "ZOREZU25" : "WORLDMAP";
-        if (CResource* map = dimmFindResource(CResourceName(mapName), CWorldMapFileRef::kType, true))
-            dimmLoadFileIntoResource(map, (folder + "/" + mapName + ".WMP").c_str(), -1, false);
+        if (checked.m_bHasWorldMap)
+            if (CResource* map = dimmFindResource(CResourceName(mapName), CWorldMapFileRef::kType, true))
+                SetResourceBytes(map, checked.m_worldMap);
         if (!worldMap.IsSet()) worldMap = CResourceName(mapName);
         if (expansion && runner != nullptr)
             runner->m_scripts[CGameScriptedObject::kScriptPositions - 1] =
@@ -557,13 +633,16 @@ bool CVelGame::LoadGame(bool withProgress, bool multiplayer) {
     m_worldMap.Read(worldMap);
     m_maze.Load();
 
-    const bool read =
-        image != nullptr && ReadGam(std::span<const uint8_t>(image, size_t(gameFile->m_nSize)), steps, "VASTEL.GAM");
+    const bool read = image != nullptr && ReadGam(std::span<const uint8_t>(image, size_t(gameFile->m_nSize)), steps,
+                                                  (save + "/VASTEL.GAM").c_str());
     if (!read) {
         // Left set, later loads would skip spawn events and the companions' levels.
         m_bCreatingGameObjects = 0;
         if (withProgress && !multiplayer && wait != nullptr) wait->m_bProgressShown = 0;
-        EngineLog("load game %s: the game file was not read", m_sSaveName.c_str());
+        if (m_sLoadFailure.IsEmpty()) m_sLoadFailure = CTextString((save + "/VASTEL.GAM: the game did not build").c_str());
+        EngineLog("load game %s failed after the reset: %s", save.c_str(), m_sLoadFailure.c_str());
+        // What stands of it is no game: saved over a good slot it would cost that save.
+        DestroyGame(false, false);
         return false;
     }
 

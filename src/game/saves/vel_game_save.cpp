@@ -1,5 +1,9 @@
 // Saving a game into its folder, deleting a save and the small path services around them.
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -18,6 +22,7 @@
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
 #include "platform/engine_log.h"
+#include "platform/fault_points.h"
 #include "platform/path_resolver.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/objects/resource.h"
@@ -51,32 +56,93 @@ constexpr CRectangle kPortraitRect{5, 103, 59, 187};
 // A save is written here first and takes the save's place only when every file is written. The
 // leading '.' keeps both out of the save lists (no save name begins with one).
 constexpr const char* kStagingFolder = ".saving";
+// Only where folders cannot trade places: "<this>-<slot>", the old slot while the new one moves in.
 constexpr const char* kReplacedFolder = ".replaced";
 
 bool IsPlainName(const CTextString& name) {
     return !name.IsEmpty() && IsSafeFileName(std::string_view(name.c_str(), size_t(name.GetLength())));
 }
 
-// The staged folder takes the target's place; a target that was there goes only after that
-// worked, and comes back when it did not.
-bool PutInPlace(const std::string& staged, const std::string& target, const std::string& replaced) {
+// The old copy a replacement moved aside where the folders could not trade places: named for its
+// slot, so that a kill between the two renames leaves it where the next save finds it.
+std::string ReplacedName(const std::string& slot) { return std::string(kReplacedFolder) + "-" + slot; }
+
+// The staged folder takes the target's place. Where the file system lets two folders trade places
+// in one step, the staged save and the old slot do, and the old copy (now at the staged path) goes
+// after: at no moment is the slot without a whole save. Elsewhere the old slot is moved aside
+// first and comes back when the second rename fails. False with errno's reason.
+bool PutInPlace(const std::string& staged, const std::string& target, const std::string& folder,
+                const std::string& slot, int& error) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    fs::remove_all(replaced, error);
-    const bool hadTarget = fs::exists(target, error);
-    if (hadTarget) {
-        fs::rename(target, replaced, error);
-        if (error) return false;
-    }
-    fs::rename(staged, target, error);
-    if (error) {
-        std::error_code ignored;
-        if (hadTarget) fs::rename(replaced, target, ignored);
+    std::error_code ignored;
+    const bool hadTarget = fs::exists(target, ignored);
+    if (!hadTarget) {
+        if (::rename(staged.c_str(), target.c_str()) == 0) return true;
+        error = errno;
         return false;
     }
-    if (hadTarget) fs::remove_all(replaced, error);
+    const int refused = platform::CheckFaultPoint(platform::kFaultSlotExchange, target.c_str());
+    if (refused != 0) errno = refused;
+    if (refused == 0 && ::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (const int fault = platform::CheckFaultPoint(platform::kFaultSlotExchanged, target.c_str())) {
+            error = fault;
+            return true;  // the slot holds the new save; the old copy waits at the staged path
+        }
+        fs::remove_all(staged, ignored);
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        error = errno;
+        return false;
+    }
+    const std::string replaced = folder + "/" + ReplacedName(slot);
+    fs::remove_all(replaced, ignored);
+    if (::rename(target.c_str(), replaced.c_str()) != 0) {
+        error = errno;
+        return false;
+    }
+    if (const int fault = platform::CheckFaultPoint(platform::kFaultSlotMovedAside, target.c_str())) {
+        error = fault;
+        return false;
+    }
+    if (::rename(staged.c_str(), target.c_str()) != 0) {
+        error = errno;
+        ::rename(replaced.c_str(), target.c_str());
+        return false;
+    }
+    fs::remove_all(replaced, ignored);
     return true;
 }
+
+// The text of an error number, for the player.
+std::string ReasonOf(int error) { return error != 0 ? std::strerror(error) : "the files could not be written"; }
+
+}  // namespace
+
+void CVelGame::RecoverReplacedSaves(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const std::string real = dimmResolvePath(folder.c_str());
+    std::error_code error;
+    const std::string prefix = ReplacedName("");
+    for (fs::directory_iterator it(real, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || name.size() == prefix.size()) continue;
+        const std::string slot = name.substr(prefix.size());
+        if (!IsSafeFileName(slot)) continue;
+        std::error_code ignored;
+        const fs::path target = fs::path(real) / slot;
+        // A slot that stands again holds the newer save: the copy put aside for it is old.
+        if (fs::exists(target, ignored)) {
+            fs::remove_all(it->path(), ignored);
+        } else if (::rename(it->path().c_str(), target.c_str()) == 0) {
+            EngineLog("save folder %s: the save %s, put aside by a save that did not finish, is back in its slot",
+                      folder.c_str(), slot.c_str());
+        }
+    }
+    platform::ForgetListings(real);
+}
+
+namespace {
 
 // The save folder's last component with its leading '/', then '_'.
 std::string CloudPrefixOf(const std::string& folder) {
@@ -101,6 +167,7 @@ bool CVelGame::SavedGameExists(const CTextString& name, int kind) const {
     if (!IsPlainName(name)) return false;
     const CTextString folder = GetSaveFolder(kind);
     if (folder.IsEmpty()) return false;
+    RecoverReplacedSaves(folder.c_str());
     return dimmFileExists((std::string(folder.c_str()) + "/" + name.c_str() + "/VASTEL.GAM").c_str());
 }
 
@@ -120,13 +187,23 @@ int CVelGame::DeleteSaveGame(const CTextString& name) {
 }
 
 bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictures, bool exportArchive) {
+    m_sSaveFailure = CTextString();
     if (m_sSaveName.IsEmpty()) return false;
     if (!IsPlainName(m_sSaveName)) {
         EngineLog("save game: \"%s\" is no save name", m_sSaveName.c_str());
+        m_sSaveFailure = CTextString((std::string("\"") + m_sSaveName.c_str() + "\" is no save name").c_str());
+        return false;
+    }
+    // What a load that failed left is no game: saved, it would take the place of a good one.
+    if (!m_bGameInProgress) {
+        EngineLog("save game %s: no game runs", m_sSaveName.c_str());
+        m_sSaveFailure = "no game runs";
         return false;
     }
     const std::string folder = GetSaveFolder(0).c_str();
     if (folder.empty()) return false;
+    RecoverReplacedSaves(folder);
+    dimmClearLastWriteError();
     CVastelHollin* app = g_pVastelHollin;
     CAppWaitState* wait = app != nullptr ? &app->m_waitState : nullptr;
     const bool ownProgress = showProgress && !multiplayerStart && wait != nullptr;
@@ -183,10 +260,11 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
         }
         written = dimmWriteSaveSet((staging + "/VASTEL.SAV").c_str());
     }
+    int error = written ? 0 : dimmLastWriteError();
     if (written) {
         const std::string real = dimmResolvePath(folder.c_str());
         const std::string target = dimmResolvePath((folder + "/" + m_sSaveName.c_str()).c_str());
-        written = PutInPlace(dimmResolvePath(staging.c_str()), target, real + "/" + kReplacedFolder);
+        written = PutInPlace(dimmResolvePath(staging.c_str()), target, real, m_sSaveName.c_str(), error);
         platform::ForgetListings(real);
     }
     if (!written) {
@@ -194,7 +272,9 @@ bool CVelGame::SaveGame(bool showProgress, bool multiplayerStart, bool takePictu
         m_transferWaiting.ClearTransferFlags();
         m_transferDelayed.ClearTransferFlags();
         if (ownProgress) wait->m_bProgressShown = 0;
-        EngineLog("save game %s: the save could not be written into %s", m_sSaveName.c_str(), folder.c_str());
+        m_sSaveFailure = CTextString(ReasonOf(error).c_str());
+        EngineLog("save game %s: the save could not be written into %s: %s", m_sSaveName.c_str(), folder.c_str(),
+                  m_sSaveFailure.c_str());
         return false;
     }
 

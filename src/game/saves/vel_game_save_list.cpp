@@ -20,6 +20,7 @@
 #include "resources/catalog/resource_catalog.h"
 #include "resources/objects/resource.h"
 #include "resources/names/resource_helpers.h"
+#include "game/saves/save_files.h"
 #include "game/saves/save_summary.h"
 #include "game/vel_game.h"
 #include "resources/text/text_table.h"
@@ -32,28 +33,19 @@ namespace {
 constexpr int32_t kSaveSlotTimeText = 0xF0073A;
 constexpr const char* kSiblingFolder = "home:/../Vastelkeep - Ashcrest/";
 constexpr int32_t kMurkholdChapterText = 0xF004C1;
-// Bounds for what a summary reads from a save folder: far above what the game writes.
-constexpr int32_t kMaxGameFileBytes = 64 << 20;
-constexpr int32_t kMaxPictureBytes = 8 << 20;
-
 // The whole file, when it opens and is no larger than the bound.
-bool ReadBoundedFile(const std::string& virtualPath, int32_t maxBytes, std::vector<uint8_t>& out) {
-    CDiskFile file;
-    if (!file.Open(dimmResolvePath(virtualPath.c_str()), CDiskFile::kModeRead)) return false;
-    const int32_t length = file.GetLength();
-    if (length < 0 || length > maxBytes) {
-        EngineLog("%s: %d bytes is beyond what a save holds", virtualPath.c_str(), int(length));
-        return false;
-    }
-    out.resize(size_t(length));
-    return length == 0 || file.Read(out.data(), uint32_t(length)) == uint32_t(length);
+bool ReadBoundedFile(const std::string& virtualPath, uint64_t maxBytes, std::vector<uint8_t>& out) {
+    std::string error;
+    const savefiles::EReadResult result = savefiles::ReadBounded(virtualPath, virtualPath, maxBytes, out, error);
+    if (result == savefiles::EReadResult::kRefused) EngineLog("%s", error.c_str());
+    return result == savefiles::EReadResult::kRead;
 }
 
 // A picture of the save folder into the holder; one that is missing, too large or no readable
 // BMP leaves the holder without data.
 void ReadSummaryPicture(const std::string& virtualPath, CResourceBitmap& holder) {
     std::vector<uint8_t> bytes;
-    if (!ReadBoundedFile(virtualPath, kMaxPictureBytes, bytes)) return;
+    if (!ReadBoundedFile(virtualPath, savefiles::kMaxPictureBytes, bytes)) return;
     CBitmapLayout layout;
     std::string error;
     if (!layout.Read(bytes, virtualPath, error)) {
@@ -80,7 +72,9 @@ struct SSaveCandidate {
 std::vector<SSaveCandidate> FindSaves(const std::string& folder) {
     std::vector<SSaveCandidate> found;
     std::vector<platform::FolderEntry> entries;
-    if (folder.empty() || !platform::ListFolder(dimmResolvePath(folder.c_str()), entries)) return found;
+    if (folder.empty()) return found;
+    CVelGame::RecoverReplacedSaves(folder);
+    if (!platform::ListFolder(dimmResolvePath(folder.c_str()), entries)) return found;
     for (const platform::FolderEntry& entry : entries) {
         // A leading '.' also skips the folders a save is staged in.
         if (!entry.isFolder || entry.name.empty() || entry.name[0] == '.') continue;
@@ -170,7 +164,7 @@ std::unique_ptr<CSaveSummary> CVelGame::ReadSaveSummary(const CTextString& name,
 
     const std::string folder = path.c_str();
     std::vector<uint8_t> bytes;
-    if (ReadBoundedFile(folder + "/VASTEL.GAM", kMaxGameFileBytes, bytes)) {
+    if (ReadBoundedFile(folder + "/VASTEL.GAM", savefiles::kMaxGameFileBytes, bytes)) {
         gamefile::CGameFileLayout layout;
         std::string error;
         const std::string fileName = folder + "/VASTEL.GAM";

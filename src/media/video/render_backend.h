@@ -207,6 +207,7 @@ public:
     int BatchCount() const { return m_nBatches; }
     const SRenderBatch& Batch(int i) const { return m_batches[size_t(i)]; }
     int VertexCount() const { return m_nVertices; }
+    const SRenderVertex* Vertices() const { return m_pVertices.get(); }
     uint32_t PreviousFlushState() const { return m_nPrevState; }
     const SRenderSlot& Slot(int slot) const { return m_slots[size_t(slot)]; }
     const SScratchTexture& Scratch(int i) const { return m_scratch[i]; }

@@ -2,6 +2,7 @@
 // resource's bytes out of the archive its locator names.
 #include <SDL_log.h>
 #include <cstring>
+#include <string>
 
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/catalog_state.h"
@@ -31,9 +32,12 @@ int dimmGetKeyArchiveCount() { return int(State().m_keyArchives.size()); }
 void dimmLoadKeyFile(const char* virtualPath) {
     CFileRecord file;
     CViewRecord view;
+    SState& s = State();
+    s.m_keyFileProblem.clear();
     if (!virtualPath || !dimmOpenFile(virtualPath, file) || !dimmMapView(file, 0, 0, view)) {
         if (file.IsOpen()) dimmCloseFileRecord(file);
         SDL_Log("can't open hollin.key!!\n");
+        s.m_keyFileProblem = std::string("can't open ") + (virtualPath ? virtualPath : "the archive index");
         return;
     }
     CArchiveIndex index;
@@ -43,11 +47,15 @@ void dimmLoadKeyFile(const char* virtualPath) {
     dimmUnmapView(view);
     dimmCloseFileRecord(file);
     if (result != EArchiveReadResult::Ok) {
+        // The reader's error names the index and the byte offset.
         SDL_Log("%s ignored: %s", virtualPath, error.c_str());
+        s.m_keyFileProblem = error;
         return;
     }
-    if (index.m_archives.empty() && index.m_resources.empty()) return;
-    SState& s = State();
+    if (index.m_archives.empty() && index.m_resources.empty()) {
+        s.m_keyFileProblem = std::string(virtualPath) + " lists no archive and no resource";
+        return;
+    }
     s.m_keyArchives.clear();
     s.m_keyArchives.resize(index.m_archives.size());
     for (size_t i = 0; i < index.m_archives.size(); ++i)
@@ -100,18 +108,25 @@ bool dimmAppendKeyFile(const uint8_t* bytes, size_t size, int archiveIndex) {
     return true;
 }
 
+const char* dimmGetKeyFileProblem() { return State().m_keyFileProblem.c_str(); }
+
 const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size, int* count, CViewRecord* view) {
     SState& s = State();
     s.m_nFailedArchive = -1;
     if (!view) return nullptr;  // the mapping lives in the caller's view record
     const uint32_t index = LocatorArchive(locator);
-    if (index >= s.m_keyArchives.size()) return nullptr;
+    if (index >= s.m_keyArchives.size()) {
+        NoteLoadError("locator " + std::to_string(locator) + " names archive " + std::to_string(index) +
+                      ", but the archive index lists " + std::to_string(s.m_keyArchives.size()));
+        return nullptr;
+    }
     SKeyArchive& archive = s.m_keyArchives[index];
     if (!archive.m_file.IsOpen()) {
         const std::string path = std::string("install:/") + archive.m_pName;
         if (!*archive.m_pName || !dimmOpenFile(path.c_str(), archive.m_file)) {
             s.m_nFailedArchive = int(index);
-            SDL_Log("can't open archive %s", archive.m_pName);
+            NoteLoadError(*archive.m_pName ? std::string("can't open archive ") + archive.m_pName
+                                           : "archive " + std::to_string(index) + " of the archive index has a refused name");
             return nullptr;
         }
     }
@@ -119,30 +134,39 @@ const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size
     if (!archive.m_bTablesLoaded) {
         CViewRecord header;
         if (!dimmMapView(archive.m_file, 0, CArchiveTables::kHeaderSize, header)) {
-            SDL_Log("%s: too short for an archive", archive.m_pName);
+            NoteLoadError(std::string(archive.m_pName) + ": too short for an archive");
             return nullptr;
         }
         const bool ok = CArchiveTables::ReadHeader({header.Data(), header.m_nSize}, archive.m_file.Length(),
                                                    archive.m_pName, archive.m_header, &error);
         dimmUnmapView(header);
         if (!ok) {
-            SDL_Log("%s", error.c_str());
+            NoteLoadError(error);
             return nullptr;
         }
         if (archive.m_header.TablesSize() &&
-            !dimmMapView(archive.m_file, archive.m_header.m_nTableOffset, archive.m_header.TablesSize(), archive.m_tables))
+            !dimmMapView(archive.m_file, archive.m_header.m_nTableOffset, archive.m_header.TablesSize(), archive.m_tables)) {
+            NoteLoadError(std::string(archive.m_pName) + ": can't map the entry tables");
             return nullptr;
+        }
         archive.m_bTablesLoaded = true;
     }
     CArchiveTables::SEntry entry;
     if (!CArchiveTables::FindEntry(archive.m_header, {archive.m_tables.Data(), archive.m_tables.m_nSize}, locator,
                                    archive.m_file.Length(), archive.m_pName, entry, &error)) {
-        SDL_Log("%s", error.c_str());
+        NoteLoadError(error);
         return nullptr;
     }
-    if (entry.m_nMappedSize == 0 || entry.m_nMappedSize > uint64_t(INT32_MAX)) return nullptr;
+    if (entry.m_nMappedSize == 0 || entry.m_nMappedSize > uint64_t(INT32_MAX)) {
+        NoteLoadError(std::string(archive.m_pName) + ": the data of locator " + std::to_string(locator) +
+                      (entry.m_nMappedSize == 0 ? " is empty" : " is too large"));
+        return nullptr;
+    }
     CViewRecord mapped;
-    if (!dimmMapView(archive.m_file, entry.m_nOffset, entry.m_nMappedSize, mapped)) return nullptr;
+    if (!dimmMapView(archive.m_file, entry.m_nOffset, entry.m_nMappedSize, mapped)) {
+        NoteLoadError(std::string(archive.m_pName) + ": can't map the data of locator " + std::to_string(locator));
+        return nullptr;
+    }
     dimmUnmapView(*view);
     *view = mapped;
     if (offset) *offset = uint32_t(entry.m_nOffset);

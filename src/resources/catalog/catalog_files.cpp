@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fault_points.h"
 #include "platform/folder_listing.h"
 #include "platform/name_match.h"
 #include "platform/path_resolver.h"
@@ -17,6 +18,9 @@
 using namespace catalog;
 
 namespace {
+
+// The reason of the last write or folder creation that failed.
+int g_nLastWriteError = 0;
 
 // The asset at "dir/name.ext" as a window onto its archive; compressed entries have no window.
 bool OpenAssetWindow(const std::string& path, CFileRecord& out) {
@@ -92,8 +96,11 @@ bool dimmCreatePath(const char* path) {
             platform::ForgetListings(folder);
             return true;
         }
+        const int error = errno;
         struct stat st;
-        return errno == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        if (error == EEXIST && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        g_nLastWriteError = error == EEXIST ? ENOTDIR : error;
+        return false;
     };
     for (size_t i = 1; i < resolved.size(); ++i)
         if (resolved[i] == '/' && !make(resolved.substr(0, i))) return false;
@@ -133,19 +140,40 @@ namespace catalog {
 // Writes bytes through a temporary file beside the target and renames it over the target.
 bool WriteFileReplacing(const std::string& realPath, const void* bytes, size_t size) {
     const std::string temp = realPath + ".tmp";
+    if (const int fault = platform::CheckFaultPoint(platform::kFaultWrite, realPath.c_str()); fault != 0) {
+        g_nLastWriteError = fault;
+        return false;
+    }
     FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(bytes, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), realPath.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
+    if (!f) {
+        g_nLastWriteError = errno;
+        return false;
+    }
+    // The first failure's reason is the one a player is told (a full disk, a folder without rights).
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) error = errno != 0 ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(size == 0 || std::fwrite(bytes, 1, size, f) == size);
+    ok = step(std::fflush(f) == 0) && ok;
+    ok = step(::fsync(fileno(f)) == 0) && ok;
+    ok = step(std::fclose(f) == 0) && ok;
+    if (ok) ok = step(std::rename(temp.c_str(), realPath.c_str()) == 0);
+    if (!ok) {
+        std::remove(temp.c_str());
+        g_nLastWriteError = error;
+    }
     platform::ForgetListings(realPath);
     return ok;
 }
 
 }  // namespace catalog
+
+int dimmLastWriteError() { return g_nLastWriteError; }
+
+void dimmClearLastWriteError() { g_nLastWriteError = 0; }
 
 bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size) {
     if (!folder || !name) return false;

@@ -132,6 +132,10 @@ struct SState {
     std::vector<SKeyArchive> m_keyArchives;
     std::string m_mountPrefix;
     int m_nFailedArchive = -1;
+    // Why the main archive index was not read, and why the last failed load failed: a start-up
+    // that cannot go on names them.
+    std::string m_keyFileProblem;
+    std::string m_loadError;
 
     CTextStore m_interned;
 };
@@ -167,5 +171,7 @@ bool ReadWholeFile(const std::string& realPath, uint8_t*& data, size_t& size);
 bool ResourceFilePath(std::string_view folder, std::string_view name, int type, std::string& out);
 
 void CloseArchives();
+// Logs the reason a load fails and keeps it for dimmGetLoadError.
+void NoteLoadError(std::string text);
 
 }  // namespace catalog

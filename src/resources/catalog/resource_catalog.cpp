@@ -272,6 +272,11 @@ void EndBatch() {
     s.m_keys.swap(keys);
 }
 
+void NoteLoadError(std::string text) {
+    SDL_Log("%s", text.c_str());
+    State().m_loadError = std::move(text);
+}
+
 }  // namespace catalog
 
 using namespace catalog;
@@ -511,9 +516,13 @@ const uint8_t* dimmLoadRaw(CResource* r) {
     }
     if (r->m_nFolder >= 0 && size_t(r->m_nFolder) < s.m_search.size() && !s.m_search[size_t(r->m_nFolder)].m_path.empty()) {
         std::string path;
-        if (!ResourceFilePath(s.m_search[size_t(r->m_nFolder)].m_path, r->m_pszName, r->m_nType, path)) return nullptr;
+        if (!ResourceFilePath(s.m_search[size_t(r->m_nFolder)].m_path, r->m_pszName, r->m_nType, path)) {
+            // ResourceFilePath has logged the refusal.
+            s.m_loadError = std::string("refused resource name ") + (r->m_pszName ? r->m_pszName : "");
+            return nullptr;
+        }
         if (!dimmLoadFileIntoResource(r, path.c_str(), r->m_nFolder, false)) {
-            SDL_Log("can't read %s", RealPath(path).c_str());
+            NoteLoadError("can't read " + RealPath(path));
             return nullptr;
         }
         return r->m_pData;
@@ -529,8 +538,13 @@ const uint8_t* dimmLoadRaw(CResource* r) {
         r->m_bOwned = false;
         return r->m_pData;
     }
+    // Quietly: a name registered without a source is a normal absence.
+    s.m_loadError = std::string("no folder or archive holds ") + (r->m_pszName ? r->m_pszName : "the resource") + "." +
+                    dimmTypeToExtension(r->m_nType);
     return nullptr;
 }
+
+const char* dimmGetLoadError() { return State().m_loadError.c_str(); }
 
 bool dimmLoadFileIntoResource(CResource* r, const char* virtualPath, int folderIndex, bool stamp) {
     if (!r || !virtualPath) return false;
@@ -692,6 +706,8 @@ void dimmShutdown() {
     s.m_bAssetsSorted = true;
     s.m_mountPrefix.clear();
     s.m_nFailedArchive = -1;
+    s.m_keyFileProblem.clear();
+    s.m_loadError.clear();
     s.m_nSaveSetStamp = -1;
     s.m_installRoot.clear();
     s.m_homeRoot.clear();

@@ -2,12 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CResource;
 class CResourceName;
 class CTextStringList;
 struct CFileRecord;
 struct CViewRecord;
+namespace saveset {
+struct SStagedSet;
+}
 
 // The resource catalog: every resource by name and type, where its bytes come from (a folder of
 // the search list, an entry of a mounted ZIP or mod archive, an archive the index lists, or the
@@ -48,6 +52,9 @@ const uint8_t* dimmLoadRaw(CResource* resource);
 // How often dimmLoadRaw was asked for a resource's bytes since the process started: every load,
 // and every demand that parses bytes already loaded. Tests use it to show a path touches no file.
 uint64_t dimmGetLoadCount();
+// Why the last dimmLoadRaw that found no bytes failed (the file or archive and what is wrong with
+// it); empty before any failure.
+const char* dimmGetLoadError();
 bool dimmLoadFileIntoResource(CResource* resource, const char* virtualPath, int folderIndex, bool stamp);
 // Takes the bytes: copied when copy is set, else taken over (they must come from malloc).
 void dimmSetResourceData(CResource* resource, void* bytes, int size, bool copy, bool stamp);
@@ -70,10 +77,17 @@ bool dimmDeleteFolder(const char* path);
 // Writes folder/name.ext and rescans that name; false when the name is unsafe or the write fails.
 bool dimmWriteResourceFile(const char* folder, const char* name, int type, const void* bytes, int size);
 bool dimmDeleteResourceFile(const char* folder, const char* name, int type);
+// The error number (errno) of the last file write or folder creation that failed since the last
+// clear, 0 for none: what a player is told of a save that could not be written.
+int dimmLastWriteError();
+void dimmClearLastWriteError();
 int dimmMissingArchiveDlc();
 
 // The archive index and its archives.
 void dimmLoadKeyFile(const char* virtualPath);
+// Why the main archive index gave no resources ("can't open ...", or the index and what is wrong
+// with it); empty when it was read.
+const char* dimmGetKeyFileProblem();
 bool dimmAppendKeyFile(const uint8_t* bytes, size_t size, int archiveIndex);
 const uint8_t* dimmMapArchiveEntry(uint32_t locator, uint32_t* offset, int* size, int* count, CViewRecord* view);
 int dimmGetKeyArchiveCount();
@@ -91,6 +105,16 @@ bool dimmZipFolder(const char* folder, const char* archivePath, const char* subP
 
 // The saved-resource set and cloud copies.
 bool dimmWriteSaveSet(const char* virtualPath);
+// Reads a save set file whole and takes its resources; a set that does not read whole is refused
+// (logged) and nothing of it is taken.
 bool dimmReadSaveSet(const char* virtualPath);
+// The save set of a file read and checked whole, apart from the catalog, which it leaves as it is:
+// false with the reason, naming the file (name, else its path) and the byte offset. A file larger
+// than any set is refused before it is read, and every record's declared sizes are checked
+// against the file and the limits before anything is allocated for it.
+bool dimmReadSaveSetImage(const char* virtualPath, saveset::SStagedSet& out, std::string& error,
+                          const char* name = nullptr);
+// Takes a set read so into the catalog, as the save set's resources.
+void dimmTakeSaveSet(saveset::SStagedSet&& set);
 void dimmCopyFromCloud();
 uint64_t dimmReadMetaVersion(const char* path);

@@ -3,7 +3,12 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/types/byte_writer.h"
 #include "platform/folder_listing.h"
@@ -45,59 +50,83 @@ bool dimmWriteSaveSet(const char* virtualPath) {
     return true;
 }
 
-bool dimmReadSaveSet(const char* virtualPath) {
+namespace {
+
+bool ReadFromFile(void* source, uint64_t offset, void* buffer, size_t count) {
+    const int fd = *static_cast<const int*>(source);
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const ssize_t got = ::pread(fd, bytes, count, off_t(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        offset += uint64_t(got);
+        count -= size_t(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool dimmReadSaveSetImage(const char* virtualPath, saveset::SStagedSet& out, std::string& error, const char* name) {
+    out.m_resources.clear();
     if (!virtualPath) return false;
     const std::string real = RealPath(virtualPath);
-    uint8_t* data = nullptr;
-    size_t size = 0;
-    if (!ReadWholeFile(real, data, size)) return false;
-    const std::span<const uint8_t> bytes(data, size);
-    if (!saveset::HasSignature(bytes)) {
-        std::free(data);
+    const std::string shown = name != nullptr ? name : real;
+    const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = shown + ": " + (errno == ENOENT ? "missing" : std::strerror(errno));
         return false;
     }
-    saveset::CRecordReader reader(bytes, real);
-    bool ok = true;
-    while (ok && !reader.AtEnd()) {
-        saveset::SRecord record;
-        if (!reader.Next(record)) {
-            SDL_Log("save set refused: %s", reader.Error().c_str());
-            ok = false;
-            break;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) {
+        error = shown + ": not a file";
+    } else if (uint64_t(st.st_size) > saveset::kMaxSetSize + saveset::kSignatureSize) {
+        // Its records could not all be taken: refused before any of it is read.
+        error = shown + ": " + std::to_string(st.st_size) + " bytes is more than a save set may hold";
+        ok = false;
+    } else {
+        uint8_t signature[saveset::kSignatureSize] = {};
+        int source = fd;
+        ok = uint64_t(st.st_size) >= saveset::kSignatureSize && ReadFromFile(&source, 0, signature, sizeof signature) &&
+             saveset::HasSignature(signature);
+        if (!ok) {
+            error = shown + ": no save set (its signature is missing) at byte offset 0";
+        } else {
+            saveset::CRecordReader reader(uint64_t(st.st_size), ReadFromFile, &source, shown);
+            ok = saveset::ReadStagedSet(reader, out, error);
         }
-        const size_t dot = record.m_name.rfind('.');
-        const std::string title = record.m_name.substr(0, dot == std::string::npos ? record.m_name.size() : dot);
-        const std::string extension = dot == std::string::npos ? std::string() : record.m_name.substr(dot + 1);
-        if (title.size() > size_t(CResourceName::kLength) || !IsSafeFileName(title)) {
-            SDL_Log("save set refused: record name \"%s\" at byte offset %zu is no resource name", record.m_name.c_str(),
-                    reader.Offset());
-            ok = false;
-            break;
-        }
-        const int type = dimmExtensionToType(extension);
-        if (type == 0) {
-            SDL_Log("save set: skipping %s, an unknown type", record.m_name.c_str());
-            continue;
-        }
-        std::vector<uint8_t> inflated;
-        if (!saveset::Inflate(record, inflated)) {
-            SDL_Log("save set refused: %s does not inflate", record.m_name.c_str());
-            ok = false;
-            break;
-        }
-        uint8_t* copy = static_cast<uint8_t*>(std::malloc(inflated.empty() ? 1 : inflated.size()));
-        if (!copy) {
-            ok = false;
-            break;
-        }
-        if (!inflated.empty()) std::memcpy(copy, inflated.data(), inflated.size());
-        CResource* r = dimmFindResource(CResourceName(title), type, true);
+    }
+    ::close(fd);
+    if (!ok) out.m_resources.clear();
+    return ok;
+}
+
+void dimmTakeSaveSet(saveset::SStagedSet&& set) {
+    for (saveset::SStagedResource& staged : set.m_resources) {
+        const size_t size = staged.m_bytes.size();
+        auto* copy = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
+        if (!copy) continue;
+        if (size != 0) std::memcpy(copy, staged.m_bytes.data(), size);
+        std::vector<uint8_t>().swap(staged.m_bytes);
+        CResource* r = dimmFindResource(CResourceName(staged.m_title), staged.m_nType, true);
         const int zipEntry = r->m_nZipEntry;
-        dimmSetResourceData(r, copy, int(inflated.size()), false, true);
+        dimmSetResourceData(r, copy, int(size), false, true);
         r->m_nZipEntry = zipEntry;
     }
-    std::free(data);
-    return ok;
+    set.m_resources.clear();
+}
+
+bool dimmReadSaveSet(const char* virtualPath) {
+    saveset::SStagedSet set;
+    std::string error;
+    if (!dimmReadSaveSetImage(virtualPath, set, error)) {
+        SDL_Log("save set refused: %s", error.c_str());
+        return false;
+    }
+    dimmTakeSaveSet(std::move(set));
+    return true;
 }
 
 uint64_t dimmReadMetaVersion(const char* path) {

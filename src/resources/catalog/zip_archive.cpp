@@ -143,10 +143,16 @@ bool LoadAsset(CResource* r, int assetIndex) {
     if (assetIndex < 0 || size_t(assetIndex) >= s.m_assets.size()) return false;
     const SAsset& asset = s.m_assets[size_t(assetIndex)];
     SZipArchive& zip = s.m_zips[size_t(asset.m_nArchive)];
-    if (asset.m_nSize > uint64_t(INT32_MAX) || asset.m_nUncompressedSize > uint64_t(INT32_MAX)) return false;
+    const auto fail = [&](const char* what) {
+        NoteLoadError(std::string(zip.m_pName) + ": " + what + " " + asset.m_pDirectory + "/" + asset.m_pName + "." +
+                      asset.m_pExtension);
+        return false;
+    };
+    if (asset.m_nSize > uint64_t(INT32_MAX) || asset.m_nUncompressedSize > uint64_t(INT32_MAX))
+        return fail("too large:");
     if (asset.m_nMethod == 0) {
-        if (asset.m_nSize == 0) return false;
-        if (!dimmMapView(zip.m_file, asset.m_nOffset, asset.m_nSize, r->m_view)) return false;
+        if (asset.m_nSize == 0) return fail("empty:");
+        if (!dimmMapView(zip.m_file, asset.m_nOffset, asset.m_nSize, r->m_view)) return fail("can't map");
         r->m_pData = r->m_view.Data();
         r->m_nSize = int(asset.m_nSize);
         r->m_nCount = 1;
@@ -159,10 +165,8 @@ bool LoadAsset(CResource* r, int assetIndex) {
     unz64_file_pos pos{asset.m_nDirectoryPos, asset.m_nFileNumber};
     std::vector<uint8_t> bytes;
     if (!reader || unzGoToFilePos64(reader, &pos) != UNZ_OK || unzOpenCurrentFile(reader) != UNZ_OK ||
-        !ReadCurrentEntry(reader, asset.m_nUncompressedSize, kMaxInflatedSize, bytes) || bytes.empty()) {
-        SDL_Log("%s: can't inflate %s/%s.%s", zip.m_pName, asset.m_pDirectory, asset.m_pName, asset.m_pExtension);
-        return false;
-    }
+        !ReadCurrentEntry(reader, asset.m_nUncompressedSize, kMaxInflatedSize, bytes) || bytes.empty())
+        return fail("can't inflate");
     uint8_t* data = static_cast<uint8_t*>(std::malloc(bytes.size()));
     if (!data) return false;
     std::memcpy(data, bytes.data(), bytes.size());

@@ -6,6 +6,7 @@
 
 #include "core/types/text_string.h"
 #include "resources/objects/resource.h"
+#include "resources/text/table_load.h"
 
 // A text table (2DA, resource type 1012): labelled columns and rows of text cells with a default
 // value. Every look-up that misses (no table, no such row or column) gives the default value, so
@@ -18,7 +19,7 @@ public:
     CTextTable& operator=(const CTextTable&) = delete;
 
     // Reads the resource of that name; a missing resource leaves the table empty.
-    void Load(const char* name);
+    ETableLoad Load(const char* name);
     // The same layout read with the line rules the creature animation code relies on.
     void LoadVariant(const char* name);
 
@@ -44,8 +45,8 @@ public:
 
 private:
     void Clear();
-    // The held resource's text; empty when it is missing.
-    bool DemandText(const char* name, CTextString& text);
+    // The held resource's text; empty when it is missing or cannot be read.
+    ETableLoad DemandText(const char* name, CTextString& text);
     const CTextString& Cell(int column, int row) const {
         return m_cells[size_t(row) * size_t(m_nColumns) + size_t(column)];
     }

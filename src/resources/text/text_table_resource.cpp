@@ -3,22 +3,31 @@
 #include "resources/text/text_table.h"
 #include "resources/objects/resource_types.h"
 
-bool CTextTable::DemandText(const char* name, CTextString& text) {
+ETableLoad CTextTable::DemandText(const char* name, CTextString& text) {
     Clear();
     m_resource.SetName(CResourceName(name ? name : ""));
     CResourceText* resource = dynamic_cast<CResourceText*>(m_resource.GetResource());
-    if (!resource || !resource->Demand()) return false;
+    if (!resource) return ETableLoad::Missing;
+    if (!resource->Demand()) return ETableLoad::Unreadable;
     text = resource->GetText();
-    return true;
+    return ETableLoad::Read;
 }
 
-void CTextTable::Load(const char* name) {
+ETableLoad CTextTable::Load(const char* name) {
     CTextString text;
-    if (DemandText(name, text)) ParseText(std::string_view(text.c_str(), size_t(text.GetLength())));
+    const ETableLoad found = DemandText(name, text);
+    if (found != ETableLoad::Read) return found;
+    const std::string_view view(text.c_str(), size_t(text.GetLength()));
+    ParseText(view);
+    // A text table needs its default and labels after the signature line; without them it is
+    // a file cut short.
+    const size_t lf = view.find('\n');
+    return IsBlankFrom(view, lf == std::string_view::npos ? view.size() : lf + 1) ? ETableLoad::Empty
+                                                                                 : ETableLoad::Read;
 }
 
 void CTextTable::LoadVariant(const char* name) {
     CTextString text;
-    if (DemandText(name, text))
+    if (DemandText(name, text) == ETableLoad::Read)
         ParseTextVariant(std::string_view(text.c_str(), size_t(text.GetLength())));
 }

@@ -22,6 +22,7 @@
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/names/resource_helpers.h"
+#include "screens/base/saved_game_notices.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_multi_player.h"
@@ -152,33 +153,46 @@ bool CScreenLoad::LoadGame(const CTextString& name) {
         SDL_Log("load screen: \"%s\" is no save name", name.c_str());
         return false;
     }
-    if (!game->SavedGameExists(name, 0)) return false;
+    if (!game->SavedGameExists(name, 0)) {
+        ShowSavedGameNotice(ESavedGameNotice::kLoadRefused, CTextString((std::string(name.c_str()) + ": missing").c_str()));
+        return false;
+    }
 
+    // A save refused before anything ended leaves the game, its names and the list as they were.
+    const CTextString runningName = game->m_sSaveName;
+    const CTextString runningGameName = game->m_multiplayerSettings.m_sGameName;
     game->m_sSaveName = name;
     bool loaded = false;
     if (m_nEngineState == 3 && IsApplicationSessionHost()) {
         // Every character is the local player's while the game loads, then back to its owner.
         CMultiplayerSettings& settings = game->m_multiplayerSettings;
-        int32_t owners[CMultiplayerSettings::kSlots];
-        std::copy(std::begin(settings.m_characterOwners), std::end(settings.m_characterOwners), owners);
-        const int32_t local = Network()->m_nOwnPlayerId;
-        for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, local);
+        settings.SetAllCharacterOwners(Network()->m_nOwnPlayerId);
         loaded = game->LoadGame(true, false);
-        for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, owners[i]);
+        settings.RestoreCharacterOwners();
     } else {
         const char* dash = std::strchr(name.c_str(), '-');
         game->m_multiplayerSettings.m_sGameName = CTextString(dash != nullptr ? dash + 1 : name.c_str());
         loaded = game->LoadGame(true, false);
     }
+    if (!loaded && game->m_bLoadChangedNothing) {
+        game->m_sSaveName = runningName;
+        game->m_multiplayerSettings.m_sGameName = runningGameName;
+        ShowSavedGameNotice(ESavedGameNotice::kLoadRefused, game->m_sLoadFailure);
+        return false;
+    }
     DropSaveList();
     UIResetInputState();
 
     if (!loaded) {
-        game->DestroyGame(true, false);
+        // The load ended the game it replaced; the list comes back so that another save can be
+        // chosen, or Back taken to the start screen.
+        if (game->m_bGameInProgress) game->DestroyGame(true, false);
         game->SetToken("MISSING_CONTENT", "unknown");
         const int pack = dimmMissingArchiveDlc();
         if (pack > 0 && pack <= DlcRegistry().GetCount())
             game->SetToken("MISSING_CONTENT", FetchString(DlcRegistry().GetRecord(pack)->m_nDisplayName));
+        RefreshSaveList();
+        ShowSavedGameNotice(ESavedGameNotice::kLoadFailed, game->m_sLoadFailure);
         return true;
     }
     ContinueLoadedGame();

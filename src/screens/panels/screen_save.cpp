@@ -21,6 +21,7 @@
 #include "resources/names/variable_hash.h"
 #include "rules/rule_book.h"
 #include "screens/base/menu_screen_render.h"
+#include "screens/base/saved_game_notices.h"
 #include "screens/front_end/screen_load.h"
 #include "screens/panels/screen_options.h"
 #include "screens/world/screen_world.h"
@@ -232,27 +233,31 @@ bool CScreenSave::SaveGame(int index, const CTextString& name) {
     const std::string folderName = prefix + "-" + title;
     const CTextString previousName = game->m_sSaveName;
     game->m_sSaveName = folderName.c_str();
-    const bool saved = game->SaveGame(true, false, true, false);
-    if (!saved) game->m_sSaveName = previousName;
+    if (!game->SaveGame(true, false, true, false)) {
+        game->m_sSaveName = previousName;
+        // The player stays with the slots as they are and reads why: every save is still there.
+        ShowSavedGameNotice(ESavedGameNotice::kSaveFailed, game->m_sSaveFailure);
+        DropSaveList();
+        UIResetInputState();
+        RefreshGameSlots();
+        return false;
+    }
     // Folders may be found regardless of letter case: a name that differs only there can have
     // been saved into the old folder itself.
-    else if (overwriting && !IsSameSaveFolder(*game, oldName, game->m_sSaveName)) game->DeleteSaveGame(oldName);
-
+    if (overwriting && !IsSameSaveFolder(*game, oldName, game->m_sSaveName)) game->DeleteSaveGame(oldName);
     switch (m_nEngineState) {
         case 0:
             if (CScreenWorld* world = app->GetEngineWorld()) {
                 SelectEngine(world);
-                if (saved)
-                    world->AddMessageText(CTextString(), FetchString(kGameSavedText), kSavedLineColour, kSavedLineColour,
-                                          -1, 0, 0, 0, kMessageBoxLine, -1, 0, 0);
+                world->AddMessageText(CTextString(), FetchString(kGameSavedText), kSavedLineColour, kSavedLineColour, -1,
+                                      0, 0, 0, kMessageBoxLine, -1, 0, 0);
             }
             break;
         case 1:
-            // Quitting after a failed save would lose the game: the player stays here.
-            if (saved) m_bQuitAfterSave = 1;
+            m_bQuitAfterSave = 1;
             break;
         case 3:
-            if (saved && app->GetEngineLoad() != nullptr) {
+            if (app->GetEngineLoad() != nullptr) {
                 app->GetEngineLoad()->StartLoad(IsApplicationSessionActive() ? 3 : 2);
                 SelectEngine(app->GetEngineLoad());
                 game->DestroyGame(true, false);
@@ -266,8 +271,7 @@ bool CScreenSave::SaveGame(int index, const CTextString& name) {
     }
     DropSaveList();
     UIResetInputState();
-    if (!saved && (m_nEngineState == 1 || m_nEngineState == 3)) RefreshGameSlots();
-    return saved;
+    return true;
 }
 
 void CScreenSave::DeleteGame(int index) {

@@ -18,6 +18,7 @@
 #include "media/video/render.h"
 #include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
+#include "screens/base/saved_game_notices.h"
 #include "screens/front_end/screen_load.h"
 #include "screens/front_end/screen_start.h"
 #include "screens/front_end/vastel_projector.h"
@@ -583,6 +584,7 @@ void CScreenWorld::OnQuickSaveButtonClick(bool mode) {
         AddMessageText(CTextString(), FetchString(reference), 0, colour, reference, 0, 0, 1, 0, leaderId, 1, 52);
     };
     constexpr uint32_t kColour = 0x0CFF3F;
+    constexpr uint32_t kFailureColour = 255;
     if (CGameSprite* leader = FindCreatureById(leaderId)) {
         const CVariableRecord* oriel = LookUpScriptVariable(*leader, "GLOBAL", "Oriel");
         const CVariableRecord* visited = LookUpScriptVariable(*leader, "GLOBAL", "AR1900_Visited");
@@ -598,7 +600,14 @@ void CScreenWorld::OnQuickSaveButtonClick(bool mode) {
     if (allowed && area != nullptr && area->m_bInTransition) return;
     if (allowed) {
         game->GetRuleTableText(game->m_sSaveName, game->m_bExpansionCampaign != 0 ? 4 : 1, 1);
-        if (game->SaveGame(true, false, mode, false)) show(0xF00479, kColour);
+        if (game->SaveGame(true, false, mode, false)) {
+            show(0xF00479, kColour);
+        } else {
+            // The player learns that the save did not happen, and why (a full disk, a folder
+            // without rights): the quick slot still holds its last save.
+            const CTextString text = SavedGameNoticeText(ESavedGameNotice::kSaveFailed, game->m_sSaveFailure, true);
+            AddMessageText(CTextString(), text, 0, kFailureColour, -1, 0, 0, 1, 0, leaderId, 1, 52);
+        }
         return;
     }
     if (reason != -1) show(reason, g_nEngineMode == 3 ? kColour : 255u);

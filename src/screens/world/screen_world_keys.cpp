@@ -28,6 +28,8 @@
 #include "rules/duskmantle.h"
 #include "rules/item_instance.h"
 #include "rules/rule_book.h"
+#include "screens/base/saved_game_notices.h"
+#include "screens/front_end/screen_load.h"
 #include "screens/world/screen_world.h"
 #include "script/script_trigger.h"
 #include "ui/menus/item_press.h"
@@ -558,7 +560,7 @@ void CScreenWorld::OnKeyDown(int count) {
         game->m_selectedGroup.AddTriggerToAll(CScriptTrigger(kKeyTrigger, key & ~0x20));
         if (m_bCheatKeys == 0 && game->m_options.m_bDebugMode != 0) m_bCheatKeys = 1;
         if (const CMultiplayerNetwork* network = GetApplicationNetwork(); network != nullptr && network->IsSessionActive())
-            if (game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats) == 0) m_bCheatKeys = 0;
+            if (!game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats)) m_bCheatKeys = 0;
         // Ctrl with the cheat keys on is a debug command and nothing else.
         if (m_bCheatKeys != 0 && m_nCtrlState != 0) {
             RunDebugCommand(key);
@@ -644,10 +646,24 @@ bool CScreenWorld::RunKeyReleaseCommand(int id) {
             game->GetRuleTableText(name, game->m_bExpansionCampaign != 0 ? 4 : 1, 2);
             if (!name.IsEmpty() && game->SavedGameExists(name, 0)) {
                 // The loaded game starts running, as every loaded game does.
-                game->DestroyGame(true, false);
+                const CTextString running = game->m_sSaveName;
                 game->m_sSaveName = name;
-                game->LoadGame(true, false);
-                SelectEngine(this);
+                if (game->LoadGame(true, false)) {
+                    SelectEngine(this);
+                } else if (game->m_bLoadChangedNothing) {
+                    // Refused before anything ended: the game plays on and the player reads why.
+                    game->m_sSaveName = running;
+                    const CTextString text =
+                        SavedGameNoticeText(ESavedGameNotice::kLoadRefused, game->m_sLoadFailure, true);
+                    AddMessageText(CTextString(), text, 0, 255, -1, 0, 0, 1, 0, game->GetLeaderId(), 1, 52);
+                } else if (CScreenLoad* load = g_pVastelHollin->GetEngineLoad()) {
+                    // The old game is gone and the saved one did not come: the saved games, to load
+                    // another or go back to the start screen and quit.
+                    load->StartLoad(2);
+                    SelectEngine(load);
+                    ShowSavedGameNotice(ESavedGameNotice::kLoadFailed, game->m_sLoadFailure);
+                    return true;
+                }
             }
         }
         game->m_worldTimer.AddTime(1);

@@ -23,6 +23,7 @@ struct LoaderState {
     // The text the menus were read from, kept by the store.
     const std::string* m_pText = nullptr;
     int32_t m_nTextLength = 0;
+    std::string m_error;
 };
 
 LoaderState& State() {
@@ -43,19 +44,34 @@ bool StartsWith(const CTextString& text, const char* prefix) {
 
 }  // namespace
 
-void UILoadMenus(CResource* resource) {
+bool UILoadMenus(CResource* resource) {
     UISortMenuKeywords();
     g_bUiDebugMode = GetOptionInt("Program Options", "Debug Mode", 0);
+    std::string& error = State().m_error;
+    error.clear();
     auto* menuText = dynamic_cast<CResourceText*>(resource);
-    if (menuText == nullptr) return;
+    if (menuText == nullptr) return false;
+    const bool readable = menuText->Demand() != nullptr;
+    if (!readable) {
+        const char* why = dimmGetLoadError();
+        error = std::string("cannot be read") + (why[0] != '\0' ? std::string(": ") + why : std::string());
+    }
     const CTextString& text = menuText->GetText();
-    const std::string& kept = UIParseMenuText(text.c_str(), size_t(text.GetLength()), Store(), true);
+    int32_t errors = 0;
+    std::string firstError;
+    const std::string& kept =
+        UIParseMenuText(text.c_str(), size_t(text.GetLength()), Store(), true, &errors, nullptr, &firstError);
     State().m_pResource = resource;
     State().m_pText = &kept;
     State().m_nTextLength = int32_t(kept.size());
     UIBuildNameTable();
     UIComputeMenuSizes();
+    if (readable && errors > 0)
+        error = firstError + (errors > 1 ? " (and " + std::to_string(errors - 1) + " more)" : "");
+    return readable && errors == 0;
 }
+
+const std::string& UIMenuLoadError() { return State().m_error; }
 
 void UILoadMenusAgain() {
     CResource* resource = State().m_pResource;

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <string>
+
 class CResource;
 
 // Reads the menu resource (type 1032) into the menu table: "Debug Mode" of "Program Options" into
 // g_bUiDebugMode, every menu parsed with its chunks run, then the item-name table and the sizes.
-// The resource is remembered for the reload and the write-back.
-void UILoadMenus(CResource* resource);
+// The resource is remembered for the reload and the write-back. False when the resource gave no
+// text or the text did not read cleanly (the menus read around a syntax error are kept).
+bool UILoadMenus(CResource* resource);
+// Why the last UILoadMenus returned false ("cannot be read: ..." and why, or the text's first
+// syntax error); empty after a clean read.
+const std::string& UIMenuLoadError();
 // Releases the remembered menu resource's data, rescans the folders and reads it again.
 void UILoadMenusAgain();
 // Debug mode: writes every loaded item's current area over its area numbers in the menu file

@@ -77,7 +77,7 @@ int32_t FontColour(const UIParsedValue& value) {
 }  // namespace
 
 const std::string& UIParseMenuText(const char* text, size_t length, UIMenuTextStore& store, bool runChunks,
-                                   int32_t* errors, std::vector<std::string>* chunkTexts) {
+                                   int32_t* errors, std::vector<std::string>* chunkTexts, std::string* firstError) {
     UISortMenuKeywords();
     store.m_texts.emplace_back(text != nullptr ? text : "", text != nullptr ? length : 0);
     const std::string& kept = store.m_texts.back();
@@ -106,6 +106,7 @@ const std::string& UIParseMenuText(const char* text, size_t length, UIMenuTextSt
     g_uiStagingMenu = CUIMenu{};
     StagingPoints().clear();
     if (errors != nullptr) *errors = arg.m_nErrors;
+    if (firstError != nullptr) *firstError = arg.m_firstError;
     return kept;
 }
 
@@ -127,6 +128,7 @@ void UIReportMenuError(void*, int, const UIMenuToken* token, UIMenuParseArg* arg
     std::snprintf(message.data(), message.size() + 1, "Invalid token in menu: [%s] on line %d, character %d",
                   tokenText.c_str(), lines + 1, int(at - lineStart) + 1);
     SDL_Log("%s", message.c_str());
+    if (arg->m_firstError.empty()) arg->m_firstError = message;
     if (g_bUiDebugMode && platform::DisplayExists())
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Menu Error", message.c_str(), SDL_GL_GetCurrentWindow());
 }

@@ -35,9 +35,10 @@ enum UIMenuExpansionKind { kUIExpandSlot, kUIExpandSpell, kUIExpandMemorizedSpel
 // Reads a whole menu text: completed menus join the table; syntax errors are reported and reading
 // goes on. The text is copied into the store, and the menus and items point into the copy. With
 // runChunks off every chunk is compiled but none runs. chunkTexts, when given, receives every
-// chunk text formatted for a property. Returns the copy.
+// chunk text formatted for a property, firstError the first syntax error's message. Returns the copy.
 const std::string& UIParseMenuText(const char* text, size_t length, UIMenuTextStore& store, bool runChunks,
-                                   int32_t* errors = nullptr, std::vector<std::string>* chunkTexts = nullptr);
+                                   int32_t* errors = nullptr, std::vector<std::string>* chunkTexts = nullptr,
+                                   std::string* firstError = nullptr);
 
 // The generated parser: allocation, one token (code 0 ends the input) and release.
 void* UIParseMenuTokenAlloc(void* (*allocate)(size_t));

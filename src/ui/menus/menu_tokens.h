@@ -36,8 +36,9 @@ struct UIMenuParseArg {
     int32_t m_nLineCount = 0;
     bool m_bRunChunks = true;
     UIMenuTextStore* m_pStore = nullptr;
-    // Syntax errors reported while reading the text.
+    // Syntax errors reported while reading the text, and the first one's message.
     int32_t m_nErrors = 0;
+    std::string m_firstError;
     // When set, receives every chunk text formatted for a property.
     std::vector<std::string>* m_pChunkTexts = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/types/text_string.h"
 #include "ui/menus/ui_value.h"
@@ -12,6 +14,10 @@ struct lua_State;
 // Runs the UI script "<name>.lua" (type 1033) found through the resource catalog: nothing when it
 // is not there; compile and run errors are shown and logged.
 void UIRunScriptFile(const char* name);
+// The UI script files UIRunScriptFile was asked for but could not find, read or compile, each with
+// the reason ("chargen.lua cannot be read: ..."), in the order met: the menus need what start-up
+// runs, so a start-up that meets one ends.
+const std::vector<std::string>& UIScriptFileFailures();
 
 // Shows a script error in a message box (error icon, the engine's title) where a display exists.
 void UIShowScriptError(const char* text);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -18,18 +19,37 @@ extern "C" {
 namespace {
 
 constexpr int kScriptType = 1033;
+// Start-up reads the failures; a broken file run again and again later adds no more.
+constexpr size_t kMaxKeptFailures = 16;
+
+std::vector<std::string>& Failures() {
+    static std::vector<std::string> failures;
+    return failures;
+}
+
+void NoteFailure(std::string text) {
+    if (Failures().size() < kMaxKeptFailures) Failures().push_back(std::move(text));
+}
 
 }  // namespace
+
+const std::vector<std::string>& UIScriptFileFailures() { return Failures(); }
 
 void UIRunScriptFile(const char* name) {
     lua_State* L = g_pScriptState;
     if (!L || !name) return;
     const std::string fileName = std::string(name) + ".lua";
     CResource* resource = dimmFindResource(CResourceName(name), kScriptType, false);
-    if (!resource) return;
+    if (!resource) {
+        // Quietly; but a start-up that asked for the file needs it.
+        NoteFailure(fileName + " is missing");
+        return;
+    }
     CResourceText* script = dynamic_cast<CResourceText*>(resource);
     if (!script || !script->Demand()) {
         SDL_Log("can't load %s", fileName.c_str());
+        const char* why = dimmGetLoadError();
+        NoteFailure(fileName + " cannot be read" + (why[0] != '\0' ? std::string(": ") + why : std::string()));
         return;
     }
     const CTextString& text = script->m_text;
@@ -41,6 +61,7 @@ void UIRunScriptFile(const char* name) {
         lua_pop(L, 1);
         UIShowScriptError(error.c_str());
         SDL_Log("Err: %s", error.c_str());
+        NoteFailure(fileName + " does not compile: " + error);
     } else if (lua_pcall(L, 0, LUA_MULTRET, 0) != LUA_OK) {
         if (lua_isstring(L, -1)) {
             const std::string error = lua_tostring(L, -1);

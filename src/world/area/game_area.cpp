@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
@@ -207,25 +209,20 @@ void CGameArea::UpdateObjectLists() {
     }
     if (!resort) return;
 
-    // The kept order, put right by an early-exit bubble sort (one pass when nothing moved), then
-    // merged with the new objects, which go first on equal y.
+    // The kept order put right by y, stably (equal y keep their order, as adjacent swaps of an
+    // early-exit bubble sort would leave them), then merged with the new objects, which go first
+    // on equal y. Each y is read once: a crowd that moved in one row would otherwise cost passes
+    // over every object of the row, each reading every object again.
     CGameEntity** kept = sorted.get() + nAdded;
-    int taken = 0;
-    for (CPointerList::Position p = main.GetHeadPosition(); p && size_t(nAdded + taken) < capacity;) {
-        if (CGameEntity* object = FindObjectById(LayerId(main.GetNext(p))))
-            kept[taken++] = object;
+    std::vector<std::pair<int32_t, CGameEntity*>> byY;
+    byY.reserve(size_t(main.GetCount()));
+    for (CPointerList::Position p = main.GetHeadPosition(); p && size_t(nAdded) + byY.size() < capacity;) {
+        if (CGameEntity* object = FindObjectById(LayerId(main.GetNext(p)))) byY.emplace_back(object->m_pos.y, object);
     }
-    const int nKept = taken;
+    const int nKept = int(byY.size());
     main.RemoveAll();
-    for (int pass = 0; pass < nKept - 1; ++pass) {
-        bool swapped = false;
-        for (int i = 0; i + 1 < nKept - pass; ++i)
-            if (kept[i]->m_pos.y > kept[i + 1]->m_pos.y) {
-                std::swap(kept[i], kept[i + 1]);
-                swapped = true;
-            }
-        if (!swapped) break;
-    }
+    std::stable_sort(byY.begin(), byY.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (int i = 0; i < nKept; ++i) kept[i] = byY[size_t(i)].second;
     int a = 0, k = 0;
     while (a < nAdded || k < nKept) {
         CGameEntity* next = k >= nKept || (a < nAdded && sorted[a]->m_pos.y <= kept[k]->m_pos.y) ? sorted[a++] : kept[k++];

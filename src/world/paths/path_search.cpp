@@ -124,6 +124,16 @@ CPathSearch::~CPathSearch() {
 
 int32_t CPathSearch::GetPoolCapacity() { return g_pool.m_nCapacity; }
 
+void CPathSearch::ClearNodeTable() {
+    if (!m_bTableCleared) {
+        std::memset(m_pNodeTable, 0, sizeof(void*) * size_t(kMaxNodes));
+        m_bTableCleared = true;
+    } else {
+        for (const int32_t cell : m_setCells) m_pNodeTable[cell] = nullptr;
+    }
+    m_setCells.clear();
+}
+
 bool CPathSearch::ReservePool(int32_t nodes) {
     if (g_pool.m_nCapacity < nodes) {
         std::unique_ptr<CPathSearchNode[]> larger(new (std::nothrow) CPathSearchNode[size_t(nodes)]);
@@ -213,7 +223,7 @@ int16_t CPathSearch::Search(const CPosition& start, const CPosition* targets, in
     if (!ReservePool(std::max({limit, extended, 1}))) return -1;
 
     m_nHeapCount = 0;
-    std::memset(m_pNodeTable, 0, sizeof(void*) * size_t(kMaxNodes));
+    ClearNodeTable();
     CRectangle box = bounds != nullptr ? *bounds : CRectangle{0, 0, CPathGrid::kMaxCells - 1, CPathGrid::kMaxCells - 1};
     box.left = std::max(box.left, 0);
     box.top = std::max(box.top, 0);
@@ -230,6 +240,7 @@ int16_t CPathSearch::Search(const CPosition& start, const CPosition* targets, in
     if (!anyTarget) return BuildPath(first, map, pricing) == 1 ? 0 : -1;
     first->m_f = EstimateCost(first->m_nCell, indices.get(), count);
     m_pNodeTable[first->m_nCell] = first;
+    m_setCells.push_back(first->m_nCell);
     PushOpen(first);
     CPathSearchNode* best = first;
     int32_t counter = 0;
@@ -262,6 +273,7 @@ int16_t CPathSearch::Search(const CPosition& start, const CPosition* targets, in
                     *node = CPathSearchNode{};
                     node->m_nCell = cell;
                     m_pNodeTable[cell] = node;
+                    m_setCells.push_back(cell);
                 }
                 node->m_g = g;
                 node->m_f = g + EstimateCost(cell, indices.get(), count);

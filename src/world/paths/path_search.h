@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/types/rectangle.h"
 
@@ -78,6 +79,10 @@ public:
 
 private:
     void SwapHeapNodes(int32_t a, int32_t b);
+    // Empties the node table for a search: wholly the first time, afterwards only the entries the
+    // previous search set (a search touches a few thousand of the 102,400 cells, and clearing them
+    // all cost each search a pass over 800 KB).
+    void ClearNodeTable();
     int16_t BuildPath(CPathSearchNode* end, CPathGrid* map, bool pricing);
     void StraightenRun(int32_t a, int32_t& b, int32_t c, uint8_t costClass, CPathGrid* map, bool pricing);
 
@@ -89,4 +94,7 @@ private:
     std::unique_ptr<uint32_t[]> m_pPath;
     int32_t m_nPathLength = 0;
     std::unique_ptr<uint32_t[]> m_pScratch;
+    // The cells whose table entries the last search set; meaningful once the table was cleared whole.
+    std::vector<int32_t> m_setCells;
+    bool m_bTableCleared = false;
 };

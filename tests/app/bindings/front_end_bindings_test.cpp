@@ -485,7 +485,8 @@ cases = {
 }
 
 TEST_F(FrontEndBindings, LoadAndSaveScreens) {
-    // A game in the sample's start area to save.
+    // A game in the sample's start area to save, begun as the start screen's new game begins it.
+    Game().NewGame(false, false);
     Chargen().StartNewCharacter(0, 1);
     RunLua("charNameEdit = 'Merel' createCharScreen:SetCurrentStep(18) createCharScreen:AcceptCharacter(3)");
     ASSERT_EQ(m_app->GetActiveEngine(), static_cast<CWarp*>(m_app->GetEngineWorld()));

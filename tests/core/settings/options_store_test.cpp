@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <unistd.h>
@@ -158,6 +159,75 @@ TEST_F(OptionsStoreTest, SettingsFileRunsAsDataOnly) {
     log.Clear();
     LoadOptionsFile("Vastel");
     EXPECT_TRUE(log.Contains("status: 1"));
+}
+
+namespace {
+
+std::string Call(const char* key, const char* value) {
+    return std::string("SetPrivateProfileString(\"S\", \"") + key + "\", \"" + value + "\")\n";
+}
+
+// The keys a to e of section S that are set, as "a=1;b=2;".
+std::string SetKeys() {
+    std::string out;
+    for (const char* key : {"a", "b", "c", "d", "e"})
+        if (const char* value = GetOption("S", key)) out += std::string(key) + "=" + value + ";";
+    return out;
+}
+
+}  // namespace
+
+// A settings file that does not run whole keeps what it set before the fault (the calls before a
+// syntax error run on their own), and is kept beside the new one as Vastel.lua.bad.
+TEST_F(OptionsStoreTest, ABrokenSettingsFileKeepsWhatRanAndLeavesACopy) {
+    struct SCase {
+        const char* what;
+        std::string text;
+        const char* kept;
+        const char* log;
+    } cases[] = {
+        {"syntax error", Call("a", "1") + Call("b", "2") + "SetPrivateProfileString(\"S\", \"c\" \"3\")\n" + Call("d", "4"),
+         "a=1;b=2;", "error: Vastel.lua:3:"},
+        {"cut short inside a call", Call("a", "1") + Call("b", "2") + "SetPrivateProfileString(\"S\", \"c", "a=1;b=2;",
+         "unfinished string"},
+        {"a broken call over two lines", Call("a", "1") + "SetPrivateProfileString(\"S\",\n\"b\" \"2\")\n" + Call("c", "3"),
+         "a=1;", "error: Vastel.lua:3:"},
+        {"a stray word", Call("a", "1") + "stray\n" + Call("b", "2"), "a=1;", "error: Vastel.lua:3:"},
+        {"a syntax error on the first line", "SetPrivateProfileString(\"S\" \"a\" \"1\")\n" + Call("b", "2"), "",
+         "error: Vastel.lua:1:"},
+        {"a run error", Call("a", "1") + "nothing()\n" + Call("b", "2"), "a=1;", "attempt to call global 'nothing'"},
+        {"a loop", Call("a", "1") + "while true do end\n" + Call("b", "2"), "a=1;", "Vastel.lua stopped: it ran past"},
+        {"a heap that grows", Call("a", "1") + "local s = 'x' while true do s = s .. s end\n", "a=1;",
+         "Vastel.lua stopped: it took more than"},
+        // No string methods: a pattern search would run where no step is counted.
+        {"a string method", Call("a", "1") + "local n = ('a'):rep(3)\n" + Call("b", "2"), "a=1;", "rep"},
+    };
+    const std::string bad = HomeFile("Vastel.lua.bad");
+    for (const SCase& c : cases) {
+        Run("options = {}");
+        std::remove(bad.c_str());
+        ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.lua"), c.text));
+        test::LogCapture log;
+        LoadOptionsFile("Vastel");
+        EXPECT_TRUE(log.Contains("status: 1")) << c.what;
+        EXPECT_TRUE(log.Contains(c.log)) << c.what;
+        EXPECT_EQ(SetKeys(), c.kept) << c.what;
+        EXPECT_EQ(test::ReadFile(bad), c.text) << c.what;
+    }
+    Run("assert(('a'):rep(2) == 'aa', 'string methods are back')");
+
+    // A second failure keeps the copy of the first; a file that runs whole leaves none.
+    const std::string first = test::ReadFile(bad);
+    ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.lua"), Call("e", "5") + "again()\n"));
+    test::LogCapture log;
+    LoadOptionsFile("Vastel");
+    EXPECT_TRUE(log.Contains("Vastel.lua.bad keeps the settings file of an earlier failure"));
+    EXPECT_EQ(test::ReadFile(bad), first);
+    EXPECT_STREQ(GetOption("S", "e"), "5");
+    std::remove(bad.c_str());
+    ASSERT_TRUE(test::WriteFile(HomeFile("Vastel.lua"), Call("a", "1")));
+    LoadOptionsFile("Vastel");
+    EXPECT_FALSE(test::FileExists(bad));
 }
 
 TEST_F(OptionsStoreTest, SaveGoesThroughPrintIniAndKeepsTheOldFileOnFailure) {

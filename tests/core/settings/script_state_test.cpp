@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,4 +77,51 @@ TEST_F(ScriptStateTest, SectionCallbackRefusesAForeignPointer) {
     // A script handing any pointer of its own to the trampoline must not make the engine call it.
     ASSERT_TRUE(RunScript(L, "Hollin_GetSectionCallback(nil, 'k', 'v', nil)"));
     EXPECT_TRUE(log.Contains("no such section walk"));
+}
+
+// Outside text runs under a step bound and a memory bound: past either it stops, what ran before
+// stays done, and the state goes on as before, without the bounds.
+TEST_F(ScriptStateTest, BoundedChunksStopAtTheirBounds) {
+    SChunkBounds bounds;
+    bounds.m_nSteps = 5'000'000;
+    bounds.m_nMemory = 8 << 20;
+    struct SCase {
+        const char* text;
+        EChunkRun run;
+        const char* log;  // a line the run logs, or null
+    } cases[] = {
+        {"before = 1", EChunkRun::Ran, nullptr},
+        {"before = 1 this is not a script", EChunkRun::DoesNotCompile, nullptr},
+        {"before = 1 error('stop')", EChunkRun::Failed, nullptr},
+        {"before = 1 while true do end", EChunkRun::TooManySteps, "test.lua stopped: it ran past 5000000 steps"},
+        // A chunk that catches the stop cannot go on: past the bound every step raises.
+        {"before = 1 while true do pcall(function() while true do end end) end", EChunkRun::TooManySteps, nullptr},
+        {"before = 1 local t = {} while true do t[#t + 1] = {} end", EChunkRun::TooMuchMemory,
+         "test.lua stopped: it took more than 8388608 bytes"},
+        {"before = 1 local s = 'x' while true do s = s .. s end", EChunkRun::TooMuchMemory, nullptr},
+    };
+    for (const SCase& c : cases) {
+        ASSERT_TRUE(RunScript(L, "before = nil"));
+        test::LogCapture log;
+        std::string error;
+        EXPECT_EQ(RunBoundedChunk(L, c.text, std::strlen(c.text), "@test.lua", 0, bounds, error), c.run) << c.text;
+        EXPECT_EQ(lua_gettop(L), 0) << c.text;
+        if (c.log) EXPECT_TRUE(log.Contains(c.log)) << c.text;
+        if (c.run != EChunkRun::Ran) EXPECT_FALSE(error.empty()) << c.text;
+        const bool ran = c.run != EChunkRun::DoesNotCompile;
+        lua_getglobal(L, "before");
+        EXPECT_EQ(lua_isnil(L, -1), !ran) << c.text;
+        lua_pop(L, 1);
+    }
+    // The bounds are gone: a longer loop and a larger table than either allowed run to their end.
+    ASSERT_TRUE(RunScript(L, "local t = {} for i = 1, 2000000 do t[i] = i end"));
+
+    // An environment given: the chunk sees only it.
+    lua_newtable(L);
+    const char* text = "seen = (print == nil)";
+    std::string error;
+    EXPECT_EQ(RunBoundedChunk(L, text, std::strlen(text), "=env", -1, bounds, error), EChunkRun::Ran) << error;
+    lua_getfield(L, -1, "seen");
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 2);
 }

@@ -297,6 +297,30 @@ TEST_F(ExecutorCasesTest, Opcode23GoesToTheTargetCreatureAndNothingWithoutOne) {
     EXPECT_EQ(sent[0]->m_effect->m_body.m_nSourceX, -1);
 }
 
+// The morale actions send no special, so their effect sets the target's stored morale to 10 once
+// and is gone; a sleeping target keeps its morale, and the effect is gone all the same.
+TEST_F(ExecutorCasesTest, TheMoraleActionsSetTheTargetsMoraleOnceAndLeaveNoEffect) {
+    for (const bool asleep : {false, true}) {
+        for (const int16_t id : {int16_t(102), int16_t(103), int16_t(104)}) {
+            SCOPED_TRACE(std::to_string(id) + (asleep ? " asleep" : " awake"));
+            CTracedSprite& c = Made(100, 100);
+            CTracedSprite& other = Made(140, 100, 255, "MARSHFOE");
+            other.m_storedStats.m_nMorale = 4;
+            if (asleep) other.SetStoredStateFlags(other.GetStoredStateFlags() | 0x2);
+            other.m_bEffectsChanged = 1;
+            other.RefreshState();
+            Router().DeleteQueuedMessages();
+            EXPECT_EQ(Run(c, At(id, IdOf(other), 3)), -1);
+            Router().ProcessMessages();
+            other.m_bEffectsChanged = 1;
+            other.RefreshState();
+            EXPECT_EQ(other.m_storedStats.m_nMorale, asleep ? 4 : 10);
+            EXPECT_FALSE(other.m_timedEffects.ContainsOpcode(23));
+            EXPECT_FALSE(other.m_equippedEffects.ContainsOpcode(23));
+        }
+    }
+}
+
 TEST_F(ExecutorCasesTest, ValuesForEveryMachineTravelInTheMessagesOfTheIndex) {
     CTracedSprite& c = Made(100, 100);
     CTracedSprite& other = Made(140, 100, 255, "MARSHFOE");

@@ -501,6 +501,61 @@ TEST_F(CastOperationsTest, EffectsGoWhereTheirTargetTypeSendsThem) {
     Game().m_nCharacterCount = 0;
 }
 
+// Spells of type 5 last the caster's own duration percentage, the word of its block that opcode
+// 99's form 2 writes; wizard spells their statistic 53 (form 0).
+TEST_F(CastOperationsTest, TheDurationPercentageOfOpcode99ScalesTheCastsEffects) {
+    const auto lasting = [&](const char* name, uint16_t type) {
+        SSpellFile spell;
+        spell.m_header.m_nSpellType = type;
+        spell.m_header.m_nLevel = 1;
+        CSpellAbility ability;
+        ability.m_nTargetType = 1;
+        ability.m_nMinLevel = 1;
+        ability.m_nRange = 30;
+        ability.m_nEffectCount = 1;
+        spell.m_abilities.push_back(ability);
+        CEffectBlock effect;
+        effect.m_nOpcode = 32;
+        effect.m_nTargetType = 1;
+        effect.m_nTiming = 0;
+        effect.m_nDuration = 20;
+        spell.m_abilityEffects.push_back({effect});
+        const std::vector<uint8_t> bytes = WriteSpellFile(spell);
+        Install(std::string("override/") + name + ".spl", std::string(bytes.begin(), bytes.end()));
+    };
+    lasting("VMINNATE", 5);
+    lasting("VMARCANE", 1);
+    dimmInit();
+    g_nEngineMode = 0;
+    struct Case {
+        const char* spell;
+        int32_t form, percent, duration;
+    };
+    for (const Case& k : {Case{"VMINNATE", 2, 50, 10}, Case{"VMINNATE", 0, 50, 20}, Case{"VMARCANE", 0, 150, 30},
+                          Case{"VMARCANE", 2, 50, 20}}) {
+        SCOPED_TRACE(std::string(k.spell) + " form " + std::to_string(k.form));
+        auto& caster = Creature(100, 100);
+        auto& target = Creature(200, 100);
+        CEffectBlock r;
+        InitEffectRecord(r, 99);
+        r.m_nParam1 = k.percent;
+        r.m_nParam2 = k.form;
+        r.m_nTiming = 9;
+        caster.AddEffect(CActiveEffect::Create(r, CActiveEffect::kNoPoint, -1, CActiveEffect::kNoPoint, -1),
+                         CGameSprite::kTimedEffects, 0, 1);
+        caster.m_bEffectsChanged = 1;
+        caster.RefreshState();
+        Router().DeleteQueuedMessages();
+        ASSERT_EQ(caster.CastSpellAtObject(CResourceName(k.spell), &target, false, -1, nullptr, false, true), -1);
+        const CMessageAddEffect* sent = nullptr;
+        for (int i = 0; i < Router().GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageAddEffect*>(Router().GetQueued(i))) sent = m;
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(sent->m_effect->m_body.m_nDuration, k.duration);
+        Router().DeleteQueuedMessages();
+    }
+}
+
 TEST_F(CastOperationsTest, ModifiersScreensRangesAndItems) {
     Spell("VMSELF", 1, 1, {{1, 0, 1, {{1, 1}}}});
     SItemFile wand = ItemRecord(35, 0, false);

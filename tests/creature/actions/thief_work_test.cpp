@@ -8,6 +8,8 @@
 
 #include "creature/actions/sprite_fixture.h"
 #include "core/app/engine_mode.h"
+#include "game/action_bar/vel_button_array.h"
+#include "game/action_bar/vel_button_array_kinds.h"
 #include "game/vel_game.h"
 #include "messages/creature/message_action_queue.h"
 #include "messages/creature/message_add_effect.h"
@@ -19,6 +21,8 @@
 #include "messages/world/message_door.h"
 #include "messages/world/message_script_state.h"
 #include "effects/active_effect.h"
+#include "effects/effect_block.h"
+#include "effects/effect_list.h"
 #include "resources/catalog/resource_catalog.h"
 #include "rules/creature_stats.h"
 #include "rules/rule_book.h"
@@ -26,6 +30,7 @@
 #include "world/objects/game_container.h"
 #include "world/objects/game_door.h"
 #include "world/objects/game_trigger.h"
+#include "writers/creature_writer.h"
 
 namespace test {
 namespace {
@@ -460,6 +465,12 @@ TEST_F(ThiefWorkTest, SongsStealthAndHiding) {
     EXPECT_EQ(bard.m_nLastFeedback, 17);
     EXPECT_EQ(bard.m_bHidden, 1);
     EXPECT_EQ(bard.m_savedFields.m_nModalState, 3);
+    // The hiding's effect makes it invisible.
+    EXPECT_EQ(bard.GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    Router().ProcessMessages();
+    EXPECT_NE(bard.GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    bard.DropInvisibility();
+    Router().ProcessMessages();
     // Locked in combat as the first selected creature, the attempt ends without effect; another
     // creature's lock does not hold it.
     bard.m_bHidden = 0;
@@ -476,7 +487,108 @@ TEST_F(ThiefWorkTest, SongsStealthAndHiding) {
     EngineSeed(1);
     EXPECT_EQ(bard.HideAction(nullptr), -1);
     EXPECT_EQ(bard.m_bHidden, 1);
+    Router().ProcessMessages();
+    EXPECT_NE(bard.GetActiveStats().m_dwStateFlags & 0x10, 0u);
     Game().m_bCombatLock = 0;
+}
+
+// A creature that hides is invisible once its effects are processed: the enemy that saw it no
+// longer does, until a door or the stealth button turned off shows it again.
+TEST_F(ThiefWorkTest, AHiddenCreatureIsUnseenUntilItShowsItself) {
+    CTracedSprite& thief = Traced(200, 200);
+    SCreatureFile file;
+    file.HitPoints(10, 10).Identity(2, 1, 1, 4, 0, 1, 0x11).Level(3, 10);
+    ASSERT_TRUE(thief.LoadFromCreatureData(WriteCreatureFileImage(file), 0));
+    thief.m_bEffectsChanged = 1;
+    thief.RefreshState();
+    CGameSprite& watcher = Creature(240, 200, 255);
+    CScriptTrigger sees(0x401C, 0);
+    sees.m_specifier = CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, thief.m_id);
+    ASSERT_TRUE(watcher.EvaluateStatusTrigger(sees));
+
+    const auto hide = [&] {
+        // Out of the enemy's sight, which a first hide needs.
+        watcher.m_pos = CPosition{2000, 2000};
+        thief.GetActiveStats().SetStat(27, 1000);
+        thief.GetActiveStats().SetStat(CCreatureStats::kStatLuck, 0);
+        EngineSeed(1);
+        EXPECT_EQ(thief.HideAction(nullptr), -1);
+        EXPECT_EQ(thief.m_bHidden, 1);
+        EXPECT_EQ(thief.m_savedFields.m_nModalState, 3);
+        Router().ProcessMessages();
+        thief.m_bEffectsChanged = 1;
+        thief.RefreshState();
+        watcher.m_pos = CPosition{240, 200};
+        EXPECT_NE(thief.GetActiveStats().m_dwStateFlags & 0x10, 0u);
+        EXPECT_FALSE(watcher.EvaluateStatusTrigger(sees));
+    };
+    hide();
+    thief.DropInvisibility();
+    Router().ProcessMessages();
+    EXPECT_EQ(thief.GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_TRUE(watcher.EvaluateStatusTrigger(sees));
+
+    hide();
+    Game().m_selectedGroup.AddMember(thief);
+    CVelButtonArray& bar = Game().GetButtonArray();
+    bar.m_kinds[0] = action_bar::kStealth;
+    ASSERT_TRUE(bar.OnLButtonPressed(0));
+    Router().ProcessMessages();
+    EXPECT_EQ(thief.m_savedFields.m_nModalState, 0);
+    EXPECT_EQ(thief.GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_TRUE(watcher.EvaluateStatusTrigger(sees));
+    Game().m_selectedGroup.RemoveMember(thief);
+}
+
+// A good turner's round turns a creature of the class that answers to alignment when it is evil:
+// it panics for the turning's seconds, and the cure of panic ends it at once.
+TEST_F(ThiefWorkTest, ATurnedCreatureOfTheOtherSidePanicsUntilTheTurningEndsOrItIsCured) {
+    CTracedSprite& priest = Thief(200, 200, 55, 20);
+    priest.m_objectSpecifier.m_alignment = 0x11;
+    priest.m_savedFields.m_nModalState = 4;
+    CTracedSprite& turned = Traced(230, 200);
+    SCreatureFile file;
+    file.HitPoints(10, 10).Identity(255, 1, 1, 207, 0, 1, 0x13).Level(3, 10);
+    ASSERT_TRUE(turned.LoadFromCreatureData(WriteCreatureFileImage(file), 0));
+    const auto refresh = [&] {
+        turned.m_bEffectsChanged = 1;
+        turned.RefreshState();
+    };
+    const auto turn = [&] {
+        Router().DeleteQueuedMessages();
+        priest.m_scriptTick = uint32_t(priest.m_id) % 51;
+        priest.UpdateModalState();
+        EXPECT_EQ(priest.m_nLastFeedback, 74);
+        Router().ProcessMessages();
+        refresh();
+    };
+    refresh();
+    ASSERT_EQ(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    turn();
+    EXPECT_NE(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    const CActiveEffect* panic = turned.m_timedEffects.FindByOpcode(24);
+    ASSERT_NE(panic, nullptr);
+    const uint32_t end = uint32_t(panic->m_body.m_nDuration);
+    EXPECT_EQ(end, 4u + uint32_t(41 - turned.GetActiveStats().GetAverageLevel(207)) * 15u);
+    Game().m_worldTimer.m_gameTime = end - 1;
+    refresh();
+    EXPECT_NE(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    Game().m_worldTimer.m_gameTime = end;
+    refresh();
+    EXPECT_EQ(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    EXPECT_EQ(turned.m_timedEffects.FindByOpcode(24), nullptr);
+
+    turn();
+    ASSERT_NE(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    CEffectBlock cure;
+    InitEffectRecord(cure, 161);
+    cure.m_nTiming = 1;
+    turned.AddEffect(CActiveEffect::Create(cure, priest.m_pos, priest.m_id, CActiveEffect::kNoPoint, -1),
+                     CGameSprite::kTimedEffects, 0, 1);
+    refresh();
+    EXPECT_EQ(turned.GetActiveStats().m_dwStateFlags & 0x4, 0u);
+    EXPECT_EQ(turned.m_timedEffects.FindByOpcode(24), nullptr);
+    EXPECT_EQ(turned.m_timedEffects.FindByOpcode(142, 36), nullptr);
 }
 
 // Slots of the fixture's table: head 0 (never robbed), belt 1, pack 11-13 (skill 5 each).

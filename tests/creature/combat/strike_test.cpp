@@ -9,6 +9,7 @@
 
 #include "creature/combat/attack_fixture.h"
 #include "creature/combat/attack_rules.h"
+#include "effects/effect_list.h"
 #include "messages/creature/message_cast_spell.h"
 #include "messages/display/message_dialogue.h"
 #include "messages/world/message_launch_projectile.h"
@@ -312,6 +313,33 @@ TEST_F(StrikeTest, ACreatureAttackedInAConversationHearsOfIt) {
         ASSERT_GT(m_attacker->m_nStrikes, before);
         EXPECT_EQ(notice, c.notice) << c.targetAction << " " << int(c.attackerAllegiance);
     }
+}
+
+// An invisible attacker's strike makes it visible: its blow sends opcode 136 to itself, which
+// takes the flag and the plain invisibility away.
+TEST_F(StrikeTest, AnInvisibleAttackersStrikeEndsItsInvisibility) {
+    CEffectBlock invisibility;
+    InitEffectRecord(invisibility, 20);
+    invisibility.m_nDuration = 600;
+    m_attacker->AddEffect(CActiveEffect::Create(invisibility, m_attacker->m_pos, m_attacker->m_id, {-1, -1}, -1),
+                          CGameSprite::kTimedEffects, 0, 1);
+    ASSERT_NE(m_attacker->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    m_attacker->GetActiveStats().SetStat(8, 1);
+    CMessageRouter& router = m_app->GetMessageRouter();
+    router.DeleteQueuedMessages();
+    bool sent = false;
+    for (int t = 0; t < 60 && !sent; ++t) {
+        m_attacker->AttackAction(m_target);
+        for (int i = 0; i < router.GetQueuedCount(); ++i)
+            if (const auto* m = dynamic_cast<const CMessageAddEffect*>(router.GetQueued(i)))
+                sent = sent || (m->m_targetId == m_attacker->m_id && m->m_effect->m_body.m_nOpcode == 136);
+        if (sent) break;
+        NextTick();
+    }
+    ASSERT_TRUE(sent);
+    router.ProcessMessages();
+    EXPECT_EQ(m_attacker->GetActiveStats().m_dwStateFlags & 0x10, 0u);
+    EXPECT_EQ(m_attacker->m_timedEffects.FindByOpcode(20), nullptr);
 }
 
 }  // namespace

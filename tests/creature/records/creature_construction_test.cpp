@@ -90,8 +90,10 @@ TEST_F(CreatureConstruction, HitPointsDeathConstitutionAndTheAverageLevelFloor) 
         {"higher bonus", 10, 10, 0, 2, 4, 17, 22, 22, 22, false},
         // Frozen creatures gain no hit points: current becomes 0 and stays alive by its state.
         {"higher bonus while frozen", 10, 10, 0x40, 2, 4, 17, 0, 22, 22, false},
-        // -2 a level: only the maxima fall.
-        {"lower bonus", 10, 20, 0, 2, 4, 3, 10, 12, 12, false},
+        // -2 a level: current and both maxima fall by 8, as the writer took the bonus off them all;
+        // a living creature keeps one hit point.
+        {"lower bonus", 10, 20, 0, 2, 4, 3, 2, 12, 12, false},
+        {"lower bonus keeps one", 5, 20, 0, 2, 4, 3, 1, 12, 12, false},
         // The derived maximum never falls below the average level (here 4), the stored one may;
         // the refresh holds the current hit points to the derived maximum.
         {"average level floor", 5, 1, 0, 2, 4, 10, 4, 1, 4, false},

@@ -2,10 +2,12 @@
 // the script's headers, what loading makes of the stored bytes, damaged data and writing back.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "animation/animation_types.h"
 #include "game/game_fixture.h"
@@ -13,6 +15,7 @@
 #include "animation/animation_factory.h"
 #include "core/app/engine_mode.h"
 #include "core/types/byte_reader.h"
+#include "core/types/byte_writer.h"
 #include "core/types/random.h"
 #include "creature/game_sprite.h"
 #include "rules/creature_stats.h"
@@ -121,6 +124,39 @@ TEST(CreatureFile, HeadersTheScriptWritesReadWithTheSameValues) {
     EXPECT_EQ(std::string(creature.m_dialog.View()), f.at("dialogue"));
     // 0x20000 drops the cursor-item bit.
     EXPECT_EQ(creature.GetStoredFlags(), std::stoul(f.at("flags")) & ~0x10000u);
+}
+
+// A statistic's stored field read and written in place answers what the record's bytes hold, for
+// every statistic the record carries and values that pass each field's width and sign.
+TEST(CreatureFile, StoredStatisticsInPlaceAgreeWithTheRecordsBytes) {
+    int carried = 0;
+    for (int32_t id = 1; id <= CCreatureStats::kMaxStatId; ++id) {
+        for (const int32_t value : {0, 5, 127, 128, 200, 255, 256, -1, -100, 70000, -70000}) {
+            SCOPED_TRACE(std::to_string(id) + " " + std::to_string(value));
+            CGameSprite creature;
+            // Through the record's bytes.
+            CByteWriter writer;
+            creature.m_storedStats.Write(writer);
+            std::vector<uint8_t> bytes = writer.Take();
+            if (!CCreatureStats::SetRecordStat(bytes, id, value)) {
+                int32_t unused = 0;
+                EXPECT_FALSE(creature.GetStoredStat(id, unused));
+                break;
+            }
+            int32_t expected = 0;
+            ASSERT_TRUE(CCreatureStats::GetRecordStat(bytes, id, expected));
+            // In place.
+            ASSERT_TRUE(creature.SetStoredStat(id, value));
+            int32_t got = 0;
+            ASSERT_TRUE(creature.GetStoredStat(id, got));
+            EXPECT_EQ(got, expected);
+            CByteWriter after;
+            creature.m_storedStats.Write(after);
+            EXPECT_EQ(after.Take(), bytes) << "other fields changed";
+            if (value == 0) ++carried;
+        }
+    }
+    EXPECT_GT(carried, 40);
 }
 
 TEST(CreatureFile, DamagedDataMakeNothingAndNameTheResourceAndOffset) {
@@ -276,6 +312,32 @@ TEST_F(CreatureColors, OutsideMode3ColoursAbove199ComeFromTheRandomColourTable) 
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(creature.m_colors[i], expected[i]) << i;
         EXPECT_EQ(creature.m_storedStats.m_colors[i], expected[i]) << i;
+    }
+}
+
+// A stored statistic read alone gives what the record written whole holds at its place, for every
+// statistic id and for any window of the record's bytes.
+TEST(CreatureFile, AStoredStatisticReadAloneMatchesTheWholeRecord) {
+    uint8_t pattern[CCreatureBaseStats::kSize];
+    for (size_t i = 0; i < sizeof pattern; ++i) pattern[i] = uint8_t(i * 37 + 11);
+    CGameSprite creature;
+    ASSERT_TRUE(creature.m_storedStats.FromBytes(pattern));
+    const std::array<uint8_t, CCreatureBaseStats::kSize> record = creature.m_storedStats.ToBytes();
+    int carried = 0;
+    for (int32_t id = 0; id <= CCreatureStats::kMaxStatId + 1; ++id) {
+        int32_t whole = -1, alone = -2;
+        const bool inWhole = CCreatureStats::GetRecordStat(record, id, whole);
+        ASSERT_EQ(creature.GetStoredStat(id, alone), inWhole) << "statistic " << id;
+        if (!inWhole) continue;
+        ++carried;
+        EXPECT_EQ(alone, whole) << "statistic " << id;
+    }
+    EXPECT_GT(carried, 40);
+    for (size_t offset : {size_t(0), size_t(1), size_t(27), size_t(43), CCreatureBaseStats::kSize - 3}) {
+        uint8_t window[6];
+        creature.m_storedStats.RecordBytesAt(offset, window);
+        for (size_t i = 0; i < sizeof window; ++i)
+            EXPECT_EQ(window[i], offset + i < record.size() ? record[offset + i] : 0) << offset << "+" << i;
     }
 }
 

@@ -134,11 +134,27 @@ TEST_F(CatalogTest, IndexedResourcesLoadByLocator) {
     EXPECT_EQ(dimmGetLocator(CResourceName("five"), 1005), int(MakeLocator(1, 0, 5)));
 }
 
+// The catalog keeps why the index gave nothing, for a start-up that cannot go on to name.
 TEST_F(CatalogTest, MissingOrBrokenIndexLeavesNoArchives) {
     test::LogCapture log;
     dimmInit();
     EXPECT_TRUE(log.Contains("can't open hollin.key!!"));
     EXPECT_EQ(dimmGetKeyArchiveCount(), 0);
+    EXPECT_STREQ(dimmGetKeyFileProblem(), "can't open install:/hollin.key");
+
+    test::SKeyFixture::Write(m_install.path(), {"data/base.bif"}, {{"item", 1005, "payload"}});
+    ASSERT_TRUE(test::WriteFile(InstallPath("hollin.key"), test::ReadFile(InstallPath("hollin.key")).substr(0, 30)));
+    dimmShutdown();
+    dimmInit();
+    EXPECT_EQ(dimmGetKeyArchiveCount(), 0);
+    const std::string problem = dimmGetKeyFileProblem();
+    EXPECT_EQ(problem.rfind("install:/hollin.key: ", 0), 0u) << problem;
+    EXPECT_NE(problem.find("at byte offset 24"), std::string::npos) << problem;
+
+    test::SKeyFixture::Write(m_install.path(), {"data/base.bif"}, {{"item", 1005, "payload"}});
+    dimmShutdown();
+    dimmInit();
+    EXPECT_STREQ(dimmGetKeyFileProblem(), "");
 }
 
 TEST_F(CatalogTest, CraftedArchiveIsRefusedWithALogLine) {
@@ -152,6 +168,9 @@ TEST_F(CatalogTest, CraftedArchiveIsRefusedWithALogLine) {
     dimmInit();
     EXPECT_EQ(Loaded("ITEM", 1005), "<none>");
     EXPECT_TRUE(log.Contains("lies outside the archive"));
+    const std::string why = dimmGetLoadError();
+    EXPECT_EQ(why.rfind("data/base.bif: ", 0), 0u) << why;
+    EXPECT_NE(why.find("lies outside the archive"), std::string::npos) << why;
 }
 
 TEST_F(CatalogTest, UnsafeArchiveNamesNeverOpen) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "resources/catalog_fixture.h"
@@ -10,6 +11,7 @@
 #include "resources/objects/resource.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/catalog/save_set.h"
+#include "support/largest_allocation.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -76,9 +78,11 @@ TEST_F(CatalogTest, ForeignOrMissingSaveSetChangesNothing) {
     EXPECT_FALSE(dimmWriteSaveSet("home:/no/such/folder/x.sav"));
 }
 
-// A save set whose second record is broken in one way: the first stays loaded, reading stops.
+// A save set whose second record is broken in one way is refused whole: the good first record is
+// not taken either, and what the catalog held before stays.
 TEST_F(CatalogTest, CraftedSaveSetsAreRefused) {
     dimmInit();
+    PutSaved("GOOD", 1005, "held before");
     auto record = [](const std::string& name, const std::string& bytes) {
         CByteWriter w;
         saveset::WriteRecord(w, name, test::Bytes(bytes));
@@ -104,18 +108,74 @@ TEST_F(CatalogTest, CraftedSaveSetsAreRefused) {
         {"name too long", record("ABCDEFGHIJ.itm", "long"), "is no resource name"},
     };
     for (const SCase& c : cases) {
-        dimmForgetSaveSet();
         Home("crafted.sav", good + c.tail);
         test::LogCapture log;
         EXPECT_FALSE(dimmReadSaveSet("home:/crafted.sav")) << c.what;
         EXPECT_TRUE(log.Contains(c.log)) << c.what;
-        EXPECT_EQ(Loaded("GOOD", 1005), "good bytes") << c.what;
+        EXPECT_TRUE(log.Contains("crafted.sav")) << c.what;
+        EXPECT_EQ(Loaded("GOOD", 1005), "held before") << c.what;
         EXPECT_EQ(dimmFindResource(CResourceName("A"), 1005, false), nullptr) << c.what;
     }
     // A record of an unknown type is skipped, the rest read.
     Home("unknown.sav", "SAV V1.0" + record("ODD.xyz", "odd") + record("NEXT.itm", "next"));
     EXPECT_TRUE(dimmReadSaveSet("home:/unknown.sav"));
     EXPECT_EQ(Loaded("NEXT", 1005), "next");
+}
+
+// Declared sizes meet the file and the limits before anything of that size exists: a member that
+// declares 100 MiB, one whose compressed bytes would be 100 MiB of a (sparse) file that long, one
+// that declares more than the file holds, and a file larger than any set are each refused with the
+// file and the offset named, the largest allocation of the read far below what they declare.
+TEST_F(CatalogTest, SaveSetSizesAreCheckedBeforeAnythingIsAllocated) {
+    dimmInit();
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const std::string head = std::string("SAV V1.0") + u32(6) + "A.itm" + std::string(1, '\0');
+    constexpr uint32_t kHundredMiB = 100u << 20;
+    struct SCase {
+        const char* what;
+        std::string bytes;
+        uint64_t fileSize;  // the file is extended (sparsely) to this size; 0 leaves it
+        const char* log;
+    } cases[] = {
+        {"100 MiB declared", head + u32(kHundredMiB) + u32(4) + "junk", 0, "over the limit at byte offset 18"},
+        {"100 MiB compressed", head + u32(64) + u32(kHundredMiB), uint64_t(kHundredMiB) + 64, "over the limit at byte offset 22"},
+        {"more than the file", head + u32(64) + u32(60u << 20) + "x", 0, "past the end"},
+        {"larger than any set", "SAV V1.0", uint64_t(300) << 20, "more than a save set may hold"},
+    };
+    if (test::CLargestAllocation::Available()) {
+        test::CLargestAllocation seen;
+        std::vector<uint8_t> two(size_t(2) << 20, 1);
+        EXPECT_GE(seen.Largest(), two.size()) << "the recorder sees what is allocated";
+    }
+    for (const SCase& c : cases) {
+        Home("big.sav", c.bytes);
+        if (c.fileSize != 0) std::filesystem::resize_file(HomePath("big.sav"), c.fileSize);
+        saveset::SStagedSet set;
+        std::string error;
+        test::CLargestAllocation largest;
+        EXPECT_FALSE(dimmReadSaveSetImage("home:/big.sav", set, error, "SAVE/VASTEL.SAV")) << c.what;
+        if (test::CLargestAllocation::Available()) EXPECT_LT(largest.Largest(), size_t(1) << 20) << c.what;
+        EXPECT_NE(error.find(c.log), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.rfind("SAVE/VASTEL.SAV: ", 0), 0u) << c.what << ": " << error;
+        EXPECT_TRUE(set.m_resources.empty()) << c.what;
+    }
+    // A whole set read apart is found by name and type, without regard to case, and is not in the
+    // catalog until it is taken.
+    CByteWriter w;
+    saveset::WriteHeader(w);
+    saveset::WriteRecord(w, "AR0100.are", test::Bytes("stored area"));
+    Home("whole.sav", test::Text(w.Data()));
+    saveset::SStagedSet set;
+    std::string error;
+    ASSERT_TRUE(dimmReadSaveSetImage("home:/whole.sav", set, error)) << error;
+    ASSERT_NE(set.Find("ar0100", 1010), nullptr);
+    EXPECT_EQ(set.Find("AR0100", 1005), nullptr);
+    EXPECT_EQ(Loaded("AR0100", 1010), "<none>");
+    dimmTakeSaveSet(std::move(set));
+    EXPECT_EQ(Loaded("AR0100", 1010), "stored area");
+    EXPECT_EQ(dimmFindResource(CResourceName("AR0100"), 1010, false)->m_nFolder, dimmGetSaveSetStamp());
+    EXPECT_FALSE(dimmReadSaveSetImage("home:/absent.sav", set, error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 TEST_F(CatalogTest, CloudSavesCopyOnlyWhenNewer) {

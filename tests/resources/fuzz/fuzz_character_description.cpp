@@ -4,7 +4,9 @@
 // the equipment operations as armour, helmet, shield and weapon codes, and every sequence and
 // facing is played, with the paper-doll and current names asked for all along. No name may be
 // composed past the end of a short prefix or code, and no image pointer may leave its own images.
-// The layered monsters' [monster_layered] and [monster_layered_spell] sections go the same way.
+// The layered monsters' [monster_layered] and [monster_layered_spell] sections go the same way, and
+// so do the multi-part monsters' [monster_multi], [multi_new] and [monster_quadrant], whose drawn
+// sets must stay sets of their own blocks.
 #include <SDL_log.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,9 @@
 #include "animation/animation_monster_old.h"
 #include "animation/animation_monster_layered.h"
 #include "animation/animation_monster_layered_spell.h"
+#include "animation/animation_monster_multi.h"
+#include "animation/animation_monster_quadrant.h"
+#include "animation/animation_multi_new.h"
 #include "core/settings/script_state.h"
 #include "core/types/text_scan.h"
 #include "resources/catalog/resource_catalog.h"
@@ -284,6 +289,107 @@ void CheckLayered(const std::string& text) {
     Check<CAnimationMonsterLayeredSpell>(0x2000, text, "monster_layered_spell", "resref_weapon2");
 }
 
+// ---- the multi-part monsters: [monster_multi], [multi_new] and [monster_quadrant] ----
+
+void Compare(const CAnimationMonsterMulti& a, const CAnimationMonsterMulti& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    if (a.m_bDoubleBlit != b.m_bDoubleBlit || a.m_nQuadrants != b.m_nQuadrants || a.m_bSplitBams != b.m_bSplitBams ||
+        a.m_bFalseColor != b.m_bFalseColor)
+        std::abort();
+    // The palette names are written only with the replacement palette; read back they name the same
+    // bitmaps.
+    const CBitmapImage* first[] = {&a.m_paletteBitmap1, &a.m_paletteBitmap2, &a.m_paletteBitmap3, &a.m_paletteBitmap4,
+                                   &a.m_paletteBitmap5};
+    const CBitmapImage* second[] = {&b.m_paletteBitmap1, &b.m_paletteBitmap2, &b.m_paletteBitmap3, &b.m_paletteBitmap4,
+                                    &b.m_paletteBitmap5};
+    for (int i = 0; a.m_bNewPalette && i < 5; ++i)
+        if (!(first[i]->m_bitmap.GetName() == second[i]->m_bitmap.GetName())) std::abort();
+}
+
+void Compare(const CAnimationMultiNew& a, const CAnimationMultiNew& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    if (a.m_bCanLieDown != b.m_bCanLieDown || a.m_bDetectedByInfravision != b.m_bDetectedByInfravision ||
+        a.m_bFalseColor != b.m_bFalseColor || a.m_bPathSmooth != b.m_bPathSmooth || a.m_nQuadrants != b.m_nQuadrants ||
+        a.m_bSplitBams != b.m_bSplitBams || a.m_bTranslucent != b.m_bTranslucent)
+        std::abort();
+}
+
+void Compare(const CAnimationMonsterQuadrant& a, const CAnimationMonsterQuadrant& b) {
+    SameText(a.m_resRef, b.m_resRef);
+    if (a.m_bCaster != b.m_bCaster || a.m_bExtendDirection != b.m_bExtendDirection ||
+        a.m_nExtendDirectionTest != b.m_nExtendDirectionTest || a.m_bFalseColor != b.m_bFalseColor ||
+        a.m_bPathSmooth != b.m_bPathSmooth || a.m_nQuadrants != b.m_nQuadrants)
+        std::abort();
+}
+
+// The drawn set is a set of the type's blocks, with at least one part; no count is ever 0.
+void CheckParts(const CCellImage* current, const multipart::CPartBlock& block, const multipart::CPartBlock* east,
+                uint8_t quadrants) {
+    const bool own = block.IsSet(current) || (east != nullptr && east->IsSet(current));
+    if (!own || block.Parts() < 1 || quadrants == 0) std::abort();
+}
+
+void CheckPointers(const CAnimationMonsterMulti& a) {
+    CheckParts(a.m_pCurrentPartImages, a.Block(), nullptr, a.m_nQuadrants);
+    if (!a.Block().IsSet(a.m_pSequencePartImages) || a.m_nFacing < 0 || a.m_nFacing > 15) std::abort();
+}
+
+void CheckPointers(const CAnimationMultiNew& a) {
+    CheckParts(a.m_pCurrentPartImages, a.Block(), nullptr, a.m_nQuadrants);
+    if (!a.Block().IsSet(a.m_pSequencePartImages) || a.m_nFacing < 0 || a.m_nFacing > 15) std::abort();
+}
+
+void CheckPointers(const CAnimationMonsterQuadrant& a) {
+    CheckParts(a.m_pCurrentPartImages, a.Block(), &a.EastBlock(), a.m_nQuadrants);
+    if (!a.Block().IsSet(a.m_pSequencePartImages) ||
+        (a.m_pSequenceEastImages != nullptr && !a.EastBlock().IsSet(a.m_pSequenceEastImages)) || a.m_nFacing < 0 ||
+        a.m_nFacing > 15)
+        std::abort();
+}
+
+// Every sequence at every facing: every part's name fits a resource name, every question that
+// reads part 0 finds it.
+template <class T>
+void DriveMultiPart(T& a, int16_t facing) {
+    CTextString name, first, second, third, fourth;
+    for (uint16_t sequence = 0; sequence <= 18; ++sequence) {
+        a.SetSequence(sequence);
+        for (int16_t turn = 0; turn < 16; ++turn) {
+            a.SetDirection(int16_t(facing + turn));
+            a.NextFrame();
+            a.PreviousFrame();
+            a.IsLastFrame();
+            int32_t cycle = 0, frame = 0;
+            if (!a.GetSequenceAndFrame(cycle, frame) || !a.GetCurrentResRefs(first, second, third, fourth)) std::abort();
+            if (first.GetLength() > 8) std::abort();
+            a.GetPartResRef(name, 0);
+            CRectangle rect;
+            CPosition centre;
+            a.GetFrameExtent(rect, centre, 0);
+            CheckPointers(a);
+        }
+    }
+    a.SetColorEffectAll(1, 0x00FF00, 2);
+    a.SetColorRangeAll(3);
+    a.ClearAllColorEffects();
+}
+
+template <class T>
+void CheckMultiPart(uint16_t id, const std::string& text, const char* lastKey) {
+    CIniReader ini;
+    ini.ParseText(text);
+    const int16_t facing = int16_t(text.size() % 16);
+    T a(id, kColors, uint16_t(facing));
+    if (a.ReadDescription(ini)) {
+        CIniReader written;
+        Rewrite(a, written, lastKey);
+        T b(id, nullptr, 0);
+        if (!b.ReadDescription(written)) std::abort();
+        Compare(a, b);
+    }
+    DriveMultiPart(a, facing);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -302,5 +408,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckMonster<CAnimationMonster>(0x7f3d, text, "monster");
     CheckMonster<CAnimationMonsterOld>(0x7000, text, "monster_old");
     CheckLayered(text);
+    CheckMultiPart<CAnimationMonsterMulti>(0x1203, text, "split_bams");
+    CheckMultiPart<CAnimationMultiNew>(0x1300, text, "translucent");
+    CheckMultiPart<CAnimationMonsterQuadrant>(0x1100, text, "resref");
     return 0;
 }

@@ -7,7 +7,7 @@
 
 #include "script/id_table.h"
 
-void CIdTable::Load(const char* name, bool buildIndex) {
+ETableLoad CIdTable::Load(const char* name, bool buildIndex) {
     static std::map<std::string, std::string> cache;
     std::string key = name ? std::string(name).substr(0, 8) : std::string();
     for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -24,4 +24,5 @@ void CIdTable::Load(const char* name, bool buildIndex) {
         found = cache.emplace(key, text).first;
     }
     ParseText(found->second, buildIndex);
+    return found->second.empty() ? ETableLoad::Missing : ETableLoad::Read;
 }

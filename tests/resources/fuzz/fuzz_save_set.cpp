@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (!reader.AtEnd() && records++ < 256) {
         saveset::SRecord record;
         if (!reader.Next(record)) break;
-        if (record.m_compressed.data() < data || record.m_compressed.data() + record.m_compressed.size() > data + size)
+        if (!record.m_compressed.empty() &&
+            (record.m_compressed.data() < data || record.m_compressed.data() + record.m_compressed.size() > data + size))
             std::abort();
         std::vector<uint8_t> inflated;
         if (!saveset::Inflate(record, inflated)) continue;
@@ -27,5 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!again.Next(copy) || copy.m_name != record.m_name || !saveset::Inflate(copy, back) || back != inflated)
             std::abort();
     }
+    // The whole set read apart: all or nothing.
+    saveset::CRecordReader whole(bytes, "fuzz.sav");
+    saveset::SStagedSet set;
+    std::string error;
+    const bool read = saveset::ReadStagedSet(whole, set, error);
+    if (read != error.empty() || (!read && !set.m_resources.empty())) std::abort();
     return 0;
 }

@@ -235,8 +235,11 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     // The list puts the newest game file first and, within a second, the lower name first: the
     // meadow's save written before the hall's is second either way.
     const fs::path saves = fs::path(run.Home().path()) / "Documents" / "Velmora Sample" / "save";
-    for (const SSavedGame& save : {kMeadow, kHall})
+    // Each with a save set that stores nothing: the hall as the installation has it.
+    for (const SSavedGame& save : {kMeadow, kHall}) {
         ASSERT_TRUE(test::WriteFile((saves / save.folder / "VASTEL.GAM").string(), GameFileOf(save)));
+        ASSERT_TRUE(test::WriteFile((saves / save.folder / "VASTEL.SAV").string(), "SAV V1.0"));
+    }
     ASSERT_TRUE(run.Start(kLoadHarness));
     const int status = run.Wait();
     const std::string& out = run.Output();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "core/app/platform_services.h"
 #include "core/settings/options_store.h"
 #include "core/types/text_string_list.h"
+#include "platform/fault_points.h"
 #include "effects/active_effect.h"
 #include "world/area/area_transfer_queue.h"
 #include "media/sound/sound_mixer.h"
@@ -287,8 +289,14 @@ TEST_F(SaveLoadTest, AFailedSaveKeepsTheOverwrittenGameLoadable) {
     fs::permissions(HomePath("save"), fs::perms::owner_read | fs::perms::owner_exec);
     if (::geteuid() == 0) std::ofstream(HomePath("save/.saving")) << "in the way";
     Save().StartSave(0);
+    m_app->SelectEngine(&Save());
     EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "New"));
     EXPECT_EQ(Calls().find("addDialogMessage"), std::string::npos) << "no game-saved line";
+    // The player stays on the save screen with its slots and reads why.
+    EXPECT_EQ(Active(), &Save());
+    EXPECT_NE(SlotOf("000000012-Old"), -1);
+    EXPECT_EQ(Eval("TEXT_popup_info").rfind("The game was not saved; every saved game is as it was.\n", 0), 0u)
+        << Eval("TEXT_popup_info");
     // Over itself: the old folder is not emptied before the new one is written.
     Save().StartSave(2);
     EXPECT_FALSE(Save().SaveGame(SlotOf("000000012-Old"), "Old"));
@@ -369,12 +377,41 @@ TEST_F(SaveLoadTest, VanishedUnsafeAndBrokenSaves) {
     }
     EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
 
-    // A game file that holds no game: the load has begun, so the game ends and the menu is told.
+    // A game file that holds no game is refused before anything ends: the game plays on, its
+    // name stays, the list stays as it was and the player reads why.
+    Game().m_sSaveName = "000000009-Running";
     std::ofstream(HomePath("save/000000002-Broken/VASTEL.gam"), std::ios::trunc) << "GAMEV2.0 not a game";
-    EXPECT_TRUE(Load().LoadGame("000000002-Broken"));
+    Run("TEXT_popup_info = nil");
+    EXPECT_FALSE(Load().LoadGame("000000002-Broken"));
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+    EXPECT_STREQ(Game().m_sSaveName.c_str(), "000000009-Running");
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    EXPECT_EQ(Game().m_worldTimer.m_gameTime, time);
+    EXPECT_NE(Eval("TEXT_popup_info").find("000000002-Broken/VASTEL.GAM: read of"), std::string::npos)
+        << Eval("TEXT_popup_info");
+    // A vanished folder is told as well.
+    Run("TEXT_popup_info = nil");
+    EXPECT_FALSE(Load().LoadGame("000000001-Here"));
+    EXPECT_NE(Eval("TEXT_popup_info").find("000000001-Here: missing"), std::string::npos) << Eval("TEXT_popup_info");
+
+    // A game whose area does not build fails once the old game has ended: the game is over, not
+    // left empty, the list comes back to choose another, the menu has its token and the notice.
+    MakeSave("000000003-Nowhere");
+    Load().RefreshSaveList();
+    std::string image = ReadFile(HomePath("save/000000003-Nowhere/VASTEL.gam"));
+    ASSERT_GT(image.size(), 0x60u);
+    image.replace(0x58, 8, std::string("NOWHERE\0", 8));
+    std::ofstream(HomePath("save/000000003-Nowhere/VASTEL.gam"), std::ios::binary | std::ios::trunc) << image;
+    EXPECT_TRUE(Load().LoadGame("000000003-Nowhere"));
     EXPECT_EQ(Token("MISSING_CONTENT"), "unknown");
     EXPECT_EQ(Game().m_bGameInProgress, 0);
     EXPECT_EQ(Active(), &Load());
+    EXPECT_EQ(Load().GetSaveCount(), 1) << "the list is back, without the save whose game file holds no game";
+    EXPECT_NE(Eval("TEXT_popup_info").find("its area NOWHERE could not be built"), std::string::npos)
+        << Eval("TEXT_popup_info");
+    Game().m_sSaveName = "000000004-Empty";
+    EXPECT_FALSE(Game().SaveGame(false, false, false, false)) << "the game that ended saves nothing";
+    EXPECT_FALSE(fs::exists(HomePath("save/000000004-Empty")));
 }
 
 // The start screen continues the save its last-save key names; the key comes from the settings
@@ -893,6 +930,100 @@ TEST_F(ScriptSaveTest, TheSaveOfTheTablesFirstRowIsListedAndLoadsBack) {
     ASSERT_NE(Game().GetVisibleArea(), nullptr);
     EXPECT_EQ(Game().GetVisibleArea()->m_resName, CResourceName("AR0100"));
 }
+
+// The quick save's slot named by the "SAVENAME" table's second row.
+class QuickSaveTest : public SaveLoadTest {
+protected:
+    void InstallFiles() override {
+        SaveLoadTest::InstallFiles();
+        std::vector<CStringTableSource> sources(524);
+        sources[5].m_text = "Old \"Mill\": <Gate>?";
+        sources[522].m_text = "Auto-Save";
+        sources[523].m_text = "Quick-Save";
+        Install("lang/en_US/dialog.tlk", Text(WriteStringTable(sources)));
+        Install("override/SAVENAME.2da", "2DA V1.0\n-1\n         STRREF FIRST COUNT\nAUTO     522\nQUICK    523\n");
+    }
+};
+
+// A full disk (every write into the save folder fails as one does, through the file layer's fault
+// hook) and a quick load that fails: the player is told each time, and every good slot loads.
+int FullDisk(const char* point, const char* path) {
+    return std::strcmp(point, platform::kFaultWrite) == 0 && std::strstr(path, "/save/") != nullptr ? ENOSPC : 0;
+}
+
+TEST_F(QuickSaveTest, AFullDiskAndAFailedQuickLoadTellThePlayerAndKeepEverySlot) {
+    constexpr int kQuickLoad = 24;
+    MakeSave("000000012-Named");
+    Game().GetRuleBook().m_tabSAVENAME.Load("SAVENAME");
+    ASSERT_TRUE(m_app->GetStringTable().OpenTable(0, "install:/dialog.tlk"));
+    Game().m_pStringTable = &m_app->GetStringTable();
+    CTextString quick;
+    Game().GetRuleTableText(quick, 1, 1);
+    ASSERT_STREQ(quick.c_str(), "Quick-Save");
+    World().OnQuickSaveButtonClick(false);
+    ASSERT_TRUE(fs::exists(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam")));
+    const std::string quickGame = ReadFile(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam"));
+    const std::string namedGame = ReadFile(HomePath("save/000000012-Named/VASTEL.gam"));
+    const auto slotsAsThey = [&] {
+        EXPECT_EQ(ReadFile(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam")), quickGame);
+        EXPECT_EQ(ReadFile(HomePath("save/000000012-Named/VASTEL.gam")), namedGame);
+    };
+
+    // The disk full: the quick save says so in the world and the named save on its screen.
+    platform::SetFaultHandler(FullDisk);
+    Game().m_nPartyGold = 4321;
+    Calls();
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_NE(Calls().find(std::string("addCombatLogLine The game was not saved; every saved game is as it was. (") +
+                           std::strerror(ENOSPC) + ")"),
+              std::string::npos);
+    Save().StartSave(0);
+    m_app->SelectEngine(&Save());
+    EXPECT_FALSE(Save().SaveGame(NewSlot(), "Another"));
+    EXPECT_EQ(Active(), &Save());
+    EXPECT_NE(Eval("TEXT_popup_info").find(std::strerror(ENOSPC)), std::string::npos) << Eval("TEXT_popup_info");
+    EXPECT_EQ(Save().GetSlotCount(), 3) << "the two saves and the new slot, as before";
+    platform::SetFaultHandler(nullptr);
+    slotsAsThey();
+    m_app->SelectEngine(&World());
+
+    // The quick slot damaged: the quick load is refused, the game plays on and the world says why.
+    std::ofstream(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam"), std::ios::trunc) << "GAMEV2.0";
+    Calls();
+    const CGameSprite* leader = FindCreatureById(Game().GetCharacterIdBySlot(0));
+    World().RunKeyReleaseCommand(kQuickLoad);
+    EXPECT_EQ(Active(), &World());
+    EXPECT_EQ(Game().m_bGameInProgress, 1);
+    EXPECT_EQ(FindCreatureById(Game().GetCharacterIdBySlot(0)), leader);
+    EXPECT_EQ(Game().m_nPartyGold, 4321);
+    EXPECT_NE(Calls().find("addCombatLogLine This saved game is damaged or incomplete and was not loaded. (Quick-Save/"
+                           "VASTEL.GAM: "),
+              std::string::npos);
+    // A quick save then replaces the damaged quick slot with the running game.
+    World().OnQuickSaveButtonClick(false);
+    Game().m_nPartyGold = 55;
+    ASSERT_TRUE(Load().LoadGame(quick)) << Game().m_sLoadFailure.c_str();
+    EXPECT_EQ(Game().m_nPartyGold, 4321);
+    m_app->SelectEngine(&World());
+
+    // A quick load that fails once the old game has ended: the load screen with the saves and why,
+    // no world to quick-save over a good slot; every good slot loads.
+    const std::string good = ReadFile(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam"));
+    std::string nowhere = good;
+    nowhere.replace(0x58, 8, std::string("NOWHERE\0", 8));
+    std::ofstream(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam"), std::ios::binary | std::ios::trunc) << nowhere;
+    World().RunKeyReleaseCommand(kQuickLoad);
+    EXPECT_EQ(Active(), &Load());
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    EXPECT_EQ(Eval("TEXT_popup_info").rfind("This saved game could not be loaded, and the game that ran has ended.\n", 0), 0u)
+        << Eval("TEXT_popup_info");
+    EXPECT_EQ(Load().GetSaveCount(), 2);
+    World().OnQuickSaveButtonClick(false);
+    EXPECT_EQ(ReadFile(HomePath(std::string("save/") + quick.c_str() + "/VASTEL.gam")), nowhere) << "nothing saved over it";
+    ASSERT_TRUE(Load().LoadGame("000000012-Named")) << Game().m_sLoadFailure.c_str();
+    EXPECT_EQ(Active(), &World());
+}
+
 
 }  // namespace
 }  // namespace test

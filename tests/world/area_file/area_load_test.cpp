@@ -399,7 +399,7 @@ TEST_F(AreaLoadTest, ADeadCreatureLiesInTheBackLayerOnlyWhenItsAnimationCanLieDo
         {kFrontId, 10, 2},   // alive in the layer its animation names
         {0x6400, 10, 0},     // an old-style character: its animation's layer
         {0x6404, 0, 0},      // a dead old-style character whose animation cannot lie down
-        {0x1000, 10, 1},     // an id whose type is not built yet makes no animation: the back layer
+        {0x3000, 10, 1},     // an id whose type is not built yet makes no animation: the back layer
     };
     for (const Case& c : cases) {
         CAreaBuilder b("SAMPLE");

@@ -341,6 +341,31 @@ TEST_F(PathSearchTest, RequestsThroughTheQueueService) {
     }
 }
 
+// The table a search leaves behind is emptied for the next one: a search served again after a
+// long search elsewhere finds the path it found first, when the table was empty.
+TEST_F(PathSearchTest, ASearchAfterAnotherFindsThePathItFoundFirst) {
+    std::vector<std::string> rows = Open(40, 20);
+    for (int y = 0; y < 17; ++y) rows[size_t(y)][20] = '#';
+    for (int x = 5; x < 30; ++x) rows[8][size_t(x)] = '#';
+    CGameArea* area = Map(rows);
+    CGameSprite* east = Walker(area, 35, 3, 1);
+    CGameSprite* west = Walker(area, 2, 2, 1);
+    std::unique_ptr<CPathSearchRequest> first = Request(east, {{3, 15}});
+    Serve({first.get()});
+    ASSERT_EQ(first->m_nResult, 1);
+    std::unique_ptr<CPathSearchRequest> other = Request(west, {{38, 18}});
+    Serve({other.get()});
+    ASSERT_EQ(other->m_nResult, 1);
+    std::unique_ptr<CPathSearchRequest> again = Request(east, {{3, 15}});
+    Serve({again.get()});
+    EXPECT_EQ(again->m_nResult, 1);
+    const auto cells = [](const CPathSearchRequest& r) {
+        return std::vector<uint32_t>(r.m_pPath.get(), r.m_pPath.get() + r.m_nPathLength);
+    };
+    EXPECT_GT(first->m_nPathLength, 30);
+    EXPECT_EQ(cells(*again), cells(*first));
+}
+
 TEST_F(PathSearchTest, TargetObjectsCompanionsAndTheSearcher) {
     CGameArea* area = Map(Open(30, 10));
     CGameArea* other = MapArea(1, "TESTSR");
