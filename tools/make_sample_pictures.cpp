@@ -240,11 +240,11 @@ Inside Picture(int kind) {
     case 22:  // a lever in its slot
         return [](int x, int y) { return Box(x, y, 1, 12, 14, 15) || (std::abs(x - (y - 2)) <= 1 && Box(x, y, 3, 2, 12, 12)) || Disc(x, y, 3, 3, 2); };
     case 26:  // a padlock
-        return [](int x, int y) { return Box(x, y, 2, 7, 13, 15) && !Box(x, y, 7, 10, 8, 12) || (Ring(x, y, 7, 7, 5, 3) && y <= 7); };
+        return [](int x, int y) { return (Box(x, y, 2, 7, 13, 15) && !Box(x, y, 7, 10, 8, 12)) || (Ring(x, y, 7, 7, 5, 3) && y <= 7); };
     case 28:  // an open book
         return [](int x, int y) { return (Box(x, y, 0, 3, 15, 13) && x != 7 && x != 8 && !(y == 6 || y == 9) ) || Box(x, y, 7, 3, 8, 14); };
     case 30:  // a door ajar in its frame
-        return [](int x, int y) { return Box(x, y, 2, 0, 13, 15) && !Box(x, y, 4, 2, 11, 15) || Box(x, y, 5, 3, 9, 15) && !(x == 8 && y == 9); };
+        return [](int x, int y) { return (Box(x, y, 2, 0, 13, 15) && !Box(x, y, 4, 2, 11, 15)) || (Box(x, y, 5, 3, 9, 15) && !(x == 8 && y == 9)); };
     case 34:
     case 42:  // an arrow out of a doorway
         return [](int x, int y) { return Box(x, y, 0, 1, 2, 15) || Box(x, y, 0, 1, 6, 2) || Box(x, y, 4, 7, 10, 9) || (x >= 10 && x <= 15 && std::abs(y - 8) <= 15 - x); };
@@ -294,7 +294,7 @@ std::vector<uint8_t> Cursors(int scale) {
                 const auto cross = [scale](int x, int y) {
                     x /= scale;
                     y /= scale;
-                    return Ring(x, y, 16, 16, 11, 9) || (Box(x, y, 15, 2, 16, 29) || Box(x, y, 2, 15, 29, 16)) && !Disc(x, y, 16, 16, 3);
+                    return Ring(x, y, 16, 16, 11, 9) || ((Box(x, y, 15, 2, 16, 29) || Box(x, y, 2, 15, 29, 16)) && !Disc(x, y, 16, 16, 3));
                 };
                 f = Shape(size, size, 16 * scale, 16 * scale, pressed ? kGrey : mark, cross);
             } else if (const Inside picture = Picture(kind)) {

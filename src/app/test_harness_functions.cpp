@@ -419,12 +419,19 @@ int HarnessCreature(lua_State* L) {
     return 14;
 }
 
-// cucumber_figure(name): where a player points at the named creature of the visible area: the
-// middle of its figure as drawn now (the point of its drawn pixels nearest the middle of its
-// frame), then that frame's left, top, right and bottom, in world pixels; nothing when there is no
-// such creature or nothing of it is drawn.
+// cucumber_figure(name or slot): where a player points at the named creature of the visible area,
+// or at the party member of that portrait slot: the middle of its figure as drawn now (the point
+// of its drawn pixels nearest the middle of its frame), then that frame's left, top, right and
+// bottom, in world pixels; nothing when there is no such creature or nothing of it is drawn.
 int HarnessFigure(lua_State* L) {
-    auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    CGameSprite* creature = nullptr;
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const CVelGame* game = Game();
+        creature = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(lua_tointeger(L, 1)))) : nullptr;
+        if (creature != nullptr && creature->m_pArea != VisibleArea()) creature = nullptr;
+    } else {
+        creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    }
     CRectangle frame;
     if (creature == nullptr || !creature->GetDrawnBodyRect(frame)) return 0;
     const CPosition middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};

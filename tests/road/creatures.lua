@@ -55,7 +55,12 @@ local function aimAt(name, away)
     local id = select(11, cucumber_creature(name))
     if x == nil then return nil, 'no ' .. name end
     local px, py = figurePoint(name, aims)
-    if px == nil then return nil, name .. ' not drawn' end
+    if px == nil then
+        -- Not drawn for the party yet (still out of its sight): the hand waits for it to show.
+        aimedFrames = aimedFrames + 1
+        if aimedFrames > 8 then aims, aimedFrames = aims + 1, 0 end
+        return 'aiming', nil, nil, id, x, y
+    end
     local sx, sy = cucumber_screen_point(px, py)
     if sx == nil then return nil, name .. ' outside the view' end
     aimedFrames = aimedFrames + 1
@@ -85,7 +90,7 @@ local function restOn(name, label, nextStage, away)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if aims > (away and 80 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ') interface ' .. tostring(cucumber_interface()) .. ', hit points ' .. tostring(select(3, cucumber_creature(name)))) end
+    if aims > (away and 80 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. tostring(sx) .. ',' .. tostring(sy) .. ') interface ' .. tostring(cucumber_interface()) .. ', hit points ' .. tostring(select(3, cucumber_creature(name)))) end
 end
 
 function stages.lampRest() return restOn(lamp, 'lamplighter', 'talked') end

@@ -261,7 +261,6 @@ end
 -- a click on Sefa casts it and spends the copy.
 function stages.dart()
     wait = wait + 1
-    local x, y = cucumber_member(0)
     if wait == 1 then
         cucumber_memorize(0, 'SPWI101', 1, 0)
         print('DART: before ' .. cucumber_buttons(0, 2))
@@ -272,8 +271,16 @@ function stages.dart()
         wait = 0
         return 'aiming'
     end
-    if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(x, y - 4)
-    elseif cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: the member outside the view') end
+    -- The hand rests on the member's figure, coming onto it from beside it again while nothing
+    -- is under the pointer; the click lands on the figure.
+    local fx, fy = cucumber_figure(0)
+    if fx == nil then return finish('gave up: the member not drawn') end
+    if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(fx, fy)
+    elseif wait % 10 == 1 or wait % 10 == 2 then
+        if cucumber_pointer_world(wait % 10 == 1 and fx + 48 or fx, fy, 'move') == nil then
+            return finish('gave up: the member outside the view')
+        end
+    end
     if wait > 300 then return finish('gave up: the member is never selected') end
 end
 function stages.aiming()
