@@ -271,16 +271,11 @@ function stages.dart()
         wait = 0
         return 'aiming'
     end
-    -- The hand rests on the member's figure, coming onto it from beside it again while nothing
-    -- is under the pointer; the click lands on the figure.
+    -- The member is clicked on its figure, where a player picks it out.
     local fx, fy = cucumber_figure(0)
     if fx == nil then return finish('gave up: the member not drawn') end
     if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(fx, fy)
-    elseif wait % 10 == 1 or wait % 10 == 2 then
-        if cucumber_pointer_world(wait % 10 == 1 and fx + 48 or fx, fy, 'move') == nil then
-            return finish('gave up: the member outside the view')
-        end
-    end
+    elseif cucumber_pointer_world(fx, fy, 'move') == nil then return finish('gave up: the member outside the view') end
     if wait > 300 then return finish('gave up: the member is never selected') end
 end
 function stages.aiming()
