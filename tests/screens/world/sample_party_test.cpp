@@ -259,7 +259,17 @@ end
 -- The dart's key: the member memorises the dart and is clicked to be the one selected; the key
 -- 'x' (bound to the dart's name) goes down as the platform's key event and the member takes aim;
 -- a click on Sefa casts it and spends the copy.
+local pageFrames = 0
 function stages.dart()
+    -- The warden's reply began the next chapter, and the running world may bring its page first:
+    -- the player closes it and goes on.
+    if e:GetActiveEngine() == chapterScreen then
+        pageFrames = pageFrames + 1
+        if pageFrames % 10 == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('chapterDone')) end
+        if pageFrames > 900 then return finish('gave up: the chapter page stayed') end
+        wait = 0
+        return
+    end
     wait = wait + 1
     if wait == 1 then
         cucumber_memorize(0, 'SPWI101', 1, 0)
