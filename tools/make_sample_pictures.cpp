@@ -195,28 +195,126 @@ CCellFrameSource Shape(int w, int h, int cx, int cy, uint8_t fill, const std::fu
     return f;
 }
 
-// The pointer: an arrow from its tip at the top-left corner, the hot spot; scale 2 for the double
-// size. Each of the 27 shapes carries a mark of its own in the lower right; the pressed variant
-// (the odd sequence) is grey.
+// The pointer: 32 x 32 (64 x 64 for the double size), an arrow from its tip at the top-left
+// corner, the hot spot. The kinds the world shows carry a picture of their own beside the arrow,
+// in a colour of their own, so that a player tells at a glance what a click does there: 2 take
+// (a chest), 4 walk (footprints), 6 no way (a barred ring), 12 attack (a sword), 16 formation
+// (four dots), 18 talk (a speech bubble), 22 use (a lever), 26 locked (a padlock), 28 read (an
+// open book), 30 door, 34 and 42 travel (an arrow out of a doorway), 38 trap (a warning sign), 40
+// steal (a reaching hand); 20, a spell's target, is a crosshair with its hot spot in the middle.
+// Other shapes keep a small mark as before. The pressed variant (the odd sequence) is grey.
+namespace cursor_pictures {
+
+using Inside = std::function<bool(int, int)>;
+
+bool Box(int x, int y, int l, int t, int r, int b) { return x >= l && x <= r && y >= t && y <= b; }
+bool Ring(int x, int y, int cx, int cy, int outer, int inner) {
+    const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+    return d <= outer * outer && d >= inner * inner;
+}
+bool Disc(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+
+// The pictures, in a 16 x 16 cell whose origin is (14, 14) of the 32 x 32 frame.
+Inside Picture(int kind) {
+    switch (kind) {
+    case 2:  // a chest: lid, body, lock
+        return [](int x, int y) { return Box(x, y, 1, 4, 14, 13) && !Box(x, y, 3, 8, 12, 8) && !Box(x, y, 7, 10, 8, 11); };
+    case 4:  // two footprints
+        return [](int x, int y) { return Disc(x, y, 4, 5, 3) || Box(x, y, 3, 9, 5, 10) || Disc(x, y, 11, 9, 3) || Box(x, y, 10, 13, 12, 14); };
+    case 6:  // a barred ring
+        return [](int x, int y) { return Ring(x, y, 8, 8, 7, 5) || (std::abs(x - y) <= 1 && Disc(x, y, 8, 8, 6)); };
+    case 12:  // a sword, point up and right, with its guard
+        return [](int x, int y) {
+            const bool blade = y <= 10 && x >= 5 && std::abs(x + y - 15) <= 1;
+            const bool guard = x >= 2 && x <= 8 && std::abs(y - x - 6) <= 1;
+            const bool hilt = y >= 11 && std::abs(x + y - 15) == 0;
+            return blade || guard || hilt || Disc(x, y, 1, 14, 1);
+        };
+    case 16:  // four dots in a diamond
+        return [](int x, int y) { return Disc(x, y, 8, 2, 2) || Disc(x, y, 2, 8, 2) || Disc(x, y, 14, 8, 2) || Disc(x, y, 8, 14, 2); };
+    case 18:  // a speech bubble with its tail
+        return [](int x, int y) {
+            const bool bubble = (x - 8) * (x - 8) * 36 + (y - 6) * (y - 6) * 64 <= 36 * 64 && !Box(x, y, 4, 5, 12, 6);
+            return bubble || (Box(x, y, 2, 11, 5, 15) && x - 2 <= 15 - y);
+        };
+    case 22:  // a lever in its slot
+        return [](int x, int y) { return Box(x, y, 1, 12, 14, 15) || (std::abs(x - (y - 2)) <= 1 && Box(x, y, 3, 2, 12, 12)) || Disc(x, y, 3, 3, 2); };
+    case 26:  // a padlock
+        return [](int x, int y) { return (Box(x, y, 2, 7, 13, 15) && !Box(x, y, 7, 10, 8, 12)) || (Ring(x, y, 7, 7, 5, 3) && y <= 7); };
+    case 28:  // an open book
+        return [](int x, int y) { return (Box(x, y, 0, 3, 15, 13) && x != 7 && x != 8 && !(y == 6 || y == 9) ) || Box(x, y, 7, 3, 8, 14); };
+    case 30:  // a door ajar in its frame
+        return [](int x, int y) { return (Box(x, y, 2, 0, 13, 15) && !Box(x, y, 4, 2, 11, 15)) || (Box(x, y, 5, 3, 9, 15) && !(x == 8 && y == 9)); };
+    case 34:
+    case 42:  // an arrow out of a doorway
+        return [](int x, int y) { return Box(x, y, 0, 1, 2, 15) || Box(x, y, 0, 1, 6, 2) || Box(x, y, 4, 7, 10, 9) || (x >= 10 && x <= 15 && std::abs(y - 8) <= 15 - x); };
+    case 38:  // a warning sign
+        return [](int x, int y) { return y >= 1 && y <= 15 && std::abs(2 * x - 15) <= y && !(Box(x, y, 7, 5, 8, 10) || Box(x, y, 7, 12, 8, 13)); };
+    case 40:  // a reaching hand: palm and four fingers
+        return [](int x, int y) { return Box(x, y, 3, 8, 13, 15) || Box(x, y, 3, 1, 4, 8) || Box(x, y, 6, 0, 7, 8) || Box(x, y, 9, 1, 10, 8) || Box(x, y, 12, 3, 13, 8) || Box(x, y, 0, 6, 2, 11); };
+    default: return nullptr;
+    }
+}
+
+}  // namespace cursor_pictures
+
 std::vector<uint8_t> Cursors(int scale) {
+    using namespace cursor_pictures;
     CCellAnimationSource s;
     s.m_palette = CursorPalette();
-    const int size = 20 * scale;
+    const int size = 32 * scale;
+    const auto arrow = [scale](int x, int y) {
+        x /= scale;
+        y /= scale;
+        if (x < 1 || y < 1) return false;
+        const bool head = y <= 12 && x <= y * 2 / 3 + 1 && x <= 13 - y / 2;
+        const bool tail = y > 8 && y <= 16 && x >= (y - 8) / 2 + 3 && x <= (y - 8) / 2 + 5;
+        return head || tail;
+    };
     for (int shape = 0; shape < 27; ++shape)
         for (int pressed = 0; pressed < 2; ++pressed) {
-            auto arrow = [scale](int x, int y) {
-                x /= scale;
-                y /= scale;
-                if (x < 1 || y < 1) return false;
-                const bool head = y <= 12 && x <= y * 2 / 3 + 1 && x <= 13 - y / 2;
-                const bool tail = y > 8 && y <= 16 && x >= (y - 8) / 2 + 3 && x <= (y - 8) / 2 + 5;
-                return head || tail;
-            };
-            CCellFrameSource f = Shape(size, size, scale, scale, pressed ? kGrey : kWhite, arrow);
-            const uint8_t mark = uint8_t(kMarks + shape % 8);
-            for (int y = 14 * scale; y < 18 * scale; ++y)
-                for (int x = 13 * scale; x < 13 * scale + (1 + shape / 8) * 2 * scale && x < size; ++x)
-                    f.m_pixels[size_t(y * size + x)] = mark;
+            const int kind = shape * 2;
+            // Marks: 0 gold, 1 blue, 2 green, 3 pink, 4 orange, 5 cyan, 6 red, 7 violet.
+            int colour = shape % 8;
+            switch (kind) {
+            case 2: case 38: colour = 4; break;
+            case 4: case 34: case 42: colour = 2; break;
+            case 6: case 12: colour = 6; break;
+            case 16: case 28: colour = 5; break;
+            case 18: colour = 1; break;
+            case 20: case 30: colour = 7; break;
+            case 22: case 26: colour = 0; break;
+            case 40: colour = 3; break;
+            default: break;
+            }
+            const uint8_t mark = uint8_t(kMarks + colour);
+            CCellFrameSource f;
+            if (kind == 20) {
+                // The crosshair, its hot spot in the middle.
+                const auto cross = [scale](int x, int y) {
+                    x /= scale;
+                    y /= scale;
+                    return Ring(x, y, 16, 16, 11, 9) || ((Box(x, y, 15, 2, 16, 29) || Box(x, y, 2, 15, 29, 16)) && !Disc(x, y, 16, 16, 3));
+                };
+                f = Shape(size, size, 16 * scale, 16 * scale, pressed ? kGrey : mark, cross);
+            } else if (const Inside picture = Picture(kind)) {
+                const auto drawn = [&](int x, int y) {
+                    const int px = x / scale - 14, py = y / scale - 14;
+                    return arrow(x, y) || (px >= 0 && px < 16 && py >= 0 && py < 16 && picture(px, py));
+                };
+                f = Shape(size, size, scale, scale, pressed ? kGrey : kWhite, drawn);
+                for (int y = 0; y < size; ++y)
+                    for (int x = 0; x < size; ++x) {
+                        const int px = x / scale - 14, py = y / scale - 14;
+                        if (!pressed && px >= 0 && px < 16 && py >= 0 && py < 16 && picture(px, py) && !arrow(x, y))
+                            f.m_pixels[size_t(y * size + x)] = mark;
+                    }
+            } else {
+                f = Shape(size, size, scale, scale, pressed ? kGrey : kWhite, arrow);
+                for (int y = 14 * scale; y < 18 * scale; ++y)
+                    for (int x = 13 * scale; x < 13 * scale + (1 + shape / 8) * 2 * scale && x < size; ++x)
+                        f.m_pixels[size_t(y * size + x)] = mark;
+            }
             s.m_frames.push_back(f);
             s.m_cycles.push_back({uint16_t(s.m_frames.size() - 1)});
         }

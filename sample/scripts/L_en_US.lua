@@ -34,7 +34,9 @@ uiLabels = {
 	HALL_REACHED = "You stand in the middle of the hall.",
 	AREA_TITLE_SAMPLE = "The Glade of Ashcrest",
 	DIALOG_MORE_REPLIES = "More...",
-	CONTAINER_TITLE = "The chest and your pack",
+	CONTAINER_CHEST = "In the chest",
+	CONTAINER_GROUND = "On the ground",
+	CONTAINER_PACK = "Your pack",
 	-- The difficulty kinds, as the notice of a changed difficulty names them.
 	DIFFICULTY_LABEL_STORYMODE_MIXED = "Story",
 	DIFFICULTY_LABEL_EASY_MIXED = "Easy",

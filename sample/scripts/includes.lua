@@ -376,11 +376,19 @@ function storeWareText(row)
 	local count = entry.amountSelected and entry.amountSelected > 1 and (' x' .. entry.amountSelected) or ''
 	return storeMark(entry) .. entry.label .. count .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
 end
+-- A marked row in gold; a ware the customer cannot use in the ember colour.
 function storeWareColour(row)
 	local entry = store and store.storeItems and store.storeItems[row]
 	local name = entry and entry.item and entry.item.tint and entry.item.tint ~= '' and 'ember' or 'parchment'
+	if entry ~= nil and entry.highlight == 1 then name = 'gold' end
 	return tonumber(fontcolors[name], 16)
 end
+function storeGoodColour(row)
+	local entry = store and store.groupItems and store.groupItems[row]
+	return tonumber(fontcolors[entry ~= nil and entry.highlight == 1 and 'gold' or 'parchment'], 16)
+end
+-- The party's gold, beside the chooser whichever panel shows.
+function storeGoldText() return Velmora_FetchString(1250) .. ': ' .. game:GetPartyGold() end
 -- A row of the goods, identify or cure list: its mark, its name and its price.
 function storeServiceText(list, row)
 	local entry = list and list[row]
@@ -391,7 +399,15 @@ function storeGoodText(row) return storeServiceText(store and store.groupItems, 
 function storeDrinkText(row)
 	local entry = store and store.drinks and store.drinks[row]
 	if entry == nil then return '' end
-	return entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+	return (storeDrinkChosen == row and '> ' or '   ') .. entry.name .. '   ' .. entry.value .. ' ' .. Velmora_FetchString(1065)
+end
+function storeDrinkColour(row)
+	return tonumber(fontcolors[storeDrinkChosen == row and 'gold' or 'parchment'], 16)
+end
+-- A click chooses a drink; the Buy button orders it, once a press.
+storeDrinkChosen = storeDrinkChosen or 0
+function storeOrderDrink()
+	if store and store.drinks and store.drinks[storeDrinkChosen] then storeScreen:OnBuyDrinkButtonClick(storeDrinkChosen - 1) end
 end
 
 -- The action bar: the tooltips the bar writes for its buttons, the labels over the left-hand
@@ -410,10 +426,13 @@ local actionBarState = 0
 function actionBarShown()
 	return actionBarState ~= 0 and buttonArray ~= nil and buttonArray:GetNumberOccupiedSlots() > 0
 end
--- The bar's one button shows the weapons, the skills, the spells, the quick items and
--- the left-hand panel in turn; an empty bar starts again with the weapons.
+-- The context bar heads the spells while the bar shows them, and with the bar's buttons it goes.
+function actionBarShowsSpells() return actionBarState == 116 and actionBarShown() end
+-- The bar's one button shows the weapons, the skills, the spells, the quick items and the
+-- left-hand panel in turn; an empty bar starts again with the weapons. Its label names the row it
+-- shows, its tooltip the row a click brings.
 local actionBarCycle = {[115] = 116, [116] = 117, [117] = 120, [118] = 116, [120] = 115}
-local actionBarNextLabels = {[115] = 1234, [116] = 1235, [117] = 3987, [118] = 4396, [120] = 1236}
+local actionBarLabels = {[115] = 1234, [116] = 1235, [117] = 3987, [118] = 4396, [120] = 1236}
 local actionBarNextTooltips = {[115] = 1224, [116] = 1223, [117] = 3988, [118] = 1209, [120] = 1225}
 local function actionBarNext()
 	if not actionBarShown() then return 115 end
@@ -421,14 +440,28 @@ local function actionBarNext()
 	if actionBarState == 115 and g_QRM ~= nil and g_QRM:SpecialAbilitiesContextClickable() then return 118 end
 	return actionBarCycle[actionBarState] or 115
 end
-function actionBarNextLabel() return Velmora_FetchString(actionBarNextLabels[actionBarNext()]) end
+function actionBarModeLabel()
+	return Velmora_FetchString(actionBarLabels[actionBarShown() and actionBarState or actionBarNext()] or 1234)
+end
 function actionBarNextTooltip() return Velmora_FetchString(actionBarNextTooltips[actionBarNext()]) end
 function actionBarShowNext() actionBarShow(actionBarNext()) end
+-- A new or loaded game starts with the bar's rows hidden until the player asks, and without the
+-- spells' heading the old game left over the world.
+function actionBarReset()
+	actionBarState = 0
+	actionBarPanels = false
+	if Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
+end
 function actionBarShow(state)
 	actionBarState = state
 	actionBarPanels = state == 120
 	if state ~= 116 and Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') then Velmora_PopMenu('WORLD_CONTEXT_BAR') end
-	if buttonArray ~= nil then buttonArray:SetState(state) end
+	if buttonArray ~= nil then
+		-- Twice: the row becomes its own previous state, so that the bar's return after a spell or
+		-- weapon is chosen, or after a click in the world, comes back to the row the player chose.
+		buttonArray:SetState(state)
+		buttonArray:SetState(state)
+	end
 end
 
 
@@ -696,8 +729,33 @@ end
 
 -- ---- the save and load screens' lists ----
 
+-- The container panel's heading over the container's column: the chests carry the chest's icon,
+-- the other containers of the sample are piles on the ground.
+function containerHeading()
+	return t(loot ~= nil and loot.containerIcon == 'SMCHSTI' and 'CONTAINER_CHEST' or 'CONTAINER_GROUND')
+end
+
+-- The key hook of a field that is its page's purpose: Return (or the keypad's Enter) confirms
+-- the page when its Done may be pressed, and keeps the field's keyboard when it may not; every
+-- other key edits the text.
+function confirmOnReturn(clickable, confirm)
+	if key_pressed ~= 13 and key_pressed ~= 1073741912 then return 1 end
+	if clickable() then confirm() end
+	return -1
+end
+
 -- The load screen's chosen save and what it shows of it.
 function loadChosenSave() return (sortedSaves or {})[selectedSave or 0] end
+-- The arrow keys move the choice a row, the first key choosing the first or the last save; the
+-- list scrolls the chosen row into its 17 rows.
+function loadStep(step)
+	local count = #(sortedSaves or {})
+	if count == 0 then return end
+	local row = (selectedSave or 0) + step
+	if (selectedSave or 0) == 0 then row = step > 0 and 1 or count end
+	selectedSave = math.max(1, math.min(count, row))
+	Velmora_SetScrollTop('loadList', math.max(0, (selectedSave - 17) * 28))
+end
 function loadChosenDetail(field)
 	local save = loadChosenSave()
 	return save ~= nil and tostring(save[field] or '') or ''

@@ -62,6 +62,7 @@ public:
     bool IsFrameInSequence() override;
     void NextFrame() override;
     void PreviousFrame() override;
+    bool IsFigureAt(const CPosition& offset) override;
     void Render(CGameArea* area, CVelmora* view, const CRectangle& frame, const CPosition& point,
                 const CPosition& centre, uint32_t flags, uint32_t tint, const CRectangle& clip, int32_t seeThrough,
                 int32_t reportRect, int32_t height, int32_t translucency) override;

@@ -80,6 +80,17 @@ void CAnimationCharacter::Render(CGameArea*, CVelmora* view, const CRectangle& f
     RenderSetDrawMode(kModeNormal);
 }
 
+// The parts share the frame's centre; a mirrored facing flips the whole figure about it.
+bool CAnimationCharacter::IsFigureAt(const CPosition& offset) {
+    const int x = IsMirroredDirection() ? -offset.x - 1 : offset.x;
+    const auto covers = [&](CCellImage* image) { return image != nullptr && image->IsOpaqueAt(x, offset.y); };
+    if (covers(m_pCurrentBodyImage)) return true;
+    if (m_bShowHelmet && covers(m_pCurrentHelmetImage)) return true;
+    if (!m_bShowWeapon) return false;
+    return covers(m_pCurrentShieldImage) ||
+           (m_pCurrentWeaponImage != nullptr && HasName(*m_pCurrentWeaponImage) && covers(m_pCurrentWeaponImage));
+}
+
 // ---- colours ----
 
 std::span<CCellImage> CAnimationCharacter::LayerImages(int part) {

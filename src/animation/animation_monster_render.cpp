@@ -58,6 +58,13 @@ void CAnimationMonster::Render(CGameArea*, CVelmora* view, const CRectangle& fra
                                    alpha, false);
 }
 
+// The body and the weapon share the frame's centre; a mirrored facing flips them about it.
+bool CAnimationMonster::IsFigureAt(const CPosition& offset) {
+    const int x = IsMirroredDirection() ? -offset.x - 1 : offset.x;
+    if (m_pCurrentBodyImage != nullptr && m_pCurrentBodyImage->IsOpaqueAt(x, offset.y)) return true;
+    return m_bShowWeapon && m_pCurrentWeaponImage != nullptr && m_pCurrentWeaponImage->IsOpaqueAt(x, offset.y);
+}
+
 // ---- extent ----
 
 int32_t CAnimationMonster::GetFrameExtent(CRectangle& rect, CPosition& centre, int32_t) {

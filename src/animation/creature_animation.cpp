@@ -75,6 +75,8 @@ void CCreatureAnimation::SetColorRangeAll(uint8_t) {}
 int32_t CCreatureAnimation::SetSequence(uint16_t sequence) { return sequence; }
 int32_t CCreatureAnimation::GetHeight() { return m_nHeight; }
 
+bool CCreatureAnimation::IsFigureAt(const CPosition&) { return true; }
+
 void CCreatureAnimation::GetSelectionBounds(CRectangle& rect, CPosition& centre) {
     rect = CRectangle{0, 0, 1024, 1024};
     centre = CPosition{512, 512};

@@ -199,6 +199,10 @@ public:
     // One pair of the type's own section; code is the key's first four letters as
     // PackFourCharsUpper packs them. The base reads none.
     virtual void ReadTypeKey(uint32_t code, const CTextString& key, const CTextString& value);
+    // Whether the figure as drawn now covers the point, given from the foot position with the
+    // height taken off, inside its frame rectangle: the types drawn from cells of their own answer
+    // from their parts' pixels; the base takes the whole frame.
+    virtual bool IsFigureAt(const CPosition& offset);
     // The holder's override byte while its personal space is overridden, else the animation's
     // personal space (0 without an animation).
     static uint8_t GetAnimationSizeValue(const CAnimationHolder& holder);

@@ -458,6 +458,33 @@ int HarnessCreature(lua_State* L) {
     return 14;
 }
 
+// cucumber_figure(name or slot): where a player points at the named creature of the visible area,
+// or at the party member of that portrait slot: the middle of its figure as drawn now (the point
+// of its drawn pixels nearest the middle of its frame), then that frame's left, top, right and
+// bottom, in world pixels; nothing when there is no such creature or nothing of it is drawn.
+int HarnessFigure(lua_State* L) {
+    CGameSprite* creature = nullptr;
+    if (lua_type(L, 1) == LUA_TNUMBER) {
+        const CVelGame* game = Game();
+        creature = game != nullptr ? FindCreatureById(game->GetCharacterIdBySlot(int(lua_tointeger(L, 1)))) : nullptr;
+        if (creature != nullptr && creature->m_pArea != VisibleArea()) creature = nullptr;
+    } else {
+        creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), luaL_checkstring(L, 1), ObjectKind::kCreature));
+    }
+    CRectangle frame;
+    if (creature == nullptr || !creature->GetDrawnBodyRect(frame)) return 0;
+    const CPosition middle{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2};
+    const int reach = std::max(frame.right - frame.left, frame.bottom - frame.top);
+    for (int r = 0; r <= reach; ++r)
+        for (const CPosition step : {CPosition{0, -r}, CPosition{0, r}, CPosition{-r, 0}, CPosition{r, 0}}) {
+            const CPosition p{middle.x + step.x, middle.y + step.y};
+            if (!creature->IsOver(p)) continue;
+            for (int32_t v : {p.x, p.y, frame.left, frame.top, frame.right, frame.bottom}) lua_pushinteger(L, v);
+            return 6;
+        }
+    return 0;
+}
+
 // cucumber_member_stats(slot): the party member's current hit points, experience, the game's kill
 // count of its statistics, its current action id, its object id and its first class's level; nothing
 // when the slot is empty.
@@ -563,6 +590,7 @@ const luaL_Reg kHarnessFunctions[] = {
     {"cucumber_global", HarnessGlobal},
     {"cucumber_door", HarnessDoor},
     {"cucumber_creature", HarnessCreature},
+    {"cucumber_figure", HarnessFigure},
     {"cucumber_sight", HarnessSight},
     {"cucumber_last_region", HarnessLastRegion},
     {"cucumber_screen_point", HarnessScreenPoint},
@@ -581,17 +609,9 @@ const luaL_Reg kHarnessFunctions[] = {
 // The walk's read-backs: the pointer's motion, press and release one at a time (the marker shows
 // while the button is held), the object under the pointer, the member's facing, destination
 // marker and path, the interface word and the sound's state.
-// cucumber_pointer_world(x, y, what [, button]): the pointer moves ("move"), or the left button
-// (the right one with button "right") goes down ("press") or up ("release"), at that world point
-// of the visible area; the logical screen point, or nothing when the point is outside the view.
-int HarnessPointerWorld(lua_State* L) {
-    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
-    const std::string what = luaL_checkstring(L, 3);
-    const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
-    const CGameArea* area = VisibleArea();
-    if (area == nullptr) return 0;
-    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
-    if (screen.x < 0 || screen.y < 0) return 0;
+// The pointer's motion, press or release ("move", "press", "release") at a logical screen point,
+// through the window's event queue as the mouse sends them.
+void PushPointerEvent(const CPosition& screen, const std::string& what, bool right) {
     int wx = screen.x, wy = screen.y;
     const CDisplayMode* display = g_pHollin != nullptr ? g_pHollin->GetDisplayMode() : nullptr;
     if (display != nullptr) display->LogicalToWindow(wx, wy);
@@ -613,9 +633,32 @@ int HarnessPointerWorld(lua_State* L) {
         event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     }
     SDL_PushEvent(&event);
+}
+
+// cucumber_pointer_world(x, y, what [, button]): the pointer moves ("move"), or the left button
+// (the right one with button "right") goes down ("press") or up ("release"), at that world point
+// of the visible area; the logical screen point, or nothing when the point is outside the view.
+int HarnessPointerWorld(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const std::string what = luaL_checkstring(L, 3);
+    const bool right = std::string(luaL_optstring(L, 4, "left")) == "right";
+    const CGameArea* area = VisibleArea();
+    if (area == nullptr) return 0;
+    const CPosition screen = ScreenPointOf(*area, CPosition{x, y});
+    if (screen.x < 0 || screen.y < 0) return 0;
+    PushPointerEvent(screen, what, right);
     lua_pushinteger(L, screen.x);
     lua_pushinteger(L, screen.y);
     return 2;
+}
+
+// cucumber_pointer_screen(x, y, what [, button]): the same at a logical screen point, where the
+// menus are.
+int HarnessPointerScreen(lua_State* L) {
+    const int x = int(luaL_checkinteger(L, 1)), y = int(luaL_checkinteger(L, 2));
+    const std::string what = luaL_checkstring(L, 3);
+    PushPointerEvent(CPosition{x, y}, what, std::string(luaL_optstring(L, 4, "left")) == "right");
+    return 0;
 }
 
 // cucumber_hover(): what the visible area holds as the object under the pointer: the name of a
@@ -729,6 +772,7 @@ int HarnessWound(lua_State* L) {
 
 const luaL_Reg kWalkHarnessFunctions[] = {
     {"cucumber_pointer_world", HarnessPointerWorld},
+    {"cucumber_pointer_screen", HarnessPointerScreen},
     {"cucumber_walk", HarnessWalk},
     {"cucumber_hover", HarnessHover},
     {"cucumber_interface", HarnessInterface},

@@ -2192,6 +2192,8 @@ public:
     uint8_t m_bPlacementReady = 0;
     bool PassTime(int32_t ticks) override;
     bool IsOver(const CPosition& point) override;
+    // The world rectangle the body's frame is drawn in now; false without an animation or frame.
+    bool GetDrawnBodyRect(CRectangle& out);
     bool IntersectsRect(const CRectangle& rect) override;
     void GetDestination(CPosition& out) const override;
     int32_t GetLinkedObjectId() const override { return m_linkedObjectId; }

@@ -32,22 +32,20 @@ function stages.world()
     return 'lampRest'
 end
 
--- The point of a creature's ground circle on its side away from the member, whose own circle may
--- touch it; should something else there hold the hover (a pile it stands on), after each few rests
--- the pointer tries another point of its circle, out to its rim, as a player's hand moves over it.
-local kBodyPoints = {{-6, -2}, {6, -2}, {-11, 0}, {11, 0}, {0, 7}, {-8, 5}, {8, 5}, {0, -7}, {-6, -10}, {6, -10}}
-local function awayPoint(x, y, rests)
-    local other = kBodyPoints[math.floor((rests or 0) / 4)]
-    if other ~= nil then return x + other[1], y + other[2] end
-    local mx, my = cucumber_member(0)
-    local dx, dy = x - mx, y - my
-    local d = math.max(1, math.sqrt(dx * dx + dy * dy))
-    return math.floor(x + 5 * dx / d + 0.5), math.floor(y - 3 + 4 * dy / d + 0.5)
+-- Where a player points at a creature: the middle of its figure as drawn; should something else
+-- there hold the hover (the member standing in front of it), after each few rests the pointer tries
+-- another point of the figure, its head and its sides, as a player's hand moves over it.
+local function figurePoint(name, rests)
+    local fx, fy, left, top, right, bottom = cucumber_figure(name)
+    if fx == nil then return nil end
+    local w, h = right - left, bottom - top
+    local tries = {{fx, fy}, {fx, top + math.floor(h / 4)}, {left + math.floor(w / 3), fy}, {right - math.floor(w / 3), fy}}
+    local p = tries[math.floor((rests or 0) / 4) % #tries + 1]
+    return p[1], p[2]
 end
 
--- The pointer is brought onto a creature's feet (its ground circle is what the area tests), on the
--- side away from the member when the two may stand close, as a player's hand follows it: moved to
--- where the creature stands now, moved again as soon as it walks from under the pointer or after a
+-- The pointer is brought onto a creature's figure as a player's hand follows it: moved to where
+-- the creature is drawn now, moved again as soon as it walks from under the pointer or after a
 -- few frames without the hover, and the hover looked at on every frame in between (a creature on
 -- the move left the one look after a long rest with the pointer on the ground it had left). The
 -- answer: 'hovered' or 'aiming' with the creature's point on the screen, its id and place; nil
@@ -57,8 +55,13 @@ local function aimAt(name, away)
     local x, y = cucumber_creature(name)
     local id = select(11, cucumber_creature(name))
     if x == nil then return nil, 'no ' .. name end
-    local px, py = x, y - 4
-    if away then px, py = awayPoint(x, y, aims) end
+    local px, py = figurePoint(name, aims)
+    if px == nil then
+        -- Not drawn for the party yet (still out of its sight): the hand waits for it to show.
+        aimedFrames = aimedFrames + 1
+        if aimedFrames > 8 then aims, aimedFrames = aims + 1, 0 end
+        return 'aiming', nil, nil, id, x, y
+    end
     local sx, sy = cucumber_screen_point(px, py)
     if sx == nil then return nil, name .. ' outside the view', 'outside' end
     aimedFrames = aimedFrames + 1
@@ -96,7 +99,7 @@ local function restOn(name, label, nextStage, away, outside)
         ask('click %d %d %s', sx, sy, label)
         return nextStage
     end
-    if aims > (away and 80 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. sx .. ',' .. sy .. ') interface ' .. tostring(cucumber_interface()) .. ', hit points ' .. tostring(select(3, cucumber_creature(name)))) end
+    if aims > (away and 80 or 40) then return finish('gave up: ' .. name .. ' never under the pointer (hover ' .. tostring((cucumber_hover())) .. ', id ' .. tostring(id) .. ', at ' .. tostring(sx) .. ',' .. tostring(sy) .. ') interface ' .. tostring(cucumber_interface()) .. ', hit points ' .. tostring(select(3, cucumber_creature(name)))) end
 end
 
 function stages.lampRest() return restOn(lamp, 'lamplighter', 'talked') end
@@ -267,8 +270,7 @@ function stages.gnawerPaused()
     if wait > 60 then return finish('gave up: the space bar did not pause the world') end
 end
 
--- The pointer rests on the gnawer, on the side of its ground circle away from the member, whose
--- own circle may touch it.
+-- The pointer rests on the gnawer's figure.
 -- The clicks on it until it falls, where it stood last, and the frame, clock and message box line
 -- the fight began at.
 local clicks, gnawerX, gnawerY, fallFrom, fallMs, fightLines, attackShot = 1, nil, nil, nil, nil, nil, false

@@ -313,9 +313,10 @@ function stages.warden()
     wait = wait + 1
     if wait == 1 then
         journalBefore = cucumber_journal()
-        local x, y = cucumber_creature('Hessa')
+        -- The middle of her figure, where a player clicks her.
+        local x, y = cucumber_figure('Hessa')
         if x == nil then return finish('gave up: no warden in the hall') end
-        if cucumber_click_world(x, y - 4) == nil then return finish('gave up: the warden outside the view') end
+        if cucumber_click_world(x, y) == nil then return finish('gave up: the warden outside the view') end
     end
     local shown, dialogue, speaker = cucumber_conversation()
     if shown and dialogReplyText(1) ~= '' then
@@ -573,8 +574,8 @@ local errandGold, errandOver
 function stages.errand()
     wait = wait + 1
     if wait == 1 then
-        local x, y = cucumber_creature('Hessa')
-        if x == nil or cucumber_click_world(x, y - 4) == nil then return finish('gave up: the warden outside the view') end
+        local x, y = cucumber_figure('Hessa')
+        if x == nil or cucumber_click_world(x, y) == nil then return finish('gave up: the warden outside the view') end
     end
     if cucumber_conversation() and dialogReplyText(3) ~= '' then
         errandGold = select(2, cucumber_party())

@@ -95,6 +95,7 @@ function stages.chestOpening()
         chestFrames = chestFrames + 1
         if chestFrames < 4 then return end
         print('PLAYER: chest opened showing ' .. shownNames() .. '; pack ' .. pack())
+        print(string.format('PLAYER: chest headings "%s" "%s"', containerHeading(), t('CONTAINER_PACK')))
         ask('shot chest')
         wait = 0
         return 'chestTonic'
@@ -292,9 +293,8 @@ function stages.warden()
     wait = wait + 1
     if wait == 1 then
         journalBefore = cucumber_journal()
-        local x, y = cucumber_creature('Hessa')
-        if x == nil then return finish('gave up: no warden in the hall') end
-        local sx, sy = cucumber_screen_point(x, y - 4)
+        if cucumber_creature('Hessa') == nil then return finish('gave up: no warden in the hall') end
+        local sx, sy = player.figurePoint('Hessa')
         if sx == nil then return finish('gave up: the warden is outside the view') end
         ask('click %d %d warden', sx, sy)
         return
@@ -354,12 +354,19 @@ end)
 
 -- The carving on the hall's north wall, an info region: a click on it floats its words where the
 -- pointer pressed; the picture shows them.
+-- The point is the carved tree's trunk; the pointer rests there first and shows the reading cursor.
 local carvingX, carvingY = 352, 224
 function stages.carving()
     if not done() then return end
     local x, y = cucumber_screen_point(carvingX, carvingY)
     if x == nil then return finish('gave up: the carving is outside the view') end
-    ask('click %d %d the carving', x, y)
+    ask('rest %d %d the carving', x, y)
+    return 'carvingRested'
+end
+function stages.carvingRested()
+    if not done() then return end
+    print(string.format('PLAYER: over the carving %s cursor %d', tostring(cucumber_hover()), (cucumber_cursor())))
+    ask('click %d %d the carving', cucumber_screen_point(carvingX, carvingY))
     wait = 0
     return 'carved'
 end
@@ -901,10 +908,11 @@ local function clickItem(name, what)
     return true
 end
 -- The centre of a list's row (1 first), in window pixels.
+-- A row's name, where a player reads it: a quarter into the list, in the middle of the row.
 local function rowPoint(list, row)
     local x, y, w = Velmora_GetAreaScreen(list)
     if x == nil then return nil end
-    return cucumber_window_point(x + math.floor(w / 2), y + (row - 1) * 28 + 14)
+    return cucumber_window_point(x + math.floor(w / 4), y + (row - 1) * 28 + 14)
 end
 local function optionsStage(button, opened, what, nextStage)
     -- A creature busy with an errand that keeps the game from being saved (the keeper on her way
@@ -1046,6 +1054,7 @@ function stages.loadShown()
     return 'loadNow'
 end
 stages.loadNow = pressStage('loadLoadButton', 'loadedBack')
+local loadedTicks
 function stages.loadedBack()
     if not done() then return end
     wait = wait + 1
@@ -1060,6 +1069,18 @@ function stages.loadedBack()
     print(string.format('PLAYER: the save and the load took %d frames, %d ms', player.frames() - saveFrom,
                         Velmora_GetClockTicks() - saveClock))
     ask('shot loadback')
+    wait = 0
+    loadedTicks = Velmora_GetGameTicks()
+    return 'loadedRuns'
+end
+-- The loaded world runs on its own, with nothing saying it is paused.
+function stages.loadedRuns()
+    if not done() then return end
+    wait = wait + 1
+    if wait < 40 then return end
+    print(string.format('PLAYER: after the load the clock %s, paused %s, pause text %s',
+                        Velmora_GetGameTicks() > loadedTicks and 'runs' or 'stands', tostring(worldScreen:CheckIfPaused()),
+                        tostring((cucumber_pause_text()))))
     wait = 0
     return 'recordKey'
 end
@@ -1085,9 +1106,8 @@ function stages.teaching()
     if not done() then return end
     wait = wait + 1
     if wait == 1 then
-        local x, y = cucumber_creature('Hessa')
-        if x == nil then return finish('gave up: no warden in the hall for her teaching') end
-        local sx, sy = cucumber_screen_point(x, y - 4)
+        if cucumber_creature('Hessa') == nil then return finish('gave up: no warden in the hall for her teaching') end
+        local sx, sy = player.figurePoint('Hessa')
         if sx == nil then return finish('gave up: the warden is outside the view for her teaching') end
         local level, xp = cucumber_member_level(0)
         teachingFrom = xp
@@ -1176,20 +1196,27 @@ function stages.levelUpDone()
     end
     if wait > 300 then return finish('gave up: the level-up did not come back to the record') end
 end
+-- The export page's field has the keyboard as it opens: the name is typed at once and its Return
+-- exports, as Done does.
 stages.recordExport = panelClick('recordExport', 'export', function()
-    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return 'exportField' end
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return 'exportName' end
 end)
-stages.exportField = panelClick('characterExportCharacterEditArea', 'export name', function() return 'exportName' end)
 function stages.exportName()
     if not done() then return end
     ask('type Merel')
-    return 'exportDone'
+    wait = 0
+    return 'exported'
 end
-stages.exportDone = panelClick('exportDone', 'export done', function()
-    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') ~= nil then return end
-    print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
-    return 'customize'
-end)
+function stages.exported()
+    if not done() then return end
+    wait = wait + 1
+    if Velmora_IsMenuOnStack('CHARACTER_EXPORT') == nil then
+        print(string.format('PLAYER: exported "%s"', tostring(characterExportCharacterEdit)))
+        wait = 0
+        return 'customize'
+    end
+    if wait > 300 then return finish('gave up: the export page stayed after Return') end
+end
 -- The customise panel with its party-AI options, looked at and cancelled.
 stages.customize = panelClick('recordCustomize', 'customize', function()
     if Velmora_IsMenuOnStack('CHARACTER_CUSTOMIZE') == nil then return end

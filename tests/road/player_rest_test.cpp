@@ -186,24 +186,35 @@ TEST_F(PlayerRest, PauseShowsItsTextAndRestIsRefusedWithItsReasonThenRestsFromTh
     EXPECT_NE(rented.find(": You rested for 8 hours and recovered "), std::string::npos) << rented;
     EXPECT_NE(out.find("PLAYER: left the store, its panel closed true, store open false\n"), std::string::npos) << out;
 
-    // The action bar: the weapon buttons with their keys' tooltips switch the member to the bow and
-    // back to the sword; the spell button opens the context bar listing the bolt, whose click
-    // starts its targeting; the left-hand panel's buttons open the inventory and the journal.
+    // The action bar: the weapon buttons, whose tooltips name the weapons held after their keys,
+    // switch the member to the bow and back to the sword; the spell button opens the context bar
+    // listing the bolt, whose click starts its targeting; the left-hand panel's buttons open the
+    // inventory and the journal. The bar's button names the row it shows.
     const std::string bar = test::LineAfter(out, "PLAYER: the bar in ");
     EXPECT_EQ(bar.rfind("115, kinds 29 30 ", 0), 0u) << bar;
     EXPECT_NE(bar.find(" 7 100"), std::string::npos) << "the guard button after the weapons: " << bar;
-    EXPECT_NE(bar.find("weapon EDGE01, tooltips \"1 : Weapon\" \"2 : Weapon\""), std::string::npos) << bar;
+    EXPECT_NE(bar.find("weapon EDGE01, tooltips \"1 : Emberforged Shortsword\" \"2 : Ashwood Longbow\", label Arm"),
+              std::string::npos)
+        << bar;
     EXPECT_NE(out.find("PLAYER: the bow button, weapon SHAFT01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the sword button, weapon EDGE01\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the context bar open true, state 116, kinds 34 35 36 37 38 39 40 41 42 43 44 56, "
-                       "the bolt \"Spark Bolt\"\n"),
+                       "the bolt \"Spark Bolt\", label Cast\n"),
               std::string::npos)
         << out;
     EXPECT_NE(out.find("PLAYER: the bolt targets, game state 2, mode 20\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the panels, state 120, kinds 34 35 36 37 38 39 40 41 100 100 100 100, context bar "
-                       "false, last label \"Items\"\n"),
+                       "false, last label \"Items\", label Side\n"),
               std::string::npos)
         << out;
+    // Round the rows again to the spells after the bolt, the panels and the journal: the row is the
+    // spells' under the context bar, and the bolt's slot targets again instead of opening a side
+    // screen.
+    EXPECT_NE(out.find("PLAYER: the spells again, kinds 34 35 36 37 38 39 40 41 42 43 44 56, the bolt \"Spark Bolt\", "
+                       "label Cast, context bar true\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PLAYER: the bolt targets again, bar 116, world true\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the bar opened the inventory true\n"), std::string::npos) << out;
     EXPECT_NE(out.find("PLAYER: the bar opened the journal true\n"), std::string::npos) << out;
     for (const char* name : {"bar", "spells"}) {

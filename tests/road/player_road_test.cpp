@@ -65,14 +65,15 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_EQ(std::sscanf(hall.c_str(), "%15s member at %d,%d door flags %d", area, &x, &y, &flags), 4) << hall;
     EXPECT_STREQ(area, "SAMPLE");
     EXPECT_EQ(flags & 1, 0) << hall;
-    // The chest: the click on it opened the panel with the items' names on its buttons; the clicks
-    // on the tonic's and the cloak's buttons moved them into the backpack, the wizard's primer
-    // moving up into view; Close gave the bar back.
+    // The chest: the click on it opened the panel with the items' names on its buttons under the
+    // chest's and the pack's headings; the clicks on the tonic's and the cloak's buttons moved them
+    // into the backpack, the other items keeping their places; Close gave the bar back.
     EXPECT_EQ(LineAfter(out, "PLAYER: chest opened showing "),
               "Wayfarer's Cloak, Draught of Mending, Copper Marks, Fletched Arrows; pack - - - -");
+    EXPECT_EQ(LineAfter(out, "PLAYER: chest headings "), "\"In the chest\" \"Your pack\"");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest took the tonic, pack "), "TONIC01 - - -");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest took the cloak, pack "),
-              "TONIC01 MANTLE01 - -; showing Copper Marks, Fletched Arrows, Draught of Mending, Primer of the Ember Dart");
+              "TONIC01 MANTLE01 - -; showing -, -, Copper Marks, Fletched Arrows");
     EXPECT_EQ(LineAfter(out, "PLAYER: chest closed "), "panel false bar true");
     // The hall's pile through the quick-loot panel, opened and closed with the action bar's button.
     EXPECT_EQ(LineAfter(out, "PLAYER: loot panel "), "true showing Fletched Arrows, Ashwood Longbow, Copper Marks");
@@ -148,6 +149,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
     ASSERT_GT(wordsLeft, 0) << carving;
     ASSERT_GT(wordsRight - wordsLeft, 100) << carving;
     ASSERT_GT(wordsBottom - wordsTop, 8) << carving;
+    // The carving cut into the north wall shows the reading cursor under the resting pointer.
+    EXPECT_EQ(LineAfter(out, "PLAYER: over the carving "), "SampleWallCarving cursor 28");
     // The pointer resting on the east door with the member selected lights its outline and gives
     // the door's cursor; Tab held lights the strongbox with its state icon, and its release ends it.
     int ex = 0, ey = 0, bx = 0, by = 0, cursor = -1;
@@ -158,6 +161,7 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
               6)
         << outlined;
     EXPECT_STREQ(hovered, "SampleEastDoor");
+    EXPECT_EQ(cursor, 30) << "the door's own cursor: " << outlined;
     EXPECT_EQ(LineAfter(out, "PLAYER: highlight held "), "1");
     EXPECT_EQ(LineAfter(out, "PLAYER: highlight released "), "0");
 
@@ -302,6 +306,8 @@ TEST_F(PlayerRoad, StartMenuCharacterGenerationTheDoorTheExitAndAFormationMoveWi
                           &portraitY),
               6)
         << pictures;
+    // The loaded world runs at once: its clock goes on and nothing says it is paused.
+    EXPECT_EQ(LineAfter(out, "PLAYER: after the load the clock "), "runs, paused false, pause text nil");
     const std::string back = LineAfter(out, "PLAYER: loaded back at ");
     char backIn[16] = {};
     ASSERT_EQ(std::sscanf(back.c_str(), "%d,%d in %15s gold %d", &x, &y, backIn, &loadedGold), 4) << out;

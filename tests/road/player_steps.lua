@@ -56,6 +56,14 @@ local function itemPoint(name)
 end
 player.itemPoint = itemPoint
 
+-- Where a player points at a creature: the middle of its figure as drawn, in window pixels; nil
+-- when it is gone or outside the view.
+function player.figurePoint(name)
+    local x, y = cucumber_figure(name)
+    if x == nil then return nil end
+    return cucumber_screen_point(x, y)
+end
+
 -- The road's stages begin with these two; the road's own stages follow from 'world'.
 local stages = {}
 player.stages = stages

@@ -600,9 +600,8 @@ local function shopStages(nextStage)
     function stages.shop()
         if not done() then return end
         step(40, 'the lamplighter never under the pointer')
-        local x, y = cucumber_creature('Lamplighter')
         local id = select(11, cucumber_creature('Lamplighter'))
-        local sx, sy = cucumber_screen_point(x, y - 4)
+        local sx, sy = player.figurePoint('Lamplighter')
         if sx == nil then return finish('gave up: the lamplighter outside the view') end
         if shopWait > 1 and cucumber_hover() == id then
             shopWait = 0
@@ -759,8 +758,8 @@ do
         if not done() then return end
         local state, _, _, weapon, kinds = cucumber_action_bar(0)
         if state ~= 115 then waited(120, 'no weapon bar') return end
-        print(string.format('PLAYER: the bar in %d, kinds %s, weapon %s, tooltips "%s" "%s"', state, kinds, weapon,
-                            actionBarTooltip[0] or '', actionBarTooltip[1] or ''))
+        print(string.format('PLAYER: the bar in %d, kinds %s, weapon %s, tooltips "%s" "%s", label %s', state, kinds, weapon,
+                            actionBarTooltip[0] or '', actionBarTooltip[1] or '', actionBarModeLabel()))
         ask('shot bar')
         return press('actionbarButton2', 'bow button', 'barBow')
     end
@@ -795,9 +794,9 @@ do
             bolt = bolt + 1
             if record:find('^VMBOLT:') then break end
         end
-        print(string.format('PLAYER: the context bar open %s, state %d, kinds %s, the bolt "%s"',
+        print(string.format('PLAYER: the context bar open %s, state %d, kinds %s, the bolt "%s", label %s',
                             tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), state, kinds,
-                            actionBarTooltip[bolt - 1] or ''))
+                            actionBarTooltip[bolt - 1] or '', actionBarModeLabel()))
         ask('shot spells')
         return press('actionbarButton' .. bolt, 'bolt button', 'barBolt')
     end
@@ -813,8 +812,8 @@ do
         if not done() then return end
         local state, _, _, _, kinds = cucumber_action_bar(0)
         if state ~= 120 then waited(60, 'no panel buttons') return end
-        print(string.format('PLAYER: the panels, state %d, kinds %s, context bar %s, last label "%s"', state, kinds,
-                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), actionBarLabel(7)))
+        print(string.format('PLAYER: the panels, state %d, kinds %s, context bar %s, last label "%s", label %s', state, kinds,
+                            tostring(Velmora_IsMenuOnStack('WORLD_CONTEXT_BAR') ~= nil), actionBarLabel(7), actionBarModeLabel()))
         return press('actionbarButton8', 'items button', 'barInventory')
     end
     function stages.barInventory()
@@ -838,6 +837,40 @@ do
         if not active(journalScreen) then waited(120, 'no journal from the bar') return end
         print('PLAYER: the bar opened the journal ' .. tostring(active(journalScreen)))
         return 'ledger'
+    end
+    -- Round the rows once more to the spells, after the bolt, the panels and the journal: the row
+    -- is the spells', the context bar over it, and the bolt's slot waits for a target (no slot of
+    -- it opens a side screen); a right click beside the member gives the targeting up.
+    stages.barAgain = showing(116, 'barAgainSpells')
+    function stages.barAgainSpells()
+        if not done() then return end
+        local state, _, _, _, kinds = cucumber_action_bar(0)
+        if state ~= 116 then waited(60, 'the spells never came back') return end
+        local bolt = 0
+        for record in string.gmatch(cucumber_buttons(0, 2) or '', '%S+') do
+            bolt = bolt + 1
+            if record:find('^VMBOLT:') then break end
+        end
+        print(string.format('PLAYER: the spells again, kinds %s, the bolt "%s", label %s, context bar %s', kinds,
+                            actionBarTooltip[bolt - 1] or '', actionBarModeLabel(), tostring(actionBarShowsSpells())))
+        ask('shot spellsagain')
+        return press('actionbarButton' .. bolt, 'bolt button', 'barAgainTargets')
+    end
+    function stages.barAgainTargets()
+        if not done() then return end
+        local state, gameState = cucumber_action_bar(0)
+        if gameState ~= 2 then waited(60, 'the bolt never targeted again') return end
+        print(string.format('PLAYER: the bolt targets again, bar %d, world %s', state, tostring(active(worldScreen))))
+        local x, y = cucumber_member(0)
+        local sx, sy = cucumber_screen_point(x + 40, y)
+        if sx == nil then return finish('gave up: the member outside the view') end
+        ask('rightdrag %d %d %d %d the targeting given up', sx, sy, sx, sy)
+        return 'barAgainNormal'
+    end
+    function stages.barAgainNormal()
+        if not done() then return end
+        if select(2, cucumber_action_bar(0)) ~= 0 then waited(60, 'the targeting never ended') return end
+        return 'ledgerTalk'
     end
 end
 
@@ -870,7 +903,7 @@ do
             local x, y = cucumber_creature(name)
             if x == nil then return finish('gave up: no ' .. what) end
             local id = select(11, cucumber_creature(name))
-            local sx, sy = cucumber_screen_point(x, y - 4)
+            local sx, sy = player.figurePoint(name)
             if sx == nil then return finish('gave up: ' .. what .. ' outside the view') end
             if waited > 1 and cucumber_hover() == id then
                 waited = 0
@@ -931,7 +964,7 @@ do
         return 'ledgerNormal'
     end)
     stages.ledgerNormal = when(60, 'the targeting never ended', function() return select(2, cucumber_action_bar(0)) == 0 end,
-                               function() return 'ledgerTalk' end)
+                               function() return 'barAgain' end)
     stages.ledgerTalk = talkTo('Hessa', 'the warden', 'ledgerShown')
     stages.ledgerShown = when(900, 'no conversation with the warden', function()
         return conversing('VMWARD1', 1) end,
@@ -981,7 +1014,12 @@ do
         goldBefore = gold()
         local x, y = Velmora_GetAreaScreen('storeDrinks')
         ask('click %d %d the first drink', cucumber_window_point(x + 60, y + 14))
-        return 'drinkDrunk'
+        return 'drinkChosen'
+    end)
+    -- A click on the row chooses the drink and orders nothing; each press of Buy orders it once.
+    stages.drinkChosen = when(60, 'the drink never chosen', function() return storeDrinkChosen == 1 end, function()
+        if gold() ~= goldBefore then return finish('gave up: the row click ordered the drink') end
+        return press('storeBuyDrink', 'the drink\'s buy button', 'drinkDrunk')
     end)
     stages.drinkDrunk = when(60, 'the drink never served', function() return gold() ~= goldBefore end, function()
         print(string.format('PLAYER: a drink, party gold %d to %d', goldBefore, gold()))

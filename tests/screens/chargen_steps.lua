@@ -36,9 +36,9 @@ local presses = {
     { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDefault', step = 16 },
     { 'CHARGEN_CUSTOMSOUNDS', 'chargenSoundsDone', step = 16 },
     { 'CHARGEN', 'chargenMenuButton', step = 17 },
-    { 'CHARGEN_NAME', 'charNameEditArea', step = 17 },
+    -- The name page gives its field the keyboard: the name is typed at once, and its Return
+    -- confirms it as Done does.
     { 'CHARGEN_NAME', text = 'Merel', step = 17 },
-    { 'CHARGEN_NAME', 'chargenNameDone', step = 17 },
     { 'CHARGEN', 'chargenAcceptButton', step = 18 },
     { 'CHARGEN_DIFFICULTY', 'chargenDifficulty3', step = 18 },
 }

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "world/area_file/door_record.h"
+#include "world/area_file/region_record.h"
 #include "writers/area_writer.h"
 #include "writers/creature_writer.h"
 #include "writers/image_writers.h"
@@ -34,6 +36,8 @@ ETile TileAt(int column, int row) {
         if ((row == kHallBottom && column == kSouthDoorColumn) || (column == kHallRight && row == kEastDoorRow) ||
             (column == kHallRight && row == kStoreDoorRow))
             return kDoorOpen;
+        // The carving's stone, where its info region lies.
+        if (row == kHallTop && column == kCarvingLeft / 64) return kWallCarved;
         if (row == kHallTop || row == kHallBottom || column == kHallLeft || column == kHallRight) return kWall;
         if ((column == kChestColumn && row == kChestRow) || (column == kCacheColumn && row == kCacheRow)) return kChest;
         if (column == kStrongboxColumn && row == kStrongboxRow) return kStrongbox;
@@ -52,7 +56,8 @@ ETile TileAt(int column, int row) {
 
 uint8_t TerrainClassOf(ETile tile) {
     switch (tile) {
-    case kWall: return kClassWall;
+    case kWall:
+    case kWallCarved: return kClassWall;
     case kFloor:
     case kChest:
     case kStrongbox:
@@ -133,14 +138,29 @@ std::vector<uint8_t> MakeTile(ETile tile) {
     static constexpr std::array<std::array<uint8_t, 3>, kTileCount> kColours{{
         {{70, 150, 60}}, {{80, 160, 70}}, {{150, 120, 80}}, kFloorColour, {{110, 100, 95}},
         {{135, 125, 115}}, kWoodColour, {{40, 90, 190}}, {{50, 100, 200}}, {{60, 110, 210}}, {{150, 100, 50}},
-        kFloorColour, kFloorColour, {{120, 125, 135}},
+        kFloorColour, kFloorColour, {{120, 125, 135}}, {{110, 100, 95}},
     }};
     const auto& c = kColours[tile];
     std::vector<uint8_t> pixels(64 * 64);
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x) {
             int v = 170 + int(Noise(x, y, tile) % 50);
-            if (tile == kWall && (y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0)) v = 90;  // mortar
+            if ((tile == kWall || tile == kWallCarved) && (y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0)) v = 90;  // mortar
+            if (tile == kWallCarved) {
+                // An ash tree cut into the stones, its grooves dark and their lower lips lit: a
+                // crown of three rings over a trunk with two roots.
+                const int dx = int(x) - 32, dy = int(y) - 24;
+                const int crown = dx * dx + dy * dy, left = (dx + 8) * (dx + 8) + (dy - 4) * (dy - 4),
+                          right = (dx - 8) * (dx - 8) + (dy - 4) * (dy - 4);
+                const bool groove = (crown >= 144 && crown <= 196) || (left >= 36 && left <= 64) || (right >= 36 && right <= 64) ||
+                                    (std::abs(dx) <= 1 && y >= 30 && y <= 52) || (y >= 48 && y <= 53 && std::abs(std::abs(dx) - (int(y) - 46)) <= 1);
+                if (groove) v = 60;
+                else if (y > 0 && v > 90) {
+                    const int ux = int(x) - 32, uy = int(y) - 1 - 24;
+                    const int upper = ux * ux + uy * uy;
+                    if ((upper >= 144 && upper <= 196) || (std::abs(ux) <= 1 && y - 1 >= 30 && y - 1 <= 52)) v = 240;
+                }
+            }
             if (tile == kGrassFlowers && Noise(x / 4, y / 4, 99) % 23 == 0) v = 255;
             if (tile == kDoorClosed && x > 4 && x < 60) v = (x % 12 == 0) ? 120 : 210;         // planks
             if (tile == kDoorOpen && (x < 3 || x > 60 || y < 3 || y > 60)) v = 110;           // the threshold's rim
@@ -288,6 +308,18 @@ std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom) {
 std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom) {
     return {{uint16_t(left), uint16_t(top)}, {uint16_t(right), uint16_t(top)},
             {uint16_t(right), uint16_t(bottom)}, {uint16_t(left), uint16_t(bottom)}};
+}
+
+void GiveHoverCursors(CAreaBuilder& b) {
+    for (SAreaDoor& door : b.Area().m_doors)
+        if (door.m_record.GetField(CDoorRecord::kCursorOffset, 4) == 0) door.m_record.SetField(CDoorRecord::kCursorOffset, 4, 30);
+    for (SAreaRegion& region : b.Area().m_regions) {
+        if (region.m_record.GetField(CRegionRecord::kCursorOffset, 4) != 0) continue;
+        const uint32_t kind = region.m_record.GetField(CRegionRecord::kKindOffset, 2);
+        const uint32_t text = region.m_record.GetField(CRegionRecord::kInfoTextOffset, 4);
+        if (kind == 2) region.m_record.SetField(CRegionRecord::kCursorOffset, 4, 34);
+        else if (kind == 1 && text != 0 && text != 0xFFFFFFFFu) region.m_record.SetField(CRegionRecord::kCursorOffset, 4, 28);
+    }
 }
 
 namespace {
@@ -522,6 +554,7 @@ std::vector<uint8_t> AreaFile() {
     spark.m_record.SetField(CRegionRecord::kTrapRemovalOffset, 2, 60);
     spark.m_record.SetField(CRegionRecord::kTrappedOffset, 2, 1);
     spark.m_record.SetText(CRegionRecord::kScriptOffset, CRegionRecord::kScriptSize, kSparkTrapScript);
+    GiveHoverCursors(b);
     return b.Write();
 }
 

@@ -7,6 +7,8 @@
 #include "writers/creature_writer.h"
 #include "writers/tile_map_writer.h"
 
+class CAreaBuilder;
+
 // The sample installation's area "SAMPLE": a meadow of 20 x 16 tiles with a walled hall (two doors,
 // south and east, both closed, the east one locked without a key; a chest inside), a path and a
 // pond whose water is animated on overlay 1. Its maps share the stem "SAMPLE"; the tile set and
@@ -27,7 +29,7 @@ inline constexpr uint16_t kAnimationId = 0x6100;                  // a character
 // closed: the planks) and the hall floor its leaf swings onto (open: the leaf, closed: the floor).
 enum ETile : uint16_t {
     kGrass, kGrassFlowers, kPath, kFloor, kWall, kDoorOpen, kDoorClosed, kWater0, kWater1, kWater2, kChest,
-    kDoorLeafSouth, kDoorLeafEast, kStrongbox, kTileCount
+    kDoorLeafSouth, kDoorLeafEast, kStrongbox, kWallCarved, kTileCount
 };
 // Terrain classes of the search map.
 inline constexpr uint8_t kClassWall = 0, kClassFloor = 2, kClassGrass = 4, kClassPath = 5, kClassWater = 8;
@@ -149,6 +151,9 @@ std::vector<uint8_t> ShadedPalette(uint8_t r, uint8_t g, uint8_t b);
 std::vector<uint8_t> GreyBitmap(uint32_t width, uint32_t height, std::vector<uint8_t> pixels);
 std::vector<CAreaVertex> CellsOf(int left, int top, int right, int bottom);
 std::vector<CAreaVertex> Outline(int left, int top, int right, int bottom);
+// The cursors the sample's doors and regions show to a player resting the pointer on them, where
+// their records name none: a door's (30), a way out's (34), a text to read's (28).
+void GiveHoverCursors(CAreaBuilder& b);
 // A tile map's wall polygon over the same rectangle.
 SWallPolygonSource Box(int left, int top, int right, int bottom, uint8_t flags = 0);
 

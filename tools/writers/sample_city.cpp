@@ -1,6 +1,7 @@
 #include "writers/sample_city.h"
 
 #include "writers/area_writer.h"
+#include "writers/sample_area.h"
 #include "writers/sample_yard.h"
 
 std::vector<uint8_t> MakeSampleCity() {
@@ -11,5 +12,6 @@ std::vector<uint8_t> MakeSampleCity() {
     b.SetSongs(songs, "SMPDAYAM", 70, "SMPNGTAM", 50);
     b.AddEntrance(SampleCity::kEntrance, SampleCity::kEntranceX, SampleCity::kEntranceY, 8);
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
+    SampleArea::GiveHoverCursors(b);
     return b.Write();
 }

@@ -156,6 +156,7 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& husk = b.AddActor("SMPLHUSK", kHuskX, kHuskY, Husk(), 10);
     husk.m_record.SetName("RattlingHusk");
     husk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
+    SampleArea::GiveHoverCursors(b);
     return b.Write();
 }
 
@@ -246,6 +247,7 @@ std::vector<uint8_t> MakeSampleFord() {
     // Where a party waylaid on the world map's road comes in.
     b.AddEntrance(SampleYard::kFordMapEntrance, 640, 400, 8);
     b.SetExplored(size_t(SampleYard::kSightColumns) * SampleYard::kSightRows, {});
+    SampleArea::GiveHoverCursors(b);
     SAreaActor& colossus = b.AddActor("SMPLMIRE", SampleYard::kColossusX, SampleYard::kColossusY, SampleYard::Colossus(), 4);
     colossus.m_record.SetName(SampleYard::kColossusScriptName);
     SAreaActor& seer = b.AddActor("SMPLSEER", SampleYard::kSeerX, SampleYard::kSeerY, SampleYard::Seer(), 4);

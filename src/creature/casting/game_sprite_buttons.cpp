@@ -322,6 +322,14 @@ void CGameSprite::GetWeaponSlotAbility(int n, CUsableAbility& out) {
     }
     const bool stored = n >= 0 && n < m_quickButtons.m_nWeapons && n < CQuickButtons::kWeapons;
     out.Assign(stored ? m_quickButtons.m_weapons[n] : CUsableAbility());
+    // The bare hand stood in while the slot was empty; an item put there since (by the calling's
+    // kit, a script, a give) takes the button back.
+    const int32_t own = rules != nullptr && n >= 0 && n < rules->GetItemSlotCount(CCreatureInventory::kGroupWeapons)
+                            ? rules->GetItemSlot(CCreatureInventory::kGroupWeapons, n)
+                            : -1;
+    const bool bareHand = out.m_ref.m_slot != -1 && rules != nullptr &&
+                          rules->FindItemSlotPosition(CCreatureInventory::kGroupFists, out.m_ref.m_slot) >= 0;
+    if (bareHand && own >= 0 && GetItemInSlot(own) != nullptr) out.Assign(CUsableAbility());
     if (out.m_ref.m_slot != -1) return;
     const auto take = [&](int slot) {
         const std::unique_ptr<CUsableAbilityList> list = GetItemAbilityList(slot, kLocationWeapon, -1);

@@ -59,11 +59,31 @@ bool CGameSprite::IsOver(const CPosition& point) {
     const CRectangle ellipse = *animation->GetEllipseRect();
     const int32_t dx = point.x - m_pos.x;
     // The ellipse's box: left, top, then its horizontal and vertical radii.
-    if (dx < ellipse.left || dx > ellipse.right || point.y - m_pos.y < ellipse.top || point.y - m_pos.y > ellipse.bottom)
+    if (dx >= ellipse.left && dx <= ellipse.right && point.y - m_pos.y >= ellipse.top && point.y - m_pos.y <= ellipse.bottom) {
+        const int64_t dy = int64_t(point.y - m_pos.y) * 4 / 3;
+        const int64_t r = ellipse.right;
+        if (r * r >= int64_t(dx) * dx + dy * dy) return true;
+    }
+    // A player points at the figure, not only at the ring on the ground: the figure as it is drawn
+    // answers too, where its frame has a pixel.
+    CRectangle body;
+    if (!GetDrawnBodyRect(body) || point.x < body.left || point.x >= body.right || point.y < body.top ||
+        point.y >= body.bottom)
         return false;
-    const int64_t dy = int64_t(point.y - m_pos.y) * 4 / 3;
-    const int64_t r = ellipse.right;
-    return r * r >= int64_t(dx) * dx + dy * dy;
+    const int32_t lift = m_pArea != nullptr ? m_pArea->GetHeightOffset(m_pos, m_nDrawLayer) : 0;
+    return animation->IsFigureAt(CPosition{point.x - m_pos.x, point.y - m_pos.y - lift - m_posZ});
+}
+
+bool CGameSprite::GetDrawnBodyRect(CRectangle& out) {
+    CCreatureAnimation* animation = m_animation.m_pAnimation.get();
+    if (animation == nullptr) return false;
+    CRectangle frame;
+    CPosition centre;
+    animation->GetFrameExtent(frame, centre, m_posZ);
+    const int32_t lift = m_pArea != nullptr ? m_pArea->GetHeightOffset(m_pos, m_nDrawLayer) : 0;
+    animation->GetBoundingRect(out, CPosition{m_pos.x, m_pos.y + lift}, centre, m_posZ, frame.right - frame.left,
+                               frame.bottom - frame.top);
+    return out.right > out.left && out.bottom > out.top;
 }
 
 bool CGameSprite::IntersectsRect(const CRectangle& rect) {

@@ -390,7 +390,9 @@ void CVelButtonArray::FillButton(int i, CGameSprite* creature) {
             const bool fist = IsFistWeapon(*creature, record);
             icon(CResourceName("STONWEAP"), fist ? CResourceName() : WeaponIcon(*creature, record));
             b.m_nCount = record.m_count;
-            tooltip = fist ? 0xF0047C : 0xF000DD;
+            // The weapon held by its name (a shot by its launcher's), as the quick items are.
+            const uint32_t name = record.m_launcherNameRef != kNoTooltip ? record.m_launcherNameRef : record.m_nameRef;
+            tooltip = fist ? 0xF0047C : name != kNoTooltip ? name : 0xF000DD;
             firstKey = kind + 7;
         }
     } else if (IsListEntryKind(kind)) {

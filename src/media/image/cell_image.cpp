@@ -172,6 +172,21 @@ bool CCellImage::GetFrameCenter(int& x, int& y, bool alreadyDemanded) {
     return true;
 }
 
+bool CCellImage::IsOpaqueAt(int x, int y) {
+    const CCellAnimation* animation = GetAnimation();
+    if (!animation) return false;
+    int sequence = 0, frame = 0;
+    NormalizedNumbers(*animation, sequence, frame);
+    const SCellFrame* f = animation->GetFrame(sequence, frame);
+    SCellFrameSource source;
+    if (!f || !source.From(*animation, *f)) return false;
+    const int column = x + f->m_nCenterX, row = y + f->m_nCenterY;
+    if (column < 0 || row < 0 || column >= source.m_nWidth || row >= source.m_nHeight) return false;
+    std::vector<uint8_t> pixels(size_t(source.m_nWidth) * size_t(source.m_nHeight));
+    ExpandCellFrame(source, pixels.data());
+    return pixels[size_t(row) * size_t(source.m_nWidth) + size_t(column)] != source.m_nTransparent;
+}
+
 bool CCellImage::GetFrameSizeAt(int sequence, int frame, int& width, int& height, bool alreadyDemanded) {
     width = height = 0;
     const CCellAnimation* animation = GetAnimation(alreadyDemanded);

@@ -65,6 +65,9 @@ public:
     // ---- frame geometry: of the current frame under the locking rule, nothing stored ----
     bool GetFrameSize(int& width, int& height, bool alreadyDemanded = false);
     bool GetFrameCenter(int& x, int& y, bool alreadyDemanded = false);
+    // Whether the current frame has a pixel that is not transparent at (x, y) from its centre;
+    // false outside the frame and for frames that are not first-version ones.
+    bool IsOpaqueAt(int x, int y);
     // Of an explicit frame, without wrapping: frame -1 is the current sequence and frame, sequence -1
     // the current sequence.
     bool GetFrameSizeAt(int sequence, int frame, int& width, int& height, bool alreadyDemanded = false);

@@ -170,7 +170,15 @@ void CScreenWorld::ResetFields(bool all) {
 
 void CScreenWorld::OnGameStarted() {
     ResetFields(false);
+    // The pause is a field of the world that a new or loaded game starts without: the end of the
+    // old game paused it (its teardown, or the options panel the load was chosen from), and a
+    // world loaded into a stopped clock would stand with nothing saying so.
+    if (CVelGame* game = Game()) {
+        game->m_bPaused = 0;
+        game->m_worldTimer.StartTime();
+    }
     UISetScriptInt("highlightButtonToggle", 0);
+    UIRunScriptText("if actionBarReset ~= nil then actionBarReset() end");
     if (g_nEngineMode == 3 && g_QRM != nullptr) g_QRM->ResetCinematicState();
 }
 

@@ -213,7 +213,9 @@ void CScreenWorld::OnContainerButtonClick(int button) {
                 looter->m_inventory[stack.m_nEmptySlot] = std::move(item);
             }
         }
-        SendToRouter(new CMessageSetContainerItem(CItemInstance(), CMessageSetContainerItem::kAppend, 1, container->m_id,
+        // Without compacting: the other items keep their places under the player's pointer, and
+        // the panel's close compacts the container.
+        SendToRouter(new CMessageSetContainerItem(CItemInstance(), CMessageSetContainerItem::kAppend, 0, container->m_id,
                                                   container->m_id));
         return;
     }

@@ -645,14 +645,11 @@ bool CScreenWorld::RunKeyReleaseCommand(int id) {
             CTextString name;
             game->GetRuleTableText(name, game->m_bExpansionCampaign != 0 ? 4 : 1, 2);
             if (!name.IsEmpty() && game->SavedGameExists(name, 0)) {
-                // The end of the old game pauses the world; a game that ran at the key runs on
-                // once loaded, as the load screen's way back to the world leaves it.
-                const bool wasPaused = CheckIfPaused();
+                // The loaded game starts running, as every loaded game does.
                 const CTextString running = game->m_sSaveName;
                 game->m_sSaveName = name;
                 if (game->LoadGame(true, false)) {
                     SelectEngine(this);
-                    if (!wasPaused && CheckIfPaused()) TogglePauseGame(0, false, 0, false, 0);
                 } else if (game->m_bLoadChangedNothing) {
                     // Refused before anything ended: the game plays on and the player reads why.
                     game->m_sSaveName = running;

@@ -138,6 +138,8 @@ bool UIListCapture(CUIMenu* menu, const UIRect& menuRect, const SDL_Event& event
 
 bool UIConfirmList(CUIMenuItem& list) {
     UISetScriptInt("cellNumber", ToInt(int64_t(list.m_nFocusColumn) + 1));
+    // The confirmed row, for an action that reads it as a click's does.
+    UISetScriptInt("rowNumber", list.m_nFocusRow);
     if (!list.m_szVar.IsEmpty()) UISetScriptInt(list.m_szVar.c_str(), list.m_nFocusRow);
     if (list.m_nActionDbl != 0) UIRunWithInstance(list, list.m_nActionDbl);
     else UIPerformItemAction(&list, 1, 1);

@@ -318,6 +318,12 @@ TEST_F(ButtonsTest, WeaponButtonsComeFromTheOverrideTheStoreTheWeaponSlotOrTheFi
     EXPECT_EQ(Name(out.m_icon), "IFIST");
     EXPECT_EQ(out.m_ref.m_slot, kFist);
     EXPECT_EQ(m_creature->m_quickButtons.m_weapons[1].m_ref.m_slot, kFist);
+    // A weapon put into that slot since (a calling's kit, a give) takes the button back from it.
+    Put(kWeapon + 1, "SWORD");
+    m_creature->GetWeaponSlotAbility(1, out);
+    EXPECT_EQ(Name(out.m_icon), "ISWORD");
+    EXPECT_EQ(m_creature->m_quickButtons.m_weapons[1].m_ref.m_slot, kWeapon + 1);
+    m_creature->m_inventory[kWeapon + 1].reset();
 
     // A stored button with a slot wins over the slot's item.
     m_creature->m_quickButtons.m_weapons[0].m_icon = CResourceName("KEPT");

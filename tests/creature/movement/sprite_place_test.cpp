@@ -29,6 +29,23 @@ public:
     int32_t SetSequence(uint16_t sequence) override { return sequence; }
 };
 
+// The same ring under a figure: a frame 20 wide and 50 high drawn with its foot 46 down.
+class CFigureAnimation : public CEllipseAnimation {
+public:
+    int32_t GetFrameExtent(CRectangle& rect, CPosition& centre, int32_t) override {
+        rect = CRectangle{0, 0, 20, 50};
+        centre = CPosition{10, 46};
+        return 0;
+    }
+    void GetBoundingRect(CRectangle& rect, const CPosition& position, const CPosition& centre, int32_t heightOffset,
+                         int32_t width, int32_t height) override {
+        rect.left = position.x - centre.x;
+        rect.top = position.y - centre.y + heightOffset;
+        rect.right = rect.left + width;
+        rect.bottom = rect.top + height;
+    }
+};
+
 class SpritePlaceTest : public test::SpriteTest {
 protected:
     void SetUp() override {
@@ -261,6 +278,21 @@ TEST_F(SpritePlaceTest, TheCursorIsOverASeenCreatureInsideItsEllipse) {
     EXPECT_TRUE(c.IsOver(CPosition{105, 106}));
     c.SetState(CGameSprite::kStateDead);
     EXPECT_FALSE(c.IsOver(CPosition{100, 100}));
+}
+
+// The figure drawn over the ring answers as the ring does, from its head to its feet, and nothing
+// beside it; a figure moved up by its height is pointed at where it is drawn.
+TEST_F(SpritePlaceTest, TheCursorIsOverACreaturesDrawnFigure) {
+    auto& c = Creature(100, 100);
+    c.m_animation.m_pAnimation = std::make_unique<CFigureAnimation>();
+    c.m_nKindTimer = 32;
+    for (const CPosition p : {CPosition{100, 56}, CPosition{91, 75}, CPosition{109, 103}}) EXPECT_TRUE(c.IsOver(p)) << p.x << "," << p.y;
+    for (const CPosition p : {CPosition{100, 53}, CPosition{111, 75}, CPosition{89, 60}}) EXPECT_FALSE(c.IsOver(p)) << p.x << "," << p.y;
+    c.m_posZ = -20;
+    EXPECT_TRUE(c.IsOver(CPosition{100, 36}));
+    EXPECT_FALSE(c.IsOver(CPosition{100, 90})) << "the body is drawn higher; the ring's reach ends above";
+    c.SetState(CGameSprite::kStateDead);
+    EXPECT_FALSE(c.IsOver(CPosition{100, 60}));
 }
 
 TEST_F(SpritePlaceTest, AutoPauseKindsAndTheirEngineStrings) {

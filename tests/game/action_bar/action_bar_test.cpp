@@ -17,6 +17,7 @@
 #include "effects/effect_block.h"
 #include "effects/effect_list.h"
 #include "game/action_bar/vel_button_array.h"
+#include "rules/item_instance.h"
 #include "messages/message_router.h"
 #include "resources/text/string_table.h"
 #include "rules/creature_stats.h"
@@ -356,6 +357,38 @@ TEST_F(ActionBarTest, TooltipsCarryTheBoundKeyWithItsPrefixAndFallBackPastTheSpa
 }  // namespace action_bar_test
 
 namespace action_bar_test {
+
+// The weapon row names what the slots hold: a weapon by its own name, a shot by its launcher's.
+using WeaponRowTest = ActionBarTest;
+
+TEST_F(WeaponRowTest, TheWeaponRowNamesTheWeaponsHeld) {
+    CVelButtonArray& bar = Bar();
+    // Five weapon buttons whatever the slot tables say: the companion of index 4.
+    m_creature->m_scriptName = CDuskmantle::GetCompanionScriptName(4);
+    const int first = 10, second = 11;
+    for (const int slot : {first, second}) {
+        m_creature->m_inventory[slot].reset(new CItemInstance());
+        m_creature->m_inventory[slot]->ConstructFromRecord(CResourceName("BLADE"), 0, 0, 0, 0, 0);
+    }
+    CUsableAbility blade;
+    blade.m_ref.m_kind = 2;
+    blade.m_ref.m_slot = int16_t(first);
+    blade.m_ref.m_abilityIndex = 0;
+    blade.m_nameRef = 7;
+    blade.m_icon = CResourceName("IBLADE");
+    CUsableAbility shot = blade;
+    shot.m_ref.m_slot = int16_t(second);
+    shot.m_nameRef = 6;
+    shot.m_launcherNameRef = 8;
+    m_creature->m_quickButtons.m_weapons[0] = blade;
+    m_creature->m_quickButtons.m_weapons[1] = shot;
+    bar.SetState(115);
+    ASSERT_EQ(bar.m_kinds[0], 29);
+    ASSERT_EQ(bar.m_kinds[1], 30);
+    EXPECT_EQ(Tooltip(0), "text 7");
+    EXPECT_EQ(Tooltip(1), "text 8") << "the launcher's name";
+    EXPECT_EQ(Icons()[0], "IBLADE");
+}
 
 TEST_F(ActionBarTest, TheQuickButtonsOfStateOneTwentyOneToggleTheWorldsSwitches) {
     CVelButtonArray& bar = Bar();

@@ -31,8 +31,10 @@ TEST(FrontEndRoad, TheSampleMenusButtonsMakeACharacterAndStartTheGame) {
 local frames, pause = 0, 0
 local runner = chargen.newRunner(function(press)
     if press[2] == 'chargenMenuButton' then print('step ' .. createCharScreen:GetCurrentStep()) end
-    if press[2] == 'chargenNameDone' then print('typed ' .. tostring(charNameEdit)) end
-    if press[2] == 'chargenAcceptButton' then print('accepting at ' .. createCharScreen:GetCurrentStep()) end
+    if press[2] == 'chargenAcceptButton' then
+        print('typed ' .. tostring(charNameEdit))
+        print('accepting at ' .. createCharScreen:GetCurrentStep())
+    end
 end)
 local finished = false
 local reported, asked = false, false
@@ -76,7 +78,8 @@ end
     const std::string& out = child.Output();
     ASSERT_TRUE(WIFEXITED(status)) << out;
     EXPECT_EQ(WEXITSTATUS(status), 0) << out;
-    // The name was typed into the name field before its Done button.
+    // The name was typed into the name field, which took the keyboard as its page opened, and its
+    // Return confirmed it.
     EXPECT_NE(out.find("LPRINT: typed Merel\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: world screen active, chargen state 0, name Merel"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: asked"), std::string::npos) << out;

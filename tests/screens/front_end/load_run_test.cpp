@@ -1,7 +1,7 @@
 // The real executable in a copy of the sample installation, headless, with two saved games in its
 // home: the start menu's load button opens the load menu, whose List shows both saves as rows with
-// their play time, newest first; the arrow keys walk to the second row and Return loads it, into
-// the world with that save's area, party and gold. There the member opens the south door and the
+// their play time, newest first; a click chooses the first row, the arrow keys move the choice
+// and Load loads it, into the world with that save's area, party and gold. There the member opens the south door and the
 // strongbox is emptied; saved and loaded again, the door stands open and the strongbox is empty.
 #include <gtest/gtest.h>
 
@@ -92,21 +92,64 @@ function stages.rows()
     cucumber_screenshot()
     return 'walk'
 end
--- Each key goes down on one frame and up on the next; a frame between keys, the one before Return
--- taking the walked List's picture.
+-- The player's hand: a press on the middle of the second row's text, a frame drawn, the release;
+-- then Up and Down, each down on one frame and up on the next; then a click on Load's face. After
+-- each the chosen save and the time the screen shows for it.
+local function rowPoint(row)
+    local x, y, w = Velmora_GetAreaScreen('loadList')
+    return x + math.floor(w / 4), y + (row - 1) * 28 + 14
+end
+local function chosen(what)
+    print(string.format('LOAD: %s chose %s, showing %s', what, tostring(selectedSave), loadChosenDetail('time')))
+end
+local function key(name, after)
+    return function() if after then chosen(after) end cucumber_key(name, 'press') end, function() cucumber_key(name, 'release') end
+end
+local steps = {
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'move') end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'press') end,
+    function() end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'release') end,
+    function() chosen('the click') cucumber_screenshot() end,
+}
+for _, k in ipairs({ { 'down' }, { 'up', 'down' }, { 'down', 'up' } }) do
+    local press, release = key(k[1], k[2])
+    steps[#steps + 1] = press
+    steps[#steps + 1] = release
+end
+local function loadButton(what)
+    return function()
+        local x, y, w, h = Velmora_GetAreaScreen('loadLoadButton')
+        cucumber_pointer_screen(x + math.floor(w / 2), y + math.floor(h / 2), what)
+    end
+end
+steps[#steps + 1] = function() chosen('down again') loadButton('move')() end
+steps[#steps + 1] = loadButton('press')
+steps[#steps + 1] = loadButton('release')
 function stages.walk()
     wait = wait + 1
-    local key = keys[math.floor((wait + 2) / 3)]
-    if key == nil then return 'loaded' end
-    if wait == 6 then cucumber_screenshot() end
-    if wait % 3 == 1 then cucumber_key(key, 'press') elseif wait % 3 == 2 then cucumber_key(key, 'release') end
+    local step = steps[wait]
+    if step == nil then return 'loaded' end
+    step()
 end
+local loadedTicks
 function stages.loaded()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     local x, y, _, area = cucumber_member(0)
     local count, gold = cucumber_party()
     print('LOAD: world ' .. cucumber_area() .. ', ' .. count .. ' member at ' .. tostring(x) .. ' ' .. tostring(y) ..
           ' in ' .. tostring(area) .. ', gold ' .. gold)
+    loadedTicks = Velmora_GetGameTicks()
+    return 'running'
+end
+-- The loaded world runs: its clock goes on, and nothing says it is paused.
+function stages.running()
+    wait = wait + 1
+    if wait < 40 then return end
+    wait = 0
+    print(string.format('LOAD: after the load the clock %s, paused %s, pause text %s',
+                        Velmora_GetGameTicks() > loadedTicks and 'runs' or 'stands', tostring(worldScreen:CheckIfPaused()),
+                        tostring((cucumber_pause_text()))))
     return 'door'
 end
 -- The south door opened and the strongbox emptied (the member of this save does not walk to them);
@@ -142,9 +185,48 @@ function stages.back()
     if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return end
     wait = wait + 1
     if wait < 3 then return end
+    wait = 0
     print('LOAD: back in ' .. cucumber_area() .. ': door open ' .. doorOpen() .. ', strongbox ' ..
           contents(cucumber_container('SampleStrongbox')))
-    finish('done')
+    return 'options'
+end
+-- The options menu's Load: 'o', a click on its Load, a click on the first row and on Load; the
+-- world it brings back runs too.
+local function clickItem(name)
+    local x, y, w, h = Velmora_GetAreaScreen(name)
+    if x == nil then return false end
+    x, y = x + math.floor(w / 2), y + math.floor(h / 2)
+    cucumber_pointer_screen(x, y, 'move')
+    cucumber_pointer_screen(x, y, 'press')
+    cucumber_pointer_screen(x, y, 'release')
+    return true
+end
+local optionSteps = {
+    function() cucumber_key('o', 'press') end,
+    function() cucumber_key('o', 'release') end,
+    function() return Velmora_IsMenuOnStack('ESC_MENU') ~= nil and clickItem('escMenuLoad') end,
+    function() return Velmora_IsMenuOnStack('LOAD') ~= nil end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'move') cucumber_pointer_screen(x, y, 'press') return true end,
+    function() local x, y = rowPoint(1) cucumber_pointer_screen(x, y, 'release') return true end,
+    function() return selectedSave == 1 and clickItem('loadLoadButton') end,
+    function()
+        if e:GetActiveEngine() ~= worldScreen or cucumber_area() == nil then return false end
+        loadedTicks = Velmora_GetGameTicks()
+        return true
+    end,
+}
+local optionStep = 1
+function stages.options()
+    wait = wait + 1
+    if wait > 600 then return finish('gave up: options step ' .. optionStep) end
+    local step = optionSteps[optionStep]
+    if step == nil then
+        if wait < 40 then return end
+        print(string.format('LOAD: after the options load the clock %s, paused %s', Velmora_GetGameTicks() > loadedTicks and 'runs' or 'stands',
+                            tostring(worldScreen:CheckIfPaused())))
+        return finish('done')
+    end
+    if step() ~= false then optionStep, wait = optionStep + 1, 0 end
 end
 )lua";
 
@@ -167,13 +249,19 @@ TEST(LoadRun, TheLoadMenuListsTheSavesAndTheKeysLoadOne) {
     EXPECT_NE(out.find("LPRINT: LOAD: row 1 at 0: Hall at Dawn | 1h 20m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: row 2 at 28: South Meadow | 3h 00m\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("LPRINT: LOAD: row 3"), std::string::npos) << out;
-    // The first Down enters the List on its first row, the second moves to the next; Return loads
-    // the meadow's save.
+    // A click on a row chooses it, whatever frames are drawn between press and release; the arrow
+    // keys move the choice, and Load loads the chosen save, the meadow's.
+    EXPECT_NE(out.find("LPRINT: LOAD: the click chose 1, showing 1h 20m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: down chose 2, showing 3h 00m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: up chose 1, showing 1h 20m\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: down again chose 2, showing 3h 00m\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: world SAMPLE, 1 member at 608 800 in SAMPLE, gold 131\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: after the load the clock runs, paused false, pause text nil\n"), std::string::npos) << out;
     // What the player changed comes back with the saved game.
     EXPECT_NE(out.find("LPRINT: LOAD: strongbox held EDGE01x1 TONIC01x1, door open 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: door open 1, strongbox left with nothing\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: back in SAMPLE: door open 1, strongbox nothing\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("LPRINT: LOAD: after the options load the clock runs, paused false\n"), std::string::npos) << out;
     EXPECT_NE(out.find("LPRINT: LOAD: done"), std::string::npos) << out;
     EXPECT_EQ(out.find("CUCUMBER:"), std::string::npos) << out;
 

@@ -298,10 +298,10 @@ TEST(SampleChest, AClickOnTheChestOpensThePanelAndAClickOnAnItemPutsItInThePack)
     EXPECT_LE(spark, 4) << out;
     EXPECT_EQ(Line(out, "spark line "), "A spark leaps from the flagstones!") << out;
     // Through the found door into the store room: its pile holds the sling and its bullets, and
-    // the sling taken is in her pack.
+    // the sling taken is in her pack, the bullets keeping their place in the panel.
     EXPECT_NE(Line(out, "the store door opened after "), "") << out;
     EXPECT_EQ(Line(out, "store pile "), "SLING01 BULLET01") << out;
-    EXPECT_EQ(Line(out, "store pile after ").substr(0, 8), "BULLET01") << out;
+    EXPECT_EQ(Line(out, "store pile after ").substr(0, 10), "- BULLET01") << out;
     EXPECT_NE(Line(out, "store holds "), "nil") << out;
     EXPECT_NE(Line(out, "store holds "), "-1") << out;
 }

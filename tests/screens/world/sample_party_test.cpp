@@ -259,9 +259,18 @@ end
 -- The dart's key: the member memorises the dart and is clicked to be the one selected; the key
 -- 'x' (bound to the dart's name) goes down as the platform's key event and the member takes aim;
 -- a click on Sefa casts it and spends the copy.
+local pageFrames = 0
 function stages.dart()
+    -- The warden's reply began the next chapter, and the running world may bring its page first:
+    -- the player closes it and goes on.
+    if e:GetActiveEngine() == chapterScreen then
+        pageFrames = pageFrames + 1
+        if pageFrames % 10 == 0 then Velmora_ClickItem(Velmora_FindUIItemByName('chapterDone')) end
+        if pageFrames > 900 then return finish('gave up: the chapter page stayed') end
+        wait = 0
+        return
+    end
     wait = wait + 1
-    local x, y = cucumber_member(0)
     if wait == 1 then
         cucumber_memorize(0, 'SPWI101', 1, 0)
         print('DART: before ' .. cucumber_buttons(0, 2))
@@ -272,8 +281,11 @@ function stages.dart()
         wait = 0
         return 'aiming'
     end
-    if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(x, y - 4)
-    elseif cucumber_pointer_world(x, y - 4, 'move') == nil then return finish('gave up: the member outside the view') end
+    -- The member is clicked on its figure, where a player picks it out.
+    local fx, fy = cucumber_figure(0)
+    if fx == nil then return finish('gave up: the member not drawn') end
+    if wait > 2 and cucumber_hover() ~= nil then cucumber_click_world(fx, fy)
+    elseif cucumber_pointer_world(fx, fy, 'move') == nil then return finish('gave up: the member outside the view') end
     if wait > 300 then return finish('gave up: the member is never selected') end
 end
 function stages.aiming()
@@ -356,7 +368,7 @@ function stages.skills()
     local state, _, _, _, kinds = cucumber_action_bar(1)
     if state == 118 then
         print(string.format('SEVRIN: bar %d selected %d kinds %s label %s', state, select(2, cucumber_selection()),
-                            kinds, actionBarNextLabel()))
+                            kinds, actionBarModeLabel()))
         cucumber_screenshot()
         wait = 0
         return 'sevrinRecord'
@@ -491,8 +503,8 @@ TEST(SampleParty, SefaJoinsThroughHerReplyWithHerGoldAndLeavesAgainForTheHall) {
     EXPECT_NE(out.find("SEVRIN: the click opened his conversation\n"), std::string::npos) << out;
     EXPECT_NE(out.find("SEVRIN: joined count 2 level 4 experience 10600\n"), std::string::npos) << out;
     // Selected by his portrait, the bar's button shows his skills after the weapons: the three
-    // thief buttons, the rest empty; the button offers the spells next.
-    EXPECT_NE(out.find("SEVRIN: bar 118 selected 1 kinds 4 12 11 100 100 100 100 100 100 100 100 100 label Cast\n"),
+    // thief buttons, the rest empty; the button names the row it shows.
+    EXPECT_NE(out.find("SEVRIN: bar 118 selected 1 kinds 4 12 11 100 100 100 100 100 100 100 100 100 label Skills\n"),
               std::string::npos)
         << out;
     // His record's Level Up opens the level-up, which lists his lockpicking's gain of one.

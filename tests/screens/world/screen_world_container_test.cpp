@@ -235,20 +235,20 @@ TEST_F(ContainerPanelTest, TakingItemsFromTheChest) {
     // The message box takes the line outside engine mode 3.
     g_nEngineMode = 1;
     const SCase cases[] = {
-        {"into the first empty slot", {"CLOAK", "-", "-", "-"}, kId, "TONIC", 3, kId, "CLOAK TONICx3 - -", "CLOAK CLOAK", 0, false},
-        {"a stack join", {"TONIC", "-", "-", "-"}, kId, "TONIC", 3, kId, "TONICx5 - - -", "CLOAK CLOAK", 0, false},
+        {"into the first empty slot", {"CLOAK", "-", "-", "-"}, kId, "TONIC", 3, kId, "CLOAK TONICx3 - -", "CLOAK - CLOAK", 0, false},
+        {"a stack join", {"TONIC", "-", "-", "-"}, kId, "TONIC", 3, kId, "TONICx5 - - -", "CLOAK - CLOAK", 0, false},
         {"a join into a full backpack", {"CLOAK", "CLOAK", "CLOAK", "TONIC"}, kId, "TONIC", 3, kId,
-         "CLOAK CLOAK CLOAK TONICx5", "CLOAK CLOAK", 0, false},
+         "CLOAK CLOAK CLOAK TONICx5", "CLOAK - CLOAK", 0, false},
         {"identified and unidentified do not merge", {"TONIC", "-", "-", "-"}, kId, "TONIC", 3, 0,
-         "TONICx2 TONICx3 - -", "CLOAK CLOAK", 0, false},
+         "TONICx2 TONICx3 - -", "CLOAK - CLOAK", 0, false},
         {"a stack above the maximum does not merge", {"TONIC", "-", "-", "-"}, kId, "TONIC", 9, kId,
-         "TONICx2 TONICx9 - -", "CLOAK CLOAK", 0, false},
-        {"items of no stack do not merge", {"CLOAK", "-", "-", "-"}, kId, "CLOAK", 1, kId, "CLOAK CLOAK - -", "CLOAK CLOAK", 0,
+         "TONICx2 TONICx9 - -", "CLOAK - CLOAK", 0, false},
+        {"items of no stack do not merge", {"CLOAK", "-", "-", "-"}, kId, "CLOAK", 1, kId, "CLOAK CLOAK - -", "CLOAK - CLOAK", 0,
          false},
         {"a full backpack keeps the item at its index", {"CLOAK", "CLOAK", "CLOAK", "CLOAK"}, kId, "TONIC", 3, kId,
          "CLOAK CLOAK CLOAK CLOAK", "CLOAK TONIC CLOAK", 0, true},
         {"gold with a full backpack", {"CLOAK", "CLOAK", "CLOAK", "CLOAK"}, kId, "MISC07", 75, kId,
-         "CLOAK CLOAK CLOAK CLOAK", "CLOAK CLOAK", 75, false},
+         "CLOAK CLOAK CLOAK CLOAK", "CLOAK - CLOAK", 75, false},
     };
     for (const SCase& c : cases) {
         for (size_t i = 0; i < std::size(kPack); ++i)
@@ -270,7 +270,9 @@ TEST_F(ContainerPanelTest, TakingItemsFromTheChest) {
         EXPECT_EQ(Game().m_nPartyGold, c.gold) << c.what;
         EXPECT_EQ(Chest(), c.chest_after) << c.what;
         EXPECT_EQ(Eval("worldMessageBoxText").find("The pack is full.") != std::string::npos, c.full) << c.what;
+        // The other items kept their places under the pointer; closing the panel compacts.
         World().StopContainer();
+        EXPECT_EQ(Chest(), c.full ? "CLOAK TONIC CLOAK" : "CLOAK CLOAK") << c.what;
     }
 }
 
@@ -288,9 +290,14 @@ TEST_F(ContainerPanelTest, ClicksThatDoNothingAndTheBusyFlag) {
     World().OnContainerButtonClick(1);
     EXPECT_EQ(Pack(), "TONICx3 - - -");
     Settle();
+    // The cloak stays in its place: the empty place before it takes nothing.
     World().OnContainerButtonClick(0);
+    EXPECT_EQ(Pack(), "TONICx3 - - -");
+    World().OnContainerButtonClick(1);
     Settle();
     EXPECT_EQ(Pack(), "TONICx3 CLOAK - -");
+    EXPECT_EQ(Chest(), "- -");
+    World().StopContainer();
     EXPECT_EQ(Chest(), "");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
 #include "media/gl_fixture.h"
+#include "media/image/cell_frame_decoder.h"
 #include "media/image/cell_image.h"
 #include "media/video/display_mode.h"
 #include "media/image/image_base.h"
@@ -565,6 +567,33 @@ TEST(SampleCursorPictures, TheCellsHaveTheirSequencesAndThePagesTheirSizes) {
         ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + name)));
         ASSERT_EQ(animation.Layout().CycleCount(), cycles);
         for (int c = 0; c < cycles; ++c) EXPECT_NE(animation.Layout().GetFrame(c, 0), nullptr) << c;
+    }
+    // The world's hover cursors each draw a shape of their own, 32 pixels square (64 doubled), so
+    // that a player tells at a glance what a click there does; the two travel kinds share one.
+    for (const auto& [name, side] : {std::pair{"CURSORS.bam", 32}, {"CURS2X.bam", 64}}) {
+        SCOPED_TRACE(name);
+        CCellAnimation animation;
+        ASSERT_TRUE(LoadLocal(animation, ReadFile(folder + name)));
+        std::map<std::vector<uint8_t>, int> shapes;
+        for (const int kind : {0, 2, 4, 6, 12, 16, 18, 20, 22, 26, 28, 30, 34, 38, 40}) {
+            const SCellFrame* f = animation.Layout().GetFrame(kind, 0);
+            ASSERT_NE(f, nullptr) << kind;
+            EXPECT_EQ(f->m_nWidth, side) << kind;
+            EXPECT_EQ(f->m_nHeight, side) << kind;
+            SCellFrameSource source;
+            ASSERT_TRUE(source.From(animation, *f)) << kind;
+            std::vector<uint8_t> pixels(size_t(source.m_nWidth) * size_t(source.m_nHeight));
+            ExpandCellFrame(source, pixels.data());
+            const auto [at, fresh] = shapes.emplace(pixels, kind);
+            EXPECT_TRUE(fresh) << "kind " << kind << " draws kind " << at->second << "'s shape";
+        }
+        SCellFrameSource a, b;
+        ASSERT_TRUE(a.From(animation, *animation.Layout().GetFrame(34, 0)) &&
+                    b.From(animation, *animation.Layout().GetFrame(42, 0)));
+        std::vector<uint8_t> pa(size_t(a.m_nWidth * a.m_nHeight)), pb(size_t(b.m_nWidth * b.m_nHeight));
+        ExpandCellFrame(a, pa.data());
+        ExpandCellFrame(b, pb.data());
+        EXPECT_EQ(pa, pb) << "the travel kinds";
     }
     // The count's digits and the weight's unit mark: eleven frames large enough to read in the weight
     // box and small enough for a cursor's corner.

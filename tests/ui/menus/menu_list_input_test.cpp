@@ -129,18 +129,25 @@ TEST_F(ListInput, AReleaseOnARowClicksItWithItsButtonAndCount) {
     EXPECT_EQ(g_pfnUiCapture, nullptr);
 }
 
-// A frame drawn between the press and the release sets rowNumber for every row it draws, the last
-// one last: the release still clicks the pressed row, as the lists of the sample read it.
-TEST_F(ListInput, AFrameDrawnBetweenThePressAndTheReleaseKeepsTheClickOnThePressedRow) {
-    LoadMenuText(m_store, "menu { name 'M' list { column { width 100 label { area 0 0 -1 -1 text lua 'names[rowNumber]' } }"
-                          " name 'l' area 0 0 200 100 rowheight 20 table 'rows' action 'record(\"row \" .. rowNumber)' } }");
+// A frame drawn between the press and the release leaves rowNumber at the last row drawn: the
+// click's action and Return's still read the row they act on.
+TEST_F(ListInput, TheRowActionsReadTheRowTheyActOnWhateverWasDrawnSince) {
+    LoadMenuText(m_store,
+                 "menu { name 'M' list { column { width 100 label { area 0 0 -1 -1 text lua 'names[rowNumber]' } }"
+                 " name 'l' area 0 0 200 100 rowheight 20 table 'rows' highlight selected 1"
+                 " action 'record(\"click \" .. rowNumber)' } }");
     ASSERT_TRUE(UIPushMenu("M"));
     Draw();
-    Button(SDL_MOUSEBUTTONDOWN, 10, 30);
+    Button(SDL_MOUSEBUTTONDOWN, 50, 30);
     Draw();
     ASSERT_EQ(UIEvalScriptNumber("rowNumber"), 5.0) << "the frame drew the last row last";
-    Button(SDL_MOUSEBUTTONUP, 10, 30);
-    EXPECT_EQ(Log(), "row 2");
+    Button(SDL_MOUSEBUTTONUP, 50, 30);
+    EXPECT_EQ(Log(), "click 2");
+    Key(SDLK_DOWN);
+    Key(SDLK_DOWN);
+    Draw();
+    Key(SDLK_RETURN);
+    EXPECT_EQ(Log(), "click 2") << "the first key focuses row 1, the second moves down";
 }
 
 // Content of 100 in a List 60 high: a drag of 8 still clicks; one of 9 scrolls with the pointer
