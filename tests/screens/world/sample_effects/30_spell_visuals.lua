@@ -78,6 +78,12 @@ return function(fx)
             before = {}
             for _, p in ipairs(cucumber_projectiles() or {}) do before[p[1] .. ' ' .. p[2] .. ',' .. p[3]] = true end
         end)
+        -- The bar keeps the row chosen: gone round to another row and back, it lays the spells
+        -- out again with the one just memorised (the harness memorised it without a rest).
+        list[#list + 1] = fx.step('the bar off the spells', function(ctx)
+            if cucumber_action_bar(0) ~= 116 and ctx.wait > 5 then return true end
+            if ctx.wait % 20 == 10 then fx.click('actionbarShow') end
+        end)
         list[#list + 1] = fx.barShowing(116)
         list[#list + 1] = fx.barButton(Velmora_FetchString(nameRef))
         if place == 'aboveMember' then
