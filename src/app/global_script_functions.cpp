@@ -13,6 +13,7 @@ extern "C" {
 #include "core/app/vastel_hollin.h"
 #include "core/settings/script_state.h"
 #include "game/vel_game.h"
+#include "messages/session/multiplayer_messages.h"
 #include "resources/catalog/dlc_registry.h"
 #include "resources/catalog/resource_catalog.h"
 #include "screens/front_end/screen_load.h"
@@ -107,6 +108,17 @@ int Velmora_ShutdownGame(lua_State* L) {
     return 0;
 }
 
+// Velmora_SendChatMessage (text, flag): the line into the session's chat; the flag, a boolean or
+// a number, sends it without the player's name.
+int Velmora_SendChatMessage(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const bool noLabel = lua_type(L, 2) == LUA_TNUMBER ? lua_tonumber(L, 2) != 0 : lua_toboolean(L, 2) != 0;
+    if (g_pVastelHollin != nullptr)
+        g_pVastelHollin->GetMultiplayerMessages().SendChatLine(std::string_view(text, length), noLabel);
+    return 0;
+}
+
 const luaL_Reg kGlobalFunctions[] = {
     {"Velmora_WriteINILine", Velmora_WriteINILine},
     {"Velmora_AddDLC", Velmora_AddDLC},
@@ -117,6 +129,7 @@ const luaL_Reg kGlobalFunctions[] = {
     {"Velmora_GooglePlaySignedIn", Velmora_GooglePlaySignedIn},
     {"Velmora_SetGooglePlaySigninState", Velmora_SetGooglePlaySigninState},
     {"Velmora_SignInOutButtonEnabled", Velmora_SignInOutButtonEnabled},
+    {"Velmora_SendChatMessage", Velmora_SendChatMessage},
 };
 
 }  // namespace

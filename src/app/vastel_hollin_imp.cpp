@@ -259,13 +259,33 @@ void CVastelHollin::OnPlayerSlotsCleared(CTextString& first, CTextString& second
 void CVastelHollin::OnPlayerAdded(int32_t playerId, const CTextString& name) {
     const CMultiplayerNetwork& network = GetNetwork();
     if (!network.IsSessionActive() || !network.IsHost()) return;
-    if (m_pGame != nullptr) m_pGame->m_bSettingsResend = true;
+    if (m_pGame != nullptr) m_pGame->m_bPlayerArrived = 1;
+    m_pMultiplayerMessages->SendVersionCheck(name);
+    m_pMultiplayerMessages->SendGameOptionFlags(name);
+}
+
+void CVastelHollin::OnPlayerConnected(int32_t playerId) {
+    const CMultiplayerNetwork& network = GetNetwork();
+    if (!network.IsSessionActive() || !network.IsHost() || m_pGame == nullptr) return;
+    m_pGame->m_multiplayerSettings.ResetPlayerPermissions(network.GetSlotOfPlayer(playerId, true), false);
 }
 
 void CVastelHollin::OnPlayerRemoved(int32_t playerId, const CTextString& name) {
     const CMultiplayerNetwork& network = GetNetwork();
-    if (!network.IsSessionActive() || network.GetSlotOfPlayer(playerId, false) == -1) return;
-    if (network.IsHost()) m_pMultiplayerMessages->AddDepartedPlayer(playerId);
+    const int slot = network.GetSlotOfPlayer(playerId, true);
+    if (!network.IsSessionActive() || slot == -1) return;
+    CMultiplayerSettings* settings = m_pGame != nullptr ? &m_pGame->m_multiplayerSettings : nullptr;
+    if (!network.IsHost()) {
+        if (settings != nullptr) settings->OnPlayerLeft(playerId);
+        return;
+    }
+    if (settings != nullptr) {
+        settings->ResetPlayerPermissions(slot, false);
+        settings->OnPlayerLeft(playerId);
+    }
+    m_pMultiplayerMessages->SendMultiplayerSettings(CTextString());
+    // A player who never connected left nothing behind to adopt.
+    if (network.GetPlayerIdOfSlot(slot) != 0) m_pMultiplayerMessages->AddDepartedPlayer(playerId);
 }
 
 bool CVastelHollin::IsHandOverMessage(std::span<const uint8_t> packet) {

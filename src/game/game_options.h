@@ -168,6 +168,12 @@ struct CGameOptions {
     int32_t GetOption(int32_t id, int32_t group) const;
     void ChangeOption(int32_t id, int32_t value, int32_t group);
 
+    // Two values the session carries in its settings block: a joining client with larger ones
+    // tells the host its own ("M6"), and the host keeps the smaller. Nothing here gives them a
+    // meaning of their own.
+    int32_t m_nFirstOptionLimit = 0;
+    int32_t m_nSecondOptionLimit = 0;
+
     int32_t m_nDifficultyMultiplier = 0;
     int32_t m_nMPDifficultyMultiplier = 0;
     int32_t m_bStoryMode = 0;

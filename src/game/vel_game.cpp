@@ -400,7 +400,7 @@ void CVelGame::GetPartyAreaNames() {
     for (int slot = 0; slot < kPortraitPlaces; ++slot) {
         const CGameEntity* member = FindObjectById(GetCharacterIdBySlot(slot));
         if (member == nullptr || member->m_pArea == nullptr) continue;
-        m_multiplayerSettings.SetRejoinPlace(member->m_pArea->m_resName, member->m_pos.x, member->m_pos.y);
+        m_multiplayerSettings.SetSessionInfo(member->m_pArea->m_resName, member->m_pos.x, member->m_pos.y);
         return;
     }
 }

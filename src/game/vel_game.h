@@ -1097,7 +1097,12 @@ public:
     // ---- kept for the application and the screens ----
     int32_t m_bFirstCampaignFlag = 0;
     int32_t m_bSecondCampaignFlag = 0;
-    bool m_bSettingsResend = false;
+    // What the host's version check carries besides the version and frame rate: two flags of a
+    // special game (a client takes them on when the host has either) and a value whose being set
+    // must match on both sides.
+    uint8_t m_bFirstSpecialGame = 0;
+    uint8_t m_bSecondSpecialGame = 0;
+    int32_t m_nVersionGameValue = 0;
     // The music table (column "MUSIC") and the row of the place now shown: the menus play that
     // row's song. The session sets both; without them the menus play a fixed song.
     std::unique_ptr<CTextTable> m_pMusicTable;

@@ -313,7 +313,7 @@ void CVelGame::WriteMultiplayerPermissions() {
     if (network == nullptr || !network->IsSessionActive() || !network->IsHost()) return;
     char permissions[] = "00000000";
     for (int i = 0; i < CPlayerPermissions::kPermissionCount; ++i)
-        permissions[i] = char('0' + m_multiplayerSettings.GetPermission(-1, i));
+        permissions[i] = char('0' + (m_multiplayerSettings.m_defaultPermissions.m_permissions[i] != 0 ? 1 : 0));
     SetOption(kMultiplayer, "Default Permissions", permissions);
     Write(kMultiplayer, "Pausing Dialog", m_options.m_bForceDialogPause);
     Write(kMultiplayer, "Import Character", m_multiplayerSettings.m_nImportSetting);

@@ -226,8 +226,13 @@ void CMessageRouter::CheckMultiplayerState() {
                 app->SelectEngine(lobby);
                 settings.SetFromInGame(1);
             }
-            // The settings for everybody and the request for the party characters go out here
-            // with the packets that carry them.
+            CMultiplayerMessages& messages = app->GetMultiplayerMessages();
+            if (game->m_bPlayerArrived == 1) {
+                messages.SendMultiplayerSettings(CTextString());
+                messages.RequestPartyCharacters(true, 0, false, true);
+            } else if (m_bWasFromInGame == 0 && settings.m_bFromInGame == 1) {
+                messages.RequestPartyCharacters(true, 0, false, true);
+            }
             game->m_bPlayerArrived = 0;
         }
     }
@@ -249,7 +254,8 @@ void CMessageRouter::CheckMultiplayerState() {
             // The connection screen shows the pending network message once it has its popup.
             if (CScreenConnection* connection = app->GetEngineConnection(); connection != nullptr)
                 app->SelectEngine(connection);
-            // A host still in its session saves the game first; saving comes with saved games.
+            // A host still in its session keeps the game as it stood.
+            if (network->IsSessionActive() && network->IsHost()) game->SaveGame(false, false, true, false);
             game->DestroyGame(true, false);
         }
         if (network->IsSessionActive()) network->Disconnect(true);

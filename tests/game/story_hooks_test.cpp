@@ -24,6 +24,7 @@
 #include "messages/creature/message_give_item.h"
 #include "messages/creature/message_inventory_items.h"
 #include "messages/message_router.h"
+#include "rules/creature_stats.h"
 #include "resources/catalog/resource_catalog.h"
 #include "resources/objects/resource.h"
 #include "messages/world/message_set_variable.h"

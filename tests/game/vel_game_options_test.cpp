@@ -276,7 +276,7 @@ TEST_F(GameOptionsTest, TheHostTakesDefaultPermissionsOfExactlyEightCharacters) 
     CMultiplayerSettings& settings = Game().m_multiplayerSettings;
     const auto permissions = [&] {
         std::string text;
-        for (int i = 0; i < CPlayerPermissions::kPermissionCount; ++i) text += char('0' + settings.GetPermission(-1, i));
+        for (uint8_t stored : settings.m_defaultPermissions.m_permissions) text += char('0' + stored);
         return text;
     };
     SetOption("Multiplayer", "Default Permissions", "10100101");

@@ -10,6 +10,7 @@
 #include "messages/message_router.h"
 #include "messages/session/multiplayer_messages.h"
 #include "net/multiplayer_network.h"
+#include "net/player_message_queue.h"
 #include "screens/front_end/screen_connection.h"
 #include "screens/create_char/screen_create_char.h"
 #include "screens/front_end/screen_load.h"
@@ -187,8 +188,17 @@ TEST_F(StateCheckTest, AJoiningPlayerCallsThePartyBackOnlyOnceSavingIsAllowed) {
     EXPECT_EQ(Game().m_bPlayerArrived, 1);
     EXPECT_EQ(Settings().m_bFromInGame, 0);
 
+    const auto settingsSent = [this] {
+        bool sent = false;
+        for (const CMessageRecord& r : Network().m_queues[1].m_outgoing)
+            sent = sent || (r.m_data.size() > 3 && r.m_data[1] == 'M' && r.m_data[2] == 'S');
+        Network().m_queues[1].m_outgoing.clear();
+        return sent;
+    };
+    EXPECT_FALSE(settingsSent());
     Game().m_nInterfaceState = -1;
     Router().CheckMultiplayerState();
+    EXPECT_TRUE(settingsSent()) << "everybody gets the settings";
     EXPECT_EQ(m_app->GetActiveEngine(), &Lobby());
     EXPECT_EQ(Lobby().m_bEnteredFromGame, 1);
     EXPECT_EQ(Lobby().m_nChatViewed, 1);
@@ -236,6 +246,22 @@ TEST_F(StateCheckTest, ADisconnectRequestEndsTheSessionAndItsGame) {
     EXPECT_FALSE(m_app->GetMultiplayerMessages().m_bConnectionClosed);
     EXPECT_EQ(m_app->GetActiveEngine(), m_app->GetEngineConnection());
     EXPECT_EQ(Game().m_bGameInProgress, 0);
+}
+
+TEST_F(StateCheckTest, AHostStillInItsSessionSavesTheGameBeforeItGoes) {
+    // Without the lobby, whose log-out would end the session first.
+    m_app->SelectEngine(m_app->GetEngineWorld());
+    m_app->m_pEngineMultiPlayer.reset();
+    const CTextString name("000000009-By the ford");
+    Game().m_sSaveName = name;
+    ASSERT_FALSE(Game().SavedGameExists(name, 0));
+    m_app->GetMultiplayerMessages().m_bConnectionClosed = true;
+    Router().CheckMultiplayerState();
+    EXPECT_EQ(Game().m_bGameInProgress, 0);
+    EXPECT_FALSE(Network().IsSessionActive());
+    // In the session's own folder of saves.
+    OpenSession(true, 1, 2);
+    EXPECT_TRUE(Game().SavedGameExists(name, 0));
 }
 
 TEST_F(StateCheckTest, AClosedConnectionLeavesTheLobbyForTheConnectionScreen) {

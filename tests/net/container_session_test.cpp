@@ -137,7 +137,7 @@ TEST_F(FixedPortChestSession, AClientsItemReachesTheOwnerAndTheListAndTrapComeBa
 
     const int32_t own = Network().m_nOwnPlayerId;
     // Listed, the host takes the engine messages of the game.
-    Game().m_multiplayerSettings.m_playerList[0] = own;
+    Game().m_multiplayerSettings.SetPlayerListed(own, true, false);
     ASSERT_EQ(GetObjectIdTable().Add(m_nChest, &m_chest), CObjectIdTable::kDone);
     m_chest.m_ownerPlayerId = own;
     m_chest.m_ownerObjectId = m_nChest;
@@ -324,7 +324,7 @@ TEST_F(FixedPortChestSession, AClientsBagChangesReachTheHostsCachedStoreOnce) {
                                 m_install.path(), {}));
     ASSERT_TRUE(FramesUntil("@ SLOTS 1:Host* 2:Wren+")) << m_client->Output();
     ASSERT_TRUE(HostFramesUntil([this] { return Network().m_playerConnected[1] != 0; }));
-    Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
+    Game().m_multiplayerSettings.SetPlayerListed(Network().m_nOwnPlayerId, true, false);
 
     const CResourceName satch("SATCH");
     CShop* cached = Game().DemandStore(satch, false);  // the host's own store screen

@@ -35,6 +35,7 @@
 #include "screens/world/screen_world.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "world/objects/game_container.h"
 #include "writers/dialogue_writer.h"
@@ -201,10 +202,20 @@ protected:
         int created = -1;
         n.CreatePlayer(created);
         if (created != CMultiplayerNetwork::kCreateOk) return false;
-        // The host's settings list this player, or its packets would wait for the set-up.
-        Game().m_multiplayerSettings.m_playerList[1] = n.m_nOwnPlayerId;
         // Seated on the host, and the host known here.
-        return DriverSays("@ SLOTS 1:Host*+ 2:Wren") && FramesUntil([&n] { return !n.GetHostName().IsEmpty(); });
+        if (!DriverSays("@ SLOTS 1:Host*+ 2:Wren") || !FramesUntil([&n] { return !n.GetHostName().IsEmpty(); }))
+            return false;
+        // The host's settings block lists this player, or its packets would wait for the set-up: the
+        // driver, which keeps no settings, answers the request with the block the independent
+        // encoder writes.
+        CMultiplayerSettings& settings = Game().m_multiplayerSettings;
+        if (!settings.SetPlayerListed(n.m_nOwnPlayerId, true, true) || !DriverSays("M121 ")) return false;
+        std::string block;
+        test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") +
+                             " --encode-settings 'players=1:11111111:1:0,2:00000001:2:0 kind=4'",
+                         block);
+        Command("packet Wren MS " + block.substr(0, block.find('\n')));
+        return FramesUntil([&] { return settings.IsPlayerListed(n.m_nOwnPlayerId); });
     }
 };
 
@@ -321,9 +332,8 @@ TEST_F(FixedPortConversationSession, ANonPausingDialogueWithTheOtherMachinesCrea
     ASSERT_TRUE(StartDriver({"join", "127.0.0.1", "Wren"}));
     ASSERT_TRUE(DriverSays("@ SLOTS 1:Host* 2:Wren+")) << m_driver->Output();
     ASSERT_TRUE(FramesUntil([&n] { return n.m_playerIds[1] == 2 && n.m_playerConnected[1] != 0; }));
-    // Both players listed, or their packets would wait for the set-up.
-    Game().m_multiplayerSettings.m_playerList[0] = n.m_nOwnPlayerId;
-    Game().m_multiplayerSettings.m_playerList[1] = 2;
+    // Listed, or the host's packets would wait for the set-up.
+    Game().m_multiplayerSettings.SetPlayerListed(n.m_nOwnPlayerId, true, false);
 
     CGameSprite& keeper = Creature("TKQUIET");
     CGameSprite& visitor = Creature("");

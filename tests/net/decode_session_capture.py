@@ -38,9 +38,27 @@ step's own value, 6-7 the lightning level, bit 8 building), printed as "WEATHER 
 The biography packets: "bC" the host's change to all and "bc" a client's request to the host,
 both uint8 party slot, int32 length and the text without a zero byte; length + 5 bytes.
 
+The settings block: "MS" from the host, 242 bytes (integers 32-bit little-endian): from in game
+(0), the lobby flag (1), the eight default permissions (2), six player entries of 20 bytes for
+the host's slots 0..5 (10: the slot's player id, 0 when not connected; its eight permissions;
+the player-list entry of that index; a player id to remove, always 0 from the host), the
+clear-characters request (130), six ready flags (131), six statuses (137), six character owner
+ids (143), the import mask (167), the shared option (168), listen to join (169), allow reform
+party (170), the two values of the rejoin place (171, 175), the difficulty kind 1..7 (179), the
+game options' two values (183, 187), then three texts each behind its length byte: the area name
+(191, at most 8), the saved game's name (200, at most 30) and the third text (231, at most 10).
+Every byte not written is zero. Printed as "SETTINGS key=value ...": permissions as eight digits,
+a player entry as id:permissions:listed:remove, lists comma-separated, texts quoted.
+--settings HEX decodes one block alone; --encode-settings "key=value ..." writes the block such a
+line describes, in hexadecimal, the keys left out zero.
+
 usage: decode_session_capture.py CAPTURE --from host|client [--password TEXT] [--nonce HEX]
+       decode_session_capture.py --settings HEX
+       decode_session_capture.py --encode-settings LINE
 """
 import argparse
+import ast
+import re
 import hashlib
 import hmac
 import struct
@@ -273,6 +291,88 @@ def biography_packet(body, sender, faults):
     return "%s %d %r" % (name, slot, words.decode("utf-8", "replace"))
 
 
+SETTINGS_SIZE = 242
+# The three texts: offset of the length byte and the field's size.
+SETTINGS_TEXTS = (("area", 191, 8), ("name", 200, 30), ("third", 231, 10))
+
+
+def decode_settings(block, faults):
+    """The line for a settings block, from the offsets of its table alone."""
+    if len(block) != SETTINGS_SIZE:
+        faults.append("SETTINGS of %d bytes" % len(block))
+        return "SETTINGS cut"
+    digits = lambda field: "".join(str(b) for b in field)
+    words = ["from_in_game=%d" % block[0], "lobby=%d" % block[1], "defaults=%s" % digits(block[2:10])]
+    players = []
+    for slot in range(6):
+        at = 10 + 20 * slot
+        (player,) = struct.unpack_from("<I", block, at)
+        listed, remove = struct.unpack_from("<iI", block, at + 12)
+        if remove:
+            faults.append("SETTINGS naming player %d of slot %d to remove" % (remove, slot))
+        players.append("%d:%s:%d:%d" % (player, digits(block[at + 4:at + 12]), listed, remove))
+    words.append("players=" + ",".join(players))
+    words.append("clear=%d" % block[130])
+    words.append("ready=" + digits(block[131:137]))
+    words.append("status=" + digits(block[137:143]))
+    words.append("owners=" + ",".join(str(v) for v in struct.unpack_from("<6i", block, 143)))
+    words.append("import=%d shared=%d listen=%d reform=%d" % tuple(block[167:171]))
+    first, second, kind, option_first, option_second = struct.unpack_from("<5i", block, 171)
+    if not 1 <= kind <= 7:
+        faults.append("SETTINGS of difficulty kind %d" % kind)
+    words.append("place=%d,%d kind=%d options=%d,%d" % (first, second, kind, option_first, option_second))
+    for name, at, size in SETTINGS_TEXTS:
+        length = block[at]
+        if length > size:
+            faults.append("SETTINGS with a %s of %d bytes in a field of %d" % (name, length, size))
+            length = size
+        if any(block[at + 1 + length:at + 1 + size]):
+            faults.append("SETTINGS with bytes past its %s" % name)
+        words.append("%s=%r" % (name, block[at + 1:at + 1 + length].decode("utf-8", "replace")))
+    return "SETTINGS " + " ".join(words)
+
+
+def encode_settings(line):
+    """The block a decoded line describes; keys left out are zero."""
+    block = bytearray(SETTINGS_SIZE)
+    fields = dict(re.findall(r"(\w+)=('(?:[^'\\]|\\.)*'|\S+)", line))
+    number = lambda key: int(fields.get(key, "0"))
+    pairs = lambda key, count: [int(v) for v in fields[key].split(",")] if key in fields else [0] * count
+    block[0], block[1] = number("from_in_game"), number("lobby")
+    put_digits = lambda at, text: block.__setitem__(slice(at, at + len(text)), bytes(int(c) for c in text))
+    put_digits(2, fields.get("defaults", ""))
+    for slot, entry in enumerate(fields["players"].split(",") if "players" in fields else []):
+        player, permissions, listed, remove = entry.split(":")
+        at = 10 + 20 * slot
+        struct.pack_into("<I", block, at, int(player))
+        put_digits(at + 4, permissions)
+        struct.pack_into("<iI", block, at + 12, int(listed), int(remove))
+    block[130] = number("clear")
+    put_digits(131, fields.get("ready", ""))
+    put_digits(137, fields.get("status", ""))
+    struct.pack_into("<6i", block, 143, *pairs("owners", 6))
+    block[167:171] = bytes([number("import"), number("shared"), number("listen"), number("reform")])
+    first, second = pairs("place", 2)
+    option_first, option_second = pairs("options", 2)
+    struct.pack_into("<5i", block, 171, first, second, number("kind"), option_first, option_second)
+    for name, at, size in SETTINGS_TEXTS:
+        text = ast.literal_eval(fields[name]).encode("utf-8") if name in fields else b""
+        # A length past the field is written as asked: the reader must cut it.
+        length = int(fields.get(name + "_length", len(text)))
+        block[at] = length
+        block[at + 1:at + 1 + min(len(text), size)] = text[:size]
+    return bytes(block)
+
+
+def settings_packet(body, sender, faults):
+    """The line for the host's settings block, or None when the data is something else."""
+    if len(body) < 3 or body[0] != 0xFF or body[1:3] != b"MS":
+        return None
+    if sender != "host":
+        faults.append("SETTINGS from the %s" % sender)
+    return decode_settings(body[3:], faults)
+
+
 def text(field):
     return field.split(b"\0", 1)[0].decode("utf-8", "replace")
 
@@ -292,11 +392,24 @@ def records(data):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("capture")
-    parser.add_argument("--from", dest="sender", required=True, choices=["host", "client"])
+    parser.add_argument("capture", nargs="?")
+    parser.add_argument("--from", dest="sender", choices=["host", "client"])
     parser.add_argument("--password", default="")
     parser.add_argument("--nonce", default="")
+    parser.add_argument("--settings")
+    parser.add_argument("--encode-settings", dest="encode")
     args = parser.parse_args()
+    if args.encode is not None:
+        print(encode_settings(args.encode).hex())
+        return 0
+    if args.settings is not None:
+        faults = []
+        print(decode_settings(bytes.fromhex(args.settings), faults))
+        for fault in faults:
+            print("FAULT " + fault)
+        return 1 if faults else 0
+    if args.capture is None or args.sender is None:
+        parser.error("a capture and --from are needed")
     data = open(args.capture, "rb").read()
     secret = args.password.encode()
     faults = []
@@ -317,7 +430,7 @@ def main():
             sender, addressee = struct.unpack_from("<ii", packet)
             line = (pause_packet(packet[8:], args.sender, faults) or journal_packet(packet[8:], args.sender, faults) or
                     biography_packet(packet[8:], args.sender, faults) or note_packet(packet[8:], args.sender, faults) or
-                    weather_packet(packet[8:], args.sender, faults))
+                    weather_packet(packet[8:], args.sender, faults) or settings_packet(packet[8:], args.sender, faults))
             print("DATA %d %d %s" % (sender, addressee, line or packet[8:].decode("utf-8", "replace")))
             continue
         if channel != 1 or len(packet) < 2:

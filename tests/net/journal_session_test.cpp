@@ -35,7 +35,8 @@ protected:
         Game().m_bGameInProgress = 1;
         m_app->GetStringTable().GetOverrides().Load();
         ASSERT_TRUE(test::HostOnDefaultPort(Network()));
-        for (int slot = 0; slot < 6; ++slot) Game().m_multiplayerSettings.m_playerList[slot] = slot + 1;
+        // The host lists its own player as the lobby does; Wren asks to be listed itself.
+        Game().m_multiplayerSettings.SetPlayerListed(Network().m_nOwnPlayerId, true, false);
     }
     void TearDown() override {
         if (m_other) {
@@ -55,7 +56,7 @@ protected:
         if (!m_other->Start(kJournalDriver, {"join", "127.0.0.1", "Wren", "--world", "--commands", m_commands},
                             m_folder.path(), {}))
             return false;
-        return Sees("@ JOURNAL\n") && Until([this] { return Network().m_playerConnected[1] != 0; });
+        return Sees("@ JOURNAL\n") && Sees("@ WORLD 1") && Until([this] { return Network().m_playerConnected[1] != 0; });
     }
     void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
     template <typename Condition>

@@ -10,13 +10,25 @@
 //   rest HEAL INN SHOW PRICE | clock | take STORE ITEM | shop STORE ITEM | buy STORE ITEM |
 //   mapnote X Y TEXT | place RESOURCE X Y | chapterdone | travel AREA ENTRY |
 //   regiontravel REGION AREA | reform | movie NAME | hp ID | shot X Y | look OWNER REMOTE | pile X Y |
-//   speedfight OWNER REMOTE | global NAME
+//   speedfight OWNER REMOTE | global NAME | list | permit NAME NUMBER VALUE | ready CHARACTER VALUE |
+//   owner CHARACTER NAME | chat TEXT | setglobal NAME VALUE | kick NAME
 //
 // "packet" sends the two-letter code XY (a letter and a number for an engine message: C94) with the
 // payload given in hexadecimal.
 //
 // With --world the player has a game and a world screen: what arrives goes through the message
-// router as in the game, the pause flags are reported as "@ PAUSE paused hard lock" whenever they
+// router as in the game, and the session's settings are the ones the game keeps. In place of the
+// lobby screen a joining player asks the host to list it ("list" does it later with --no-list) and
+// says "@ WORLD slot" once the host's settings block lists it; a host lists itself. The settings
+// are reported as "@ SETTINGS list ID,... perm SLOT0/.../SLOT5/DEFAULTS owners ID,... ready FLAGS
+// status CODES" whenever they change. "permit" asks for one permission of the named player (-
+// for the defaults), "ready" and "owner" for a character slot's ready flag and owner, as the
+// lobby's buttons do; "kick" removes a player; "chat" types a line as the chat box's script does
+// (Velmora_SendChatMessage), and the session's chat as the world screen shows it is reported as
+// "@ CHAT line | line ..." whenever it changes; "setglobal" sends every other player a global
+// variable's change as an engine message. A refused version check is reported as "@ REFUSED kind
+// here host". With --frame-rate the player runs at that "Maximum Frame Rate" (default 30, the
+// frame rate before the main loop sets it). Otherwise, the pause flags are reported as "@ PAUSE paused hard lock" whenever they
 // change, "pause" asks the world screen's pause arbiter (broadcast, with the message) and "sync"
 // sends a synchronisation signal. "note" adds a note of the kind to the journal, "done" marks an
 // entry done, and the journal is reported as "@ JOURNAL chapter:reference/kind ..." whenever it
@@ -26,8 +38,7 @@
 // "clock" reports the game time as "@ CLOCK ticks". "take" takes one of the item out of the store as
 // a purchase does ("@ TAKE item signature": the item, or "-", and the signature this machine's own
 // copy of the store reads afterwards); "shop" opens the store on the store screen and closes it
-// again ("@ SHOP open count": whether it opened and how many of the item it offered). The player lists itself and may pause (permission 4), as the
-// host's settings would have it. The world's player also has a display's fade state and a visible area
+// again ("@ SHOP open count": whether it opened and how many of the item it offered). The world's player also has a display's fade state and a visible area
 // "HALL": its interface state, the display's fade step and whether it fades out, and whether the
 // area's view shakes, are reported as "@ SCENE interface step fading shaking" whenever they change.
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
@@ -70,9 +81,9 @@
 // area, its foot at the frame's middle; each reads the frame back and reports it as "@ SHOT ..." or "@ LOOK OWNER
 // REMOTE ..." (see DescribeFrame). The installation must hold the sample's shader sources.
 //
-//   network_driver host [--password TEXT] [--commands FILE]
+//   network_driver host [--password TEXT] [--commands FILE] [--world] [--frame-rate N]
 //   network_driver join ADDRESS NAME[,NAME...] [--password TEXT] [--commands FILE] [--no-select]
-//                  [--world | --draw]
+//                  [--world | --draw] [--no-list] [--frame-rate N]
 //
 // A join tries its names in order until one is not in use. It ends on "quit", SIGTERM or after a
 // bounded time.
@@ -101,7 +112,9 @@ extern "C" {
 #include <algorithm>
 
 #include "animation/creature_animation.h"
+#include "core/app/frame_rate.h"
 #include "core/app/vastel_hollin.h"
+#include "core/types/byte_writer.h"
 #include "core/settings/script_state.h"
 #include "creature/game_sprite.h"
 #include "game/object_id_table.h"
@@ -116,7 +129,9 @@ extern "C" {
 #include "world/paths/sight_map.h"
 #include "world/view/velmora.h"
 #include "world/area/game_area.h"
+#include "messages/message_elements.h"
 #include "messages/message_router.h"
+#include "messages/world/message_set_variable.h"
 #include "screens/world/screen_world.h"
 #include "screens/world/screen_world_map.h"
 #include "screens/front_end/screen_chapter.h"
@@ -137,6 +152,7 @@ extern "C" {
 #include "screens/panels/screen_store.h"
 #include "screens/panels/screen_character.h"
 #include "resources/text/string_table.h"
+#include "ui/script_calls/global_script_functions.h"
 #include "ui/script_calls/session_script_calls.h"
 #include "support/test_paths.h"
 
@@ -176,6 +192,8 @@ struct SOptions {
     bool m_bSelect = true;
     bool m_bWorld = false;
     bool m_bDraw = false;
+    bool m_bList = true;
+    int m_nFrameRate = 0;
 };
 
 // The drawing surface of a player with --draw: a hidden window of the offscreen driver with an
@@ -313,6 +331,11 @@ private:
     bool ClickReform();
     void ReportPickParty();
     int m_nLastPickParty = 0;
+    // The session's settings, chat and refused version check, as the world's player has them.
+    void ReportSession();
+    std::string m_lastSettings;
+    std::string m_lastChat;
+    int m_nLastMismatch = 0;
 
     CVastelHollin& m_app;
     CMultiplayerNetwork& m_network;
@@ -539,6 +562,50 @@ void CDriver::ReportPickParty() {
     Say("PICKPARTY " + std::to_string(m_nLastPickParty));
 }
 
+void CDriver::ReportSession() {
+    CVelGame* game = m_app.GetGame();
+    if (game == nullptr) return;
+    CMultiplayerMessages& messages = m_app.GetMultiplayerMessages();
+    if (messages.m_bVersionMismatch != m_nLastMismatch) {
+        m_nLastMismatch = messages.m_bVersionMismatch;
+        if (m_nLastMismatch != 0)
+            Say("REFUSED " + std::to_string(messages.m_nVersionMismatchKind) + " " + messages.m_sMismatchLocal.c_str() +
+                " " + messages.m_sMismatchHost.c_str());
+    }
+    const CMultiplayerSettings& settings = game->m_multiplayerSettings;
+    std::string text = "list";
+    const auto numbers = [&text](const auto& values, char separator) {
+        for (size_t i = 0; i < std::size(values); ++i) text += (i == 0 ? " " : std::string(1, separator)) + std::to_string(values[i]);
+    };
+    numbers(settings.m_playerList, ',');
+    text += " perm";
+    const auto permissions = [&text](const CPlayerPermissions& p, const char* before) {
+        text += before;
+        for (uint8_t b : p.m_permissions) text += char('0' + b);
+    };
+    for (int slot = 0; slot < CMultiplayerSettings::kSlots; ++slot) permissions(settings.m_slotPermissions[slot], slot == 0 ? " " : "/");
+    permissions(settings.m_defaultPermissions, "/");
+    text += " owners";
+    numbers(settings.m_characterOwners, ',');
+    text += " ready ";
+    for (uint8_t b : settings.m_characterReady) text += char('0' + b);
+    text += " status ";
+    for (uint8_t b : settings.m_characterStatus) text += char('0' + b);
+    if (text != m_lastSettings) {
+        m_lastSettings = text;
+        Say("SETTINGS " + text);
+    }
+    if (m_app.IsMultiplayer()) messages.Service();
+    lua_getglobal(L, "mpChatText");
+    std::string chat = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    for (size_t at = chat.find('\n'); at != std::string::npos; at = chat.find('\n', at)) chat.replace(at, 1, " | ");
+    if (chat != m_lastChat) {
+        m_lastChat = chat;
+        Say("CHAT " + chat);
+    }
+}
+
 CGameSprite* CDriver::FirstMember() {
     CVelGame& game = *m_app.GetGame();
     if (CGameSprite* member = FindCreatureById(game.GetPartyId(0))) return member;
@@ -572,6 +639,7 @@ void CDriver::Report() {
         if (m_app.GetEngineChapter() != nullptr && m_app.GetActiveEngine() == m_app.GetEngineChapter())
             m_app.GetEngineChapter()->OnFrameRender();
         ReportPickParty();
+        ReportSession();
     }
     while (!m_options.m_bWorld && m_network.TakeAnyMessage(slot, ownSlot, sender, data)) {
         if (data.size() < 3 || data[0] != 0xFF) {
@@ -846,6 +914,44 @@ bool CDriver::RunCommand(const std::string& line) {
         game.SetCharacterBiography(uint8_t(slot), CTextString(text.c_str()));
         ReportBiographies(true);
         return true;
+    } else if (verb == "list" && m_app.GetGame() != nullptr) {
+        sent = m_app.GetGame()->m_multiplayerSettings.SetPlayerListed(m_network.m_nOwnPlayerId, true, true);
+    } else if (verb == "permit" && m_app.GetGame() != nullptr) {
+        const std::vector<std::string> parts = Split(rest, ' ');
+        if (parts.size() != 3) return false;
+        const int slot = parts[0] == "-" ? -1 : m_network.GetSlotOfPlayerName(parts[0].c_str(), true);
+        if (parts[0] != "-" && slot < 0) return false;
+        sent = m_app.GetGame()->m_multiplayerSettings.SetPermission(slot, std::atoi(parts[1].c_str()),
+                                                                   std::atoi(parts[2].c_str()) != 0, true);
+    } else if (verb == "ready" && m_app.GetGame() != nullptr) {
+        m_app.GetGame()->m_multiplayerSettings.SetCharacterReady(std::atoi(name.c_str()), std::atoi(text.c_str()) != 0, true);
+        sent = true;
+    } else if (verb == "owner" && m_app.GetGame() != nullptr) {
+        const int slot = m_network.GetSlotOfPlayerName(text.c_str(), true);
+        if (slot < 0) return false;
+        m_app.GetGame()->m_multiplayerSettings.SetCharacterOwner(std::atoi(name.c_str()), slot, true, false);
+        sent = true;
+    } else if (verb == "chat") {
+        // As the chat box's script sends a line.
+        lua_getglobal(L, "Velmora_SendChatMessage");
+        lua_pushlstring(L, rest.data(), rest.size());
+        lua_pushboolean(L, 0);
+        sent = lua_pcall(L, 2, 0, 0) == LUA_OK;
+        if (!sent) lua_pop(L, 1);
+    } else if (verb == "kick") {
+        sent = m_app.GetMultiplayerMessages().SendPacketKH(rest.c_str());
+    } else if (verb == "setglobal") {
+        // A global's change with no object behind it, as a script's set-variable message carries it.
+        CByteWriter writer;
+        writer.I32(0);
+        writer.I32(-1);
+        WriteMessageText(writer, name.c_str());
+        WriteMessageText(writer, "GLOBAL");
+        writer.I32(std::atoi(text.c_str()));
+        writer.U8(0);
+        const CMessageSetVariable probe(CTextString(), CTextString(), 0, 0, -1, -1);
+        sent = m_network.SendEngineMessage("", CMultiplayerNetwork::kSendToAll, probe.GetType(), probe.GetSubType(),
+                                           writer.Data());
     } else if (verb == "describe") {
         Say("SESSION " + test::DescribeSession(L, m_network.m_nSelectedSession));
         return true;
@@ -891,6 +997,10 @@ int CDriver::RunHost(long deadline) {
     int code = -1;
     m_network.CreatePlayer(code);
     Say("CREATE " + std::to_string(code) + " " + std::to_string(m_network.m_nOwnPlayerId));
+    if (code == 0 && m_options.m_bWorld) {
+        m_app.GetGame()->m_multiplayerSettings.SetPlayerListed(m_network.m_nOwnPlayerId, true, false);
+        Say("WORLD " + std::to_string(m_network.m_nOwnSlot));
+    }
     Idle(deadline);
     return 0;
 }
@@ -945,11 +1055,19 @@ int CDriver::RunJoin(const std::string& address, const std::string& names, long 
             if (g_stop || NowMs() >= deadline || (players > 0 && m_network.GetPlayerCount() >= players - 1)) break;
         }
         if (Create(Split(names, ',')) && m_options.m_bWorld) {
+            // The lobby's part: asked to be listed once the host is known here, and asked again
+            // while the host has not seated this player yet, until the host's settings block lists
+            // it.
             CMultiplayerSettings& settings = m_app.GetGame()->m_multiplayerSettings;
-            settings.m_playerList[m_network.m_nOwnSlot] = m_network.m_nOwnPlayerId;
-            settings.m_playerList[m_network.m_nHostSlot] = m_network.GetHostPlayerId();
-            settings.m_slotPermissions[m_network.m_nOwnSlot].m_permissions[4] = 1;
-            Say("WORLD " + std::to_string(m_network.m_nOwnSlot));
+            const int32_t own = m_network.m_nOwnPlayerId;
+            long askedAt = 0;
+            while (!g_stop && NowMs() < deadline && m_network.IsSessionActive() && !settings.IsPlayerListed(own)) {
+                if (m_options.m_bList && NowMs() - askedAt > 500 && !m_network.GetHostName().IsEmpty() &&
+                    settings.SetPlayerListed(own, true, true))
+                    askedAt = NowMs();
+                Frame();
+            }
+            if (settings.IsPlayerListed(own)) Say("WORLD " + std::to_string(m_network.m_nOwnSlot));
         }
     }
     Idle(deadline);
@@ -985,6 +1103,8 @@ bool ReadOptions(int first, int argc, char** argv, SOptions& out) {
         else if (word == "--no-select") out.m_bSelect = false;
         else if (word == "--world") out.m_bWorld = true;
         else if (word == "--draw") out.m_bWorld = out.m_bDraw = true;
+        else if (word == "--no-list") out.m_bList = false;
+        else if (word == "--frame-rate" && more) out.m_nFrameRate = std::atoi(argv[++i]);
         else {
             std::fprintf(stderr, "network_driver: unknown option %s\n", word.c_str());
             return false;
@@ -1007,6 +1127,8 @@ int main(int argc, char** argv) {
     const long deadline = NowMs() + 120000;
     lua_State* L = CreateScriptState();
     if (!test::LoadNetworkUiFixture(L, test::SourceDir() + "/tests/net/network_ui_fixture.lua")) return 2;
+    RegisterGlobalScriptFunctions();
+    if (options.m_nFrameRate != 0) g_nFrameRate = ClampFrameRate(options.m_nFrameRate);
     int status = 0;
     {
         char name[] = "velmora";

@@ -31,3 +31,10 @@ function describeSession(index)
     tostring(entry.name), password, tostring(entry.description), tostring(entry.flags),
     tostring(entry.max_players), tostring(entry.port), tostring(entry.players))
 end
+
+-- What the world screen calls as a chat line arrives.
+function updateMPChatPreview(text)
+end
+
+function updateChatViewed()
+end

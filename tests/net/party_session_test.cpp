@@ -24,7 +24,9 @@
 #include "net/multiplayer_network.h"
 #include "net/network_ui_fixture.h"
 #include "screens/front_end/screen_multi_player.h"
+#include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "support/tool_run.h"
 #include "writers/game_file_writer.h"
 
 namespace {
@@ -73,12 +75,32 @@ protected:
         }
         return false;
     }
-    // The settings block as the host holds it now, as the driver prints a received one.
-    std::string SettingsLine() {
-        std::vector<uint8_t> block;
-        Game().m_multiplayerSettings.MarshalToBuffer(block);
-        return "M83 hex" + test::HexBytes(block) + "\n";
+    // The last settings block the driver received, as the reader written from the block's table
+    // decodes it.
+    std::string LastSettings() {
+        const std::string out = m_client->Output();
+        const size_t at = out.rfind(" M83 hex");
+        if (at == std::string::npos) return "";
+        const std::string hex = out.substr(at + 8, out.find('\n', at) - at - 8);
+        if (hex != m_lastHex) {
+            m_lastHex = hex;
+            test::RunCommand("python3 " + test::Quote(test::SourceDir() + "/tests/net/decode_session_capture.py") +
+                                 " --settings " + hex,
+                             m_lastDecoded);
+        }
+        return m_lastDecoded;
     }
+    // Frames until the last block received shows every one of the fields.
+    bool ReceivedSettingsShow(std::initializer_list<const char*> fields) {
+        return HostFramesUntil([&] {
+            const std::string decoded = LastSettings();
+            for (const char* field : fields)
+                if (decoded.find(field) == std::string::npos) return false;
+            return true;
+        });
+    }
+    std::string m_lastHex;
+    std::string m_lastDecoded;
 
     std::unique_ptr<test::ChildProcess> m_client;
 };
@@ -104,8 +126,8 @@ TEST_F(FixedPortPartySession, TheHostsCharacterSlotFollowsAJoinAndALeaveAndEvery
     EXPECT_EQ(settings.m_characterOwners[0], 0);
     EXPECT_EQ(settings.GetCharacterStatus(0), 1);
     EXPECT_TRUE(settings.IsCharacterReady(0));
-    const std::string joined = SettingsLine();
-    EXPECT_TRUE(FramesUntil(joined)) << joined << m_client->Output();
+    // The other player's copy: the host's player owns the character slot, taken and ready.
+    EXPECT_TRUE(ReceivedSettingsShow({" ready=100000 ", " status=100000 ", " owners=0,"})) << LastSettings();
     // The party list follows, naming the joiner by its owner and its id there.
     EXPECT_TRUE(FramesUntil(" p65 ")) << m_client->Output();
 
@@ -114,9 +136,7 @@ TEST_F(FixedPortPartySession, TheHostsCharacterSlotFollowsAJoinAndALeaveAndEvery
     EXPECT_EQ(settings.m_characterOwners[0], 0);
     EXPECT_EQ(settings.GetCharacterStatus(0), 0);
     EXPECT_FALSE(settings.IsCharacterReady(0));
-    const std::string left = SettingsLine();
-    ASSERT_NE(left, joined);
-    EXPECT_TRUE(FramesUntil(left)) << left << m_client->Output();
+    EXPECT_TRUE(ReceivedSettingsShow({" ready=000000 ", " status=000000 ", " owners=0,"})) << LastSettings();
 
     // A saved game's whole party taken into the lobby (character generation's import for a lobby
     // slot): the member's slot is taken although the other player owns it, and its gold goes to

@@ -74,14 +74,12 @@ protected:
         GameTest::TearDown();
     }
     // Hosts on the default port, tried again while another process of this machine holds it; the
-    // host lists itself and every player that may join and lets them pause, as its settings would.
+    // host lists itself, as the lobby does, and every player that joins may pause (permission 4 of
+    // the defaults a player gets as it connects).
     bool Host() {
         if (!test::HostOnDefaultPort(Network())) return false;
-        // Every player may pause (permission 4).
-        for (int slot = 0; slot < 6; ++slot) {
-            Settings().m_playerList[slot] = slot + 1;
-            Settings().m_slotPermissions[slot].m_permissions[4] = 1;
-        }
+        Settings().SetPlayerListed(Network().m_nOwnPlayerId, true, false);
+        Settings().SetPermission(-1, 4, true);
         return true;
     }
     bool StartOther(const std::string& program, std::vector<std::string> args, std::vector<std::string> environment = {}) {
@@ -199,14 +197,14 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     };
     for (const SForged& f : forged) {
         if (Paused() != f.m_bPausedBefore) ASSERT_TRUE(World().TogglePauseGame(0, true, 0, false, f.m_nLock));
-        Settings().m_slotPermissions[1].m_permissions[4] = f.m_nPermission;
+        Settings().SetPermission(1, 4, f.m_nPermission != 0);
         // Past the rate limits: only the lock and the permission stand in the way.
         g_nPauseNowMs += 5000;
         Tell(f.m_szRequest);
         ASSERT_TRUE(HandledUpTo(f.m_cMarker)) << f.m_szName << m_other->Output();
         EXPECT_EQ(Paused(), f.m_bPausedBefore) << f.m_szName;
     }
-    Settings().m_slotPermissions[1].m_permissions[4] = 1;
+    Settings().SetPermission(1, 4, true);
     ASSERT_TRUE(Until([this] { return WrenPause() == "0 0 0"; })) << m_other->Output();
 
     // Toggles Wren never heard of, set right by the next re-broadcast: a locked pause, then its
@@ -258,7 +256,7 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     // here, whatever Wren's own settings say; with it the host opens the pick-party panel and its
     // "qs" opens Wren's.
     ASSERT_EQ(World().m_bPickPartyOpen, 0);
-    Settings().m_slotPermissions[1].m_permissions[6] = 0;
+    Settings().SetPermission(1, 6, false);
     {
         test::LogCapture log;
         Tell("reform");
@@ -269,7 +267,7 @@ TEST_F(FixedPortPauseSession, AClientsRequestPausesBothAndOnlyTheHostLiftsItsLoc
     EXPECT_EQ(m_other->Output().find("@ PICKPARTY 1"), std::string::npos) << m_other->Output();
     // With it, during the host's conversation the request waits for the host's pending
     // operations, which open the panel once the conversation is over.
-    Settings().m_slotPermissions[1].m_permissions[6] = 1;
+    Settings().SetPermission(1, 6, true);
     const int32_t interfaceState = Game().m_nInterfaceState;
     Game().m_nInterfaceState = CScreenWorld::kStateDialog;
     Tell("reform");

@@ -244,6 +244,8 @@ protected:
         NewArea(0, "HALL");
         Game().m_bGameInProgress = 1;
         ASSERT_TRUE(test::HostOnDefaultPort(Network()));
+        // The host lists its own player as the lobby does; Wren asks to be listed itself.
+        Game().m_multiplayerSettings.SetPlayerListed(Network().m_nOwnPlayerId, true, false);
     }
     void TearDown() override {
         if (m_wren) {
@@ -263,11 +265,8 @@ protected:
         if (!m_wren->Start(kWorldDriver, {"join", "127.0.0.1", "Wren", "--draw", "--commands", m_commands},
                            m_install.path(), {"LD_PRELOAD=" + test::MesaPreload()}))
             return false;
-        if (!Sees("@ WORLD 1") || !Until([this] { return Network().m_playerConnected[1] != 0; })) return false;
-        // Listed here, or nothing Wren sends gets past the set-up exchange.
-        Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
-        Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
-        return true;
+        // Listed by the host's settings block, or nothing Wren is sent gets past the set-up exchange.
+        return Sees("@ WORLD 1") && Until([this] { return Network().m_playerConnected[1] != 0; });
     }
     void Tell(const std::string& line) { std::ofstream(m_commands, std::ios::app) << line << "\n"; }
     template <typename Condition>
@@ -704,7 +703,7 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
 
     // Wren, who may travel, asks for the world map's journey: the host makes it, and both arrive
     // in the new area.
-    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    Game().m_multiplayerSettings.SetPermission(1, 1, true, true);
     ASSERT_EQ(Game().AddCharacterToParty(called->m_id, -1), 1);
     Tell("travel SMPLFORD Gate");
     ASSERT_TRUE(Until([&] {
@@ -922,9 +921,8 @@ TEST_F(FixedPortWorldSession, TheHostClosesAJourneyOnlyAfterThePeersArrival) {
     ASSERT_TRUE(m_wren->Start(test::BinaryDir() + "/tests/net/session_probe",
                               {"travel", std::to_string(CMultiplayerNetwork::kDirectPort), capture}, m_install.path(), {}));
     ASSERT_TRUE(Until([this] { return Network().m_playerConnected[1] != 0; })) << m_wren->Output();
-    Game().m_multiplayerSettings.m_playerList[0] = Network().m_nOwnPlayerId;
-    Game().m_multiplayerSettings.m_playerList[1] = Network().m_playerIds[1];
-    Game().m_multiplayerSettings.m_slotPermissions[1].m_permissions[1] = 1;
+    // The peer may travel.
+    Game().m_multiplayerSettings.SetPermission(1, 1, true);
     m_app->m_pEngineWorldMap = std::make_unique<CScreenWorldMap>();
     m_app->SelectEngine(m_app->GetEngineWorld());
     CGameSprite* member = NewCreature();

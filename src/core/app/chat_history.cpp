@@ -6,6 +6,7 @@ CChatHistory::~CChatHistory() = default;
 void CChatHistory::AddLine(const char* sender, const char* message) {
     m_senders.AddTailText(sender != nullptr ? sender : "");
     m_messages.AddTailText(message != nullptr ? message : "");
+    ++m_nLinesAdded;
     while (m_messages.GetCount() > kMaxLines) {
         m_senders.RemoveAt(m_senders.GetHeadPosition());
         m_messages.RemoveAt(m_messages.GetHeadPosition());
@@ -15,6 +16,6 @@ void CChatHistory::AddLine(const char* sender, const char* message) {
 void CChatHistory::Clear() {
     m_senders.RemoveAll();
     m_messages.RemoveAll();
-    m_nCounter1 = 0;
-    m_nCounter2 = 0;
+    m_nLinesAdded = 0;
+    m_nLinesShown = 0;
 }

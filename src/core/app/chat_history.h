@@ -15,9 +15,13 @@ public:
     void AddLine(const char* sender, const char* message);
     void Clear();
     int GetCount() const { return m_messages.GetCount(); }
+    // The lines added since the last call, each in its sender's slot colour ("sender:^- text"),
+    // into the world message box and the session's chat (CScreenWorld::AppendChatText).
+    void ShowNewLines();
 
     CTextStringList m_senders;
     CTextStringList m_messages;
-    int m_nCounter1 = 0;
-    int m_nCounter2 = 0;
+    // Every line added, and how many of them were shown.
+    int m_nLinesAdded = 0;
+    int m_nLinesShown = 0;
 };

@@ -76,6 +76,7 @@ public:
     void OnLeaveRequested() override { m_bLeaveRequested = 1; }
     void OnSessionClosed() override;
     void OnPlayerAdded(int32_t playerId, const CTextString& name) override;
+    void OnPlayerConnected(int32_t playerId) override;
     void OnPlayerRemoved(int32_t playerId, const CTextString& name) override;
     bool IsHandOverMessage(std::span<const uint8_t> packet) override;
     void FrameUpdate() override;
@@ -200,6 +201,8 @@ public:
     // The start screen's first activation readies the network object for a direct session and
     // clears it.
     int m_bDirectMultiplayerStart = 1;
+    // Set: a joining client takes the host's game flag of the version check instead of refusing it.
+    uint8_t m_bAdoptHostGameFlag = 0;
 };
 
 // The application object, as this product's code sees it.

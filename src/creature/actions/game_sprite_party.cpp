@@ -66,7 +66,7 @@ void MarkCharacterSlotsJoined(CVelGame& game, int32_t id) {
     CMultiplayerSettings& settings = game.m_multiplayerSettings;
     for (int slot = 0; slot < CMultiplayerSettings::kSlots; ++slot) {
         if (game.GetCharacterIdBySlot(slot) != id) continue;
-        settings.SetCharacterOwner(slot, 0);
+        settings.StoreCharacterOwner(slot, 0);
         settings.SetCharacterStatus(slot, kStatusJoined, true, false);
         settings.SetCharacterReady(slot, true, false);
     }
@@ -270,7 +270,7 @@ int16_t CGameSprite::LeaveParty() {
         SendPartyPacket();
         if (characterSlot != -1) {
             CMultiplayerSettings& settings = game->m_multiplayerSettings;
-            settings.SetCharacterOwner(characterSlot, 0);
+            settings.StoreCharacterOwner(characterSlot, 0);
             settings.SetCharacterStatus(characterSlot, kStatusLeft, true, false);
             settings.SetCharacterReady(characterSlot, false, true);
         }

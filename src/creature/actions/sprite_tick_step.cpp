@@ -494,8 +494,8 @@ void CGameSprite::ShowHitPointsText(bool forced, int32_t lifetime, int32_t unuse
     if (SessionActive() && !IsOwnedLocally()) {
         const CMultiplayerNetwork* network = GetApplicationNetwork();
         const int slot = network->m_nOwnSlot;
-        const bool allowed = network->IsHost() || game->m_multiplayerSettings.GetPermission(slot, kPermissionHitPoints) != 0 ||
-                             game->m_multiplayerSettings.GetPermission(slot, kPermissionOrders) != 0;
+        const bool allowed = network->IsHost() || game->m_multiplayerSettings.GetPermission(slot, kPermissionHitPoints) ||
+                             game->m_multiplayerSettings.GetPermission(slot, kPermissionOrders);
         if (!allowed || game->m_bSeparateSides != 0) return;
     }
     if (!forced && game->m_options.m_bHPOverHead == 0) return;

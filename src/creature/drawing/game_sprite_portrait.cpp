@@ -109,8 +109,8 @@ bool CGameSprite::ShowsPortraitDetails() const {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     if (game == nullptr || network == nullptr || game->m_bArenaMode != 0) return false;
     const int slot = network->m_nOwnSlot;
-    return network->IsHost() || game->m_multiplayerSettings.GetPermission(slot, kPermissionHitPoints) != 0 ||
-           game->m_multiplayerSettings.GetPermission(slot, kPermissionOrders) != 0;
+    return network->IsHost() || game->m_multiplayerSettings.GetPermission(slot, kPermissionHitPoints) ||
+           game->m_multiplayerSettings.GetPermission(slot, kPermissionOrders);
 }
 
 uint32_t CGameSprite::GetPortraitFrameColor(bool selectionColour, bool stillPortrait) const {

@@ -82,7 +82,7 @@ void ShowEngineString(CGameSprite& creature, int32_t text) {
 bool LocalMayTravel(const CVelGame& game) {
     const CMultiplayerNetwork* network = GetApplicationNetwork();
     return !SessionActive() || network->IsHost() ||
-           game.m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionTravel) != 0;
+           game.m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionTravel);
 }
 
 bool LiesDown(const CGameSprite& creature) {

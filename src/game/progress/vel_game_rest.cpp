@@ -124,7 +124,7 @@ bool CVelGame::CanRest(int32_t& reason, bool ignoreDelay) const {
     } else if (place.m_bApart) {
         reason = kRestApart;
     } else if (network != nullptr && network->IsSessionActive() &&
-               m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6) == 0) {
+               !m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 6)) {
         reason = kRestNotPermitted;
     } else {
         reason = kRestAllowed;

@@ -105,7 +105,7 @@ void CVelGame::RebuildPartySlots() {
         m_aPartyIds[count] = id;
         m_aPortraitIds[count] = id;
         if (host) {
-            settings.SetCharacterOwner(count, owner);
+            settings.StoreCharacterOwner(count, owner);
             settings.SetCharacterStatus(count, taken ? 11 : 12, true, false);
             settings.m_characterReady[count] = 1;
         }
@@ -119,7 +119,7 @@ void CVelGame::RebuildPartySlots() {
         m_aPartyIds[place] = -1;
         m_aPortraitIds[place] = -1;
         if (host) {
-            settings.SetCharacterOwner(place, 0);
+            settings.StoreCharacterOwner(place, 0);
             settings.SetCharacterStatus(place, 12, true, false);
             settings.m_characterReady[place] = 0;
         }

@@ -7,7 +7,8 @@ class CPlayerPermissions {
 public:
     static constexpr int kPermissionCount = 8;
 
-    // Outside a session every permission is granted; numbers outside 0..7 never are.
+    // In arena mode every permission but 3 is granted, outside a session every one; numbers outside
+    // 0..7 never are.
     bool GetPermission(int number) const;
     void SetPermission(int number, bool value);
 

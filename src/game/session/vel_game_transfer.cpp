@@ -177,7 +177,7 @@ bool CVelGame::MoveStragglers(CGameArea& destination, const CPosition& entrance,
         if (member == nullptr || !IsLiving(*member) || member->m_pArea == &destination) continue;
         // The character of a player who left goes to the host here.
         if (hostControlledOnly && m_multiplayerSettings.GetCharacterOwnerSlot(slot) != network->m_nHostSlot) continue;
-        if (m_multiplayerSettings.m_characterOwners[slot] != host) m_multiplayerSettings.SetCharacterOwner(slot, host);
+        if (m_multiplayerSettings.m_characterOwners[slot] != host) m_multiplayerSettings.StoreCharacterOwner(slot, host);
         ClearOrders(*member);
         // The move-to-area action, at once.
         PlaceCreatureNear(*member, destination, entrance);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/app/chat_history.h"
 #include "core/app/hollin.h"
 #include "core/app/vastel_hollin.h"
 #include "core/types/byte_reader.h"
@@ -61,8 +62,9 @@ bool CMultiplayerMessages::AddDepartedPlayer(int32_t playerId) {
     return false;
 }
 
-// The session's packets arrive with the network subsystem; nothing to service before.
-void CMultiplayerMessages::Service() {}
+void CMultiplayerMessages::Service() {
+    if (g_pVastelHollin != nullptr) g_pVastelHollin->GetChatHistory().ShowNewLines();
+}
 
 void CMultiplayerMessages::AnnounceObjectRemoval(int32_t id) {
     CVelGame* game = CObjectIdTable::GetAttachedGame();
@@ -207,6 +209,12 @@ void CMultiplayerMessages::OnPacket(int slot, std::span<const uint8_t> packet) {
         {"Pu", &CMultiplayerMessages::OnCharacterUpdate},
         {"tc", &CMultiplayerMessages::OnTextContinue},
         {"Ww", &CMultiplayerMessages::OnWeather},
+        {"MD", &CMultiplayerMessages::OnSettingsRequest},  {"Mc", &CMultiplayerMessages::OnCharacterOwner},
+        {"Mr", &CMultiplayerMessages::OnCharacterReady},   {"Ms", &CMultiplayerMessages::OnCharacterStatus},
+        {"Mp", &CMultiplayerMessages::OnPermission},       {"My", &CMultiplayerMessages::OnPlayerListed},
+        {"M9", &CMultiplayerMessages::OnSharedOption},     {"Mi", &CMultiplayerMessages::OnImportSetting},
+        {"Mj", &CMultiplayerMessages::OnListenToJoin},     {"M6", &CMultiplayerMessages::OnOptionLimits},
+        {"KR", &CMultiplayerMessages::OnKickRequest},
     };
     for (const SReceiver& r : kReceivers)
         if (IsCode(packet, r.m_code)) {
@@ -262,7 +270,7 @@ bool CMultiplayerMessages::OnFromInGameRequest(int slot, std::span<const uint8_t
     uint8_t value = 0;
     if (!InSession(true) || game == nullptr || !ReadValueByte(packet, value)) return false;
     CMultiplayerSettings& settings = game->m_multiplayerSettings;
-    if (settings.GetPermission(slot, 6) == 0 && settings.GetPermission(slot, 7) == 0) return false;
+    if (!settings.GetPermission(slot, 6) && !settings.GetPermission(slot, 7)) return false;
     settings.SetFromInGame(value);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/types/text_string.h"
@@ -31,11 +32,11 @@ public:
 
     // ---- receivers of the packets the router hands on, each with the sender's slot (-1: the
     // system queue) so that a receiver can check who may send it; the whole packet ----
-    // A packet whose first byte is not 0xFF.
-    virtual void OnChatLine(int slot, std::span<const uint8_t> packet) {}
+    // A packet whose first byte is not 0xFF: a chat line into the history.
+    virtual void OnChatLine(int slot, std::span<const uint8_t> packet);
     // "MS", "Vs" and "Pd": the only packets taken before this player is listed.
-    virtual void OnMultiplayerSettings(int slot, std::span<const uint8_t> packet) {}
-    virtual void OnVersionCheck(int slot, std::span<const uint8_t> packet) {}
+    virtual void OnMultiplayerSettings(int slot, std::span<const uint8_t> packet) { ReceiveMultiplayerSettings(slot, packet); }
+    virtual void OnVersionCheck(int slot, std::span<const uint8_t> packet) { ReceiveVersionCheck(slot, packet); }
     virtual void OnCharacterData(int slot, std::span<const uint8_t> packet) {}
     // Every other two-letter code with a receiver: handed to the receiver of its code.
     virtual void OnPacket(int slot, std::span<const uint8_t> packet);
@@ -146,7 +147,7 @@ public:
     // Stores the id in the first empty departed-player entry and sets the pending flag; false
     // when all six are taken.
     bool AddDepartedPlayer(int32_t playerId);
-    // The per-frame service while a session runs.
+    // The per-frame service while a session runs: the chat's new lines shown.
     void Service();
     // A locally owned object leaves: the host queues its removal notice for the other players.
     // Nothing while the game tears down or for an object another player owns.
@@ -348,10 +349,75 @@ public:
     int32_t m_nLastOwnerPlayer = -1;
     int32_t m_nLastOwnedObject = -1;
 
-    // ---- the settings and the party list (multiplayer_party.cpp) ----
+    // ---- the settings block and its requests (multiplayer_settings_packets.cpp) ----
     // Host only: "MS" with the settings block to the named player, or with an empty name to every
     // player, those not connected yet too.
     bool SendMultiplayerSettings(const CTextString& name);
+    // A client's requests of the settings, to the host; false when nothing was sent. "Mp": the
+    // slot's player id (0 the defaults), the permission and its value; "Mc": the character, the
+    // new owner's id (0 none) and the setter's two flags; "Mr": the character and its ready flag;
+    // "Ms": the character and the status code; "My": a player id and whether it is listed; "M9",
+    // "Mi", "Mj": the shared option, the import mask, listen-to-join; "M6": the two option values
+    // this machine had before the host's block.
+    bool SendPermissionRequest(uint32_t playerId, int32_t number, uint8_t value);
+    bool SendCharacterOwnerRequest(int32_t character, uint32_t playerId, bool broadcast, bool request);
+    bool SendCharacterReadyRequest(int32_t character, uint8_t ready);
+    bool SendCharacterStatusRequest(int16_t character, uint8_t code);
+    bool SendPlayerListedRequest(uint32_t playerId, uint8_t listed);
+    bool SendSharedOptionRequest(uint8_t value);
+    bool SendImportSettingRequest(uint8_t mask);
+    bool SendListenToJoinRequest(uint8_t on);
+    bool SendOptionLimits(int32_t first, int32_t second);
+    // "PD": the party slot's character asked of the player of the slot, without waiting for it.
+    bool RequestPacketPD(int16_t partySlot, int playerSlot);
+    // Host receivers of the requests. Each takes the sender from its slot and checks what it may
+    // ask: permission 6 for "Mc", "Mp", "M9", "Mi", "Mj"; control of the character for "Mr" and
+    // "Ms"; "My" for the sender's own id (any id with permission 6), answered with the block to the
+    // sender alone when the list stays as it was. A packet not of its code's
+    // exact size or naming a slot outside 0-5 is dropped with a log line naming the code, the
+    // sender's slot and the byte offset. The host then sends the block to everybody. A client takes
+    // "Mc", "Mr", "Mp", "M9", "Mi" and "Mj" from the host only, into its own copy.
+    bool OnSettingsRequest(int slot, std::span<const uint8_t> packet);
+    bool OnCharacterOwner(int slot, std::span<const uint8_t> packet);
+    bool OnCharacterReady(int slot, std::span<const uint8_t> packet);
+    bool OnCharacterStatus(int slot, std::span<const uint8_t> packet);
+    bool OnPermission(int slot, std::span<const uint8_t> packet);
+    bool OnPlayerListed(int slot, std::span<const uint8_t> packet);
+    bool OnSharedOption(int slot, std::span<const uint8_t> packet);
+    bool OnImportSetting(int slot, std::span<const uint8_t> packet);
+    bool OnListenToJoin(int slot, std::span<const uint8_t> packet);
+    // Host: a client's smaller option values become the host's, and the block goes to everybody
+    // when one changed (the first compared without sign).
+    bool OnOptionLimits(int slot, std::span<const uint8_t> packet);
+    // Client, from the host's slot only and with the whole block: the block applied.
+    bool ReceiveMultiplayerSettings(int slot, std::span<const uint8_t> packet);
+
+    // ---- the version check (multiplayer_sync.cpp) ----
+    // Host: "Vs" to a joining player (not the host's own name), reaching a slot not connected yet:
+    // 3, the short version, the special-game flag, the frame rate and the game flag.
+    bool SendVersionCheck(const CTextString& name);
+    // Client, from the host's slot only: a version, frame rate or game flag unlike this machine's
+    // is recorded with both sides' texts (this machine's first), and the session is left.
+    bool ReceiveVersionCheck(int slot, std::span<const uint8_t> packet);
+    // Host: a kick asked by a player holding permission 6, of a seated player not the host.
+    bool OnKickRequest(int slot, std::span<const uint8_t> packet);
+    // The refusal of the last version check: the connection screen's pending message.
+    uint8_t m_bVersionMismatch = 0;
+    uint8_t m_nVersionMismatchKind = 0;
+    CTextString m_sMismatchLocal;
+    CTextString m_sMismatchHost;
+
+    // ---- chat (multiplayer_chat.cpp) ----
+    // A line typed by this player. Outside a session the history answers "You talking to me?".
+    // "name: text" to a connected player goes to that player alone under the label
+    // "^0xFFFFFFFF[own->name]^-"; anything else goes to everybody under the own name (none with
+    // noLabel). Label and text are cut to 254 bytes at a character's end; a line with a zero byte
+    // is refused. The pair joins the history either way. False when nothing was sent.
+    bool SendChatLine(std::string_view line, bool noLabel);
+    // The label and the text of a chat packet, each behind its length byte and nothing after;
+    // false, with a log line, for lengths that run past the end or a zero byte in either.
+    static bool ReadChatPacket(std::span<const uint8_t> packet, std::string& label, std::string& text);
+    static constexpr size_t kMaxChatField = 254;
     // The party changed: the host sends the settings to all, then the party list "pA"; a client
     // sends the same list as "pR" to the host. The list names each of the six party slots'
     // characters by owner and owner's id ((0, -1) when empty), then a count byte and as many

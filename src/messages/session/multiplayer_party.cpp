@@ -1,4 +1,4 @@
-// The settings block and the party list that follow the party to the other players.
+// The party list that follows the party to the other players.
 #include <vector>
 
 #include "core/app/vastel_hollin.h"
@@ -18,15 +18,6 @@ void WritePartyPair(CByteWriter& writer, int32_t id) {
 }
 
 }  // namespace
-
-bool CMultiplayerMessages::SendMultiplayerSettings(const CTextString& name) {
-    const CMultiplayerNetwork* network = GetApplicationNetwork();
-    CVelGame* game = Game();
-    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || game == nullptr) return false;
-    std::vector<uint8_t> block;
-    game->m_multiplayerSettings.MarshalToBuffer(block);
-    return name.IsEmpty() ? SendToAll('M', 'S', block, true) : SendToPlayer(name, 'M', 'S', block);
-}
 
 bool CMultiplayerMessages::SendPacketpR() {
     const CMultiplayerNetwork* network = GetApplicationNetwork();

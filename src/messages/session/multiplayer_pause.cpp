@@ -93,7 +93,7 @@ bool CMultiplayerMessages::OnPauseRequest(int slot, std::span<const uint8_t> pac
         return false;
     }
     // The client asked only when it thought it may; the host decides by the sender's own slot.
-    if (game->m_multiplayerSettings.GetPermission(slot, kPausePermission) == 0) return false;
+    if (!game->m_multiplayerSettings.GetPermission(slot, kPausePermission)) return false;
     const uint8_t reason = packet[kEnvelopeSize];
     const bool wanted = packet[kEnvelopeSize + 1] != 0;
     // A request overtaken by another change asks for what already stands.

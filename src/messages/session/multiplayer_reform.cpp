@@ -37,7 +37,7 @@ bool CMultiplayerMessages::OnReformPartyRequest(int slot, std::span<const uint8_
         return false;
     }
     // The client's button asked only when it thought it may; the host decides by the sender's slot.
-    if (game->m_multiplayerSettings.GetPermission(slot, kReformPermission) == 0) {
+    if (!game->m_multiplayerSettings.GetPermission(slot, kReformPermission)) {
         EngineLog("party reform \"qr\" from slot %d refused: the player may not re-form the party", slot);
         return false;
     }

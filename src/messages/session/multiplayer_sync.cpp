@@ -1,15 +1,23 @@
 // The synchronisation barrier, the progress record every player shows while waiting, the client
-// time-out and the removal of players.
+// time-out, the removal of players and the version check of a joining player.
 #include <SDL_log.h>
 #include <SDL_timer.h>
 
+#include <algorithm>
+#include <string>
+
+#include "core/app/frame_rate.h"
 #include "core/app/vastel_hollin.h"
 #include "core/settings/options_store.h"
 #include "core/types/byte_reader.h"
 #include "core/types/byte_writer.h"
 #include "core/types/text_string.h"
 #include "messages/session/multiplayer_messages.h"
+#include "game/session/multiplayer_settings.h"
+#include "game/vel_game.h"
 #include "net/multiplayer_network.h"
+#include "platform/engine_log.h"
+#include "platform/version.h"
 
 void CMultiplayerMessages::ServiceNetwork() {
     if (CMultiplayerNetwork* network = GetApplicationNetwork()) network->Update();
@@ -199,4 +207,118 @@ bool CMultiplayerMessages::OnPlayerKicked(int slot, std::span<const uint8_t> pac
     // The host is never removed this way: its slot ends the session.
     if (int32_t(id) == network->GetHostPlayerId() || int32_t(id) == network->m_nOwnPlayerId) return false;
     return network->KickPlayer(int32_t(id), true);
+}
+
+bool CMultiplayerMessages::OnKickRequest(int slot, std::span<const uint8_t> packet) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    const CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || game == nullptr) return false;
+    if (!game->m_multiplayerSettings.GetPermission(slot, CMultiplayerSettings::kPermissionLead)) {
+        EngineLog("KR from slot %d: no permission 6; ignored", slot);
+        return false;
+    }
+    if (packet.size() < kEnvelopeSize + 1 || packet.size() != kEnvelopeSize + 1 + packet[kEnvelopeSize]) {
+        EngineLog("KR from slot %d: the name's length does not fit the %zu bytes; dropped at byte offset %zu", slot,
+                  packet.size(), kEnvelopeSize);
+        return false;
+    }
+    const std::string text(reinterpret_cast<const char*>(packet.data()) + kEnvelopeSize + 1, packet[kEnvelopeSize]);
+    if (text.find('\0') != std::string::npos) {
+        EngineLog("KR from slot %d: a zero byte in the name at byte offset %zu; dropped", slot, kEnvelopeSize + 1);
+        return false;
+    }
+    const CTextString name(text.c_str());
+    if (network->GetSlotOfPlayerName(name, true) < 0 || name == network->GetHostName()) return false;
+    return SendPacketKH(name);
+}
+
+namespace {
+
+// The special-game flag, and the game flag, as this machine's game has them.
+uint8_t SpecialGameFlag(const CVelGame& game) {
+    return game.m_bFirstSpecialGame != 0 || game.m_bSecondSpecialGame != 0 ? 1 : 0;
+}
+
+uint8_t VersionGameFlag(const CVelGame& game) { return game.m_nVersionGameValue != 0 ? 1 : 0; }
+
+CTextString Number(unsigned value) {
+    CTextString text;
+    text.Format("%d", int(value));
+    return text;
+}
+
+constexpr int32_t kTextGameFlagSet = 0xF004C6;
+constexpr int32_t kTextGameFlagClear = 0xF003DC;
+constexpr uint8_t kVersionRecord = 3;
+
+}  // namespace
+
+bool CMultiplayerMessages::SendVersionCheck(const CTextString& name) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    const CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || game == nullptr) return false;
+    if (name.IsEmpty() || name == network->m_sOwnPlayerName) return false;
+    const CTextString version = FormatShortVersion();
+    CByteWriter writer;
+    writer.U8(kVersionRecord);
+    writer.U8(uint8_t(version.GetLength()));
+    writer.Bytes(version.c_str(), size_t(version.GetLength()));
+    writer.U8(SpecialGameFlag(*game));
+    writer.U32(g_nFrameRate);
+    writer.U8(VersionGameFlag(*game));
+    // The newcomer's slot is not connected yet.
+    return network->SendEngineMessage(name, CMultiplayerNetwork::kSendToUnconnected, 'V', 's', writer.Data());
+}
+
+bool CMultiplayerMessages::ReceiveVersionCheck(int slot, std::span<const uint8_t> packet) {
+    CMultiplayerNetwork* network = GetApplicationNetwork();
+    CVelGame* game = Game();
+    if (network == nullptr || !network->IsSessionActive() || network->IsHost() || game == nullptr) return false;
+    if (!IsFromHost(slot)) {
+        EngineLog("Vs from slot %d: not from the host's slot; ignored", slot);
+        return false;
+    }
+    CByteReader reader(packet.subspan(std::min(packet.size(), kEnvelopeSize)), "Vs");
+    uint8_t record = 0, length = 0, special = 0, flag = 0;
+    uint32_t rate = 0;
+    std::span<const uint8_t> text;
+    if (!reader.U8(record) || !reader.U8(length) || !reader.View(length, text) || !reader.U8(special) ||
+        !reader.U32(rate) || !reader.U8(flag) || reader.Remaining() != 0 || record != kVersionRecord) {
+        EngineLog("Vs from slot %d: not a version record ending at byte offset %zu; dropped", slot,
+                  kEnvelopeSize + reader.Offset());
+        return false;
+    }
+    const CTextString hostVersion(std::string(reinterpret_cast<const char*>(text.data()), text.size()).c_str());
+    const CTextString ownVersion = FormatShortVersion();
+    uint8_t kind = 0;
+    CTextString local, remote;
+    if (!(hostVersion == ownVersion)) {
+        kind = 1;
+        local = ownVersion;
+        remote = hostVersion;
+    } else {
+        if (special != 0) game->m_bFirstSpecialGame = game->m_bSecondSpecialGame = 1;
+        const uint8_t ownFlag = VersionGameFlag(*game);
+        if (rate != g_nFrameRate) {
+            kind = 3;
+            local = Number(g_nFrameRate);
+            remote = Number(rate);
+        } else if ((flag != 0) != (ownFlag != 0)) {
+            if (g_pVastelHollin != nullptr && g_pVastelHollin->m_bAdoptHostGameFlag != 0) {
+                game->m_nVersionGameValue = flag != 0 ? 1 : 0;
+            } else {
+                kind = 4;
+                local = FetchString(ownFlag != 0 ? kTextGameFlagSet : kTextGameFlagClear);
+                remote = FetchString(flag != 0 ? kTextGameFlagSet : kTextGameFlagClear);
+            }
+        }
+    }
+    if (kind == 0) return true;
+    m_bVersionMismatch = 1;
+    m_nVersionMismatchKind = kind;
+    m_sMismatchLocal = local;
+    m_sMismatchHost = remote;
+    EngineLog("Vs: refused by the host (%d): here %s, the host %s", int(kind), local.c_str(), remote.c_str());
+    network->Disconnect(true);
+    return true;
 }

@@ -163,7 +163,7 @@ bool CMultiplayerMessages::OnWorldMapTravelRequest(int slot, std::span<const uin
     CVelGame* game = g_pVastelHollin != nullptr ? g_pVastelHollin->GetGame() : nullptr;
     if (network == nullptr || !network->IsSessionActive() || !network->IsHost() || game == nullptr) return false;
     if (slot < 0 || slot >= CMultiplayerNetwork::kPlayerSlots ||
-        game->m_multiplayerSettings.GetPermission(slot, kTravelPermission) == 0)
+        !game->m_multiplayerSettings.GetPermission(slot, kTravelPermission))
         return DropTravel("mQ", slot, 0, "the player may not travel");
     SWorldMapTravel travel;
     size_t offset = 0;
@@ -209,7 +209,7 @@ bool CMultiplayerMessages::OnWorldMapRequest(int slot, std::span<const uint8_t> 
     if (slot < 0 || slot >= CMultiplayerNetwork::kPlayerSlots) return DropTravel("mr", slot, 0, "no such slot");
     if (PayloadSize(packet) != 4) return DropTravel("mr", slot, PayloadSize(packet), "not 4 bytes");
     // The client checked its own permission; the host does not take its word for it.
-    if (game->m_multiplayerSettings.GetPermission(slot, kTravelPermission) == 0)
+    if (!game->m_multiplayerSettings.GetPermission(slot, kTravelPermission))
         return DropTravel("mr", slot, 0, "the player may not travel");
     CByteReader r(packet.subspan(kEnvelopeSize), "world map request");
     int32_t value = 0;

@@ -119,7 +119,7 @@ void CScreenCreateChar::AcceptCharacter(int difficulty) {
             g_pVastelHollin->GetMessageRouter().SendMessage(
                 new CMessageAddPartyGold(int32_t(creature->m_storedStats.m_nGold), 1, 0, id, id), false);
         if (session && m_nCharacterSlot >= 0 && network != nullptr)
-            game->m_multiplayerSettings.SetCharacterOwner(m_nCharacterSlot, network->m_nOwnPlayerId);
+            game->m_multiplayerSettings.StoreCharacterOwner(m_nCharacterSlot, network->m_nOwnPlayerId);
         creature->m_bPlayerCharacter = 1;
         if (g_nEngineMode == 3) creature->m_storedStats.m_nStoredStatByte = 3;
     }

@@ -166,12 +166,9 @@ bool CScreenLoad::LoadGame(const CTextString& name) {
     if (m_nEngineState == 3 && IsApplicationSessionHost()) {
         // Every character is the local player's while the game loads, then back to its owner.
         CMultiplayerSettings& settings = game->m_multiplayerSettings;
-        int32_t owners[CMultiplayerSettings::kSlots];
-        std::copy(std::begin(settings.m_characterOwners), std::end(settings.m_characterOwners), owners);
-        const int32_t local = Network()->m_nOwnPlayerId;
-        for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, local);
+        settings.SetAllCharacterOwners(Network()->m_nOwnPlayerId);
         loaded = game->LoadGame(true, false);
-        for (int i = 0; i < CMultiplayerSettings::kSlots; ++i) settings.SetCharacterOwner(i, owners[i]);
+        settings.RestoreCharacterOwners();
     } else {
         const char* dash = std::strchr(name.c_str(), '-');
         game->m_multiplayerSettings.m_sGameName = CTextString(dash != nullptr ? dash + 1 : name.c_str());

@@ -305,8 +305,8 @@ void CScreenCharacter::UpdateModifiable() {
     if (!SessionActive() || member->IsOwnedLocally()) return;
     const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
     const CMultiplayerSettings& settings = game->m_multiplayerSettings;
-    m_bCanModify = (network.IsHost() || settings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0 ||
-                    settings.GetPermission(network.m_nOwnSlot, kPermissionModify) != 0) &&
+    m_bCanModify = (network.IsHost() || settings.GetPermission(network.m_nOwnSlot, kPermissionReform) ||
+                    settings.GetPermission(network.m_nOwnSlot, kPermissionModify)) &&
                            game->m_bArenaMode == 0
                        ? 1
                        : 0;
@@ -418,7 +418,7 @@ bool CScreenCharacter::IsReformPartyButtonClickable() const {
     if (m_bCanModify == 0 || game->GetPartyCount() <= 1) return false;
     if (!SessionActive()) return true;
     const CMultiplayerNetwork& network = g_pVastelHollin->GetNetwork();
-    return network.IsHost() || game->m_multiplayerSettings.GetPermission(network.m_nOwnSlot, kPermissionReform) != 0;
+    return network.IsHost() || game->m_multiplayerSettings.GetPermission(network.m_nOwnSlot, kPermissionReform);
 }
 
 bool CScreenCharacter::IsDoneButtonClickable(int32_t id) const {

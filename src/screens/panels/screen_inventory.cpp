@@ -108,7 +108,7 @@ void CScreenInventory::UpdateMultiPlayerViewable() {
         const CVelGame* game = Game();
         viewable = network->IsHost() ||
                    (game != nullptr &&
-                    game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionViewInventory) != 0);
+                    game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionViewInventory));
     }
     m_bMultiPlayerViewable = viewable ? 1 : 0;
 }

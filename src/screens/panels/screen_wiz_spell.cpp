@@ -89,7 +89,7 @@ bool CSpellBookEngine::ComputeAccess(const CGameSprite* creature) {
         const CVelGame* game = Game();
         m_bBookAccess = network->IsHost() ||
                         (game != nullptr &&
-                         game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionOtherCharacters) != 0);
+                         game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionOtherCharacters));
         return false;
     }
     return true;

@@ -313,7 +313,7 @@ void CScreenWorld::GatherPartyToArea(const CPosition& point, int16_t value, cons
         if (member->m_pArea != nullptr && member->m_pArea->m_resName == targetName) continue;
         const int character = game->GetCharacterSlotOfId(member->m_id);
         if (session && character >= 0 && game->m_multiplayerSettings.m_characterOwners[character] != network->m_nOwnPlayerId)
-            game->m_multiplayerSettings.SetCharacterOwner(character, network->m_nOwnPlayerId);
+            game->m_multiplayerSettings.StoreCharacterOwner(character, network->m_nOwnPlayerId);
         member->ClearAllActions();
         member->ClearActionQueue();
         member->SetCurrentAction(CScriptAction(CGameScriptedObject::kActionTravel, target, point.x, point.y, value));

@@ -560,7 +560,7 @@ void CScreenWorld::OnKeyDown(int count) {
         game->m_selectedGroup.AddTriggerToAll(CScriptTrigger(kKeyTrigger, key & ~0x20));
         if (m_bCheatKeys == 0 && game->m_options.m_bDebugMode != 0) m_bCheatKeys = 1;
         if (const CMultiplayerNetwork* network = GetApplicationNetwork(); network != nullptr && network->IsSessionActive())
-            if (game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats) == 0) m_bCheatKeys = 0;
+            if (!game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, kPermissionCheats)) m_bCheatKeys = 0;
         // Ctrl with the cheat keys on is a debug command and nothing else.
         if (m_bCheatKeys != 0 && m_nCtrlState != 0) {
             RunDebugCommand(key);

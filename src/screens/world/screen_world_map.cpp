@@ -496,5 +496,6 @@ void CScreenWorld::OpenWorldMapForPlayer(int32_t playerId, int32_t value) {
     const bool session = network != nullptr && network->IsSessionActive();
     if (CMultiplayerMessages* messages = GetApplicationMessages()) messages->SendPacketms(1, playerId, value);
     map->StartWorldMap(CScreenWorldMap::kTravelMode, value, !session || playerId == network->m_nOwnPlayerId);
+    map->m_nTraveller = session ? playerId : 0;
     SelectEngine(map);
 }

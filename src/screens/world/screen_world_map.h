@@ -112,6 +112,8 @@ public:
     std::vector<CRectangle> m_areaRects;
     uint8_t m_bTravelAllowed = 0;
     uint8_t m_bTravelPending = 0;
+    // On the host, the player who chooses the journey (0 outside a session).
+    int32_t m_nTraveller = 0;
     // When set, the next journey goes to this area and entrance whatever is chosen.
     CResourceName m_forcedDestination;
     CTextString m_sForcedEntrance;

@@ -1,10 +1,13 @@
 // The message box, the conversation panel, the combat log and the chat: every line shown to the
 // player goes through AddMessageText.
+#include <algorithm>
 #include <string>
 
+#include "core/app/chat_history.h"
 #include "core/app/engine_mode.h"
 #include "core/app/vastel_hollin.h"
 #include "game/vel_game.h"
+#include "net/multiplayer_network.h"
 #include "rules/duskmantle.h"
 #include "screens/world/screen_world.h"
 #include "ui/script_calls/game_script_calls.h"
@@ -144,6 +147,39 @@ void CScreenWorld::ClearChat() {
     UISetScriptInt("mpChatLength", 0);
     UISetScriptEmptyTable("mpChatTable");
     m_nChatCount = 0;
+}
+
+void CChatHistory::ShowNewLines() {
+    CScreenWorld* world = g_pVastelHollin != nullptr ? g_pVastelHollin->GetEngineWorld() : nullptr;
+    const int n = std::min(m_messages.GetCount(), m_nLinesAdded - m_nLinesShown);
+    if (n <= 0 || world == nullptr) return;
+    static constexpr const char* kSlotColours[] = {"^0xFF7a7aFF", "^0xFFFFAF7A", "^0xFF7aFFa3",
+                                                   "^0xFF57F9FF", "^0xFFF2F188", "^0xFFFE97FF"};
+    const CMultiplayerNetwork* network = GetApplicationNetwork();
+    CTextStringList::Position text = m_messages.GetTailPosition();
+    CTextStringList::Position sender = m_senders.GetTailPosition();
+    // Back to the n-th pair from the end, then forward in order.
+    for (int i = 1; i < n; ++i) {
+        m_messages.GetPrev(text);
+        if (sender != nullptr) m_senders.GetPrev(sender);
+    }
+    while (text != nullptr) {
+        const CTextString& message = m_messages.GetNext(text);
+        const CTextString from = sender != nullptr ? m_senders.GetNext(sender) : CTextString();
+        std::string line;
+        if (!from.IsEmpty()) {
+            const int slot = network != nullptr ? network->FindSlotByName(from) : -1;
+            line = slot >= 0 && slot < 6 ? kSlotColours[slot] : "^0xFFFFFFFF";
+            line += std::string(from.c_str()) + ":^- " + message.c_str();
+        } else {
+            line = message.c_str();
+        }
+        line.erase(0, line.find_first_not_of(" \t\r\n"));
+        world->AppendChatText(CTextString(line.c_str()));
+    }
+    // Lines the history dropped before they were shown count as shown too, or they would be
+    // shown again as the newest.
+    m_nLinesShown = m_nLinesAdded;
 }
 
 void CScreenWorld::GenerateLocationMessage(int32_t x, int32_t y) {

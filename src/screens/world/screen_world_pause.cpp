@@ -62,7 +62,7 @@ bool CScreenWorld::TogglePauseGame(uint8_t reason, bool broadcast, int32_t playe
     if (m_bSuspended || (!paused && visible != nullptr && visible->m_bInTransition)) return false;
     // 4: the session's rules.
     if (session && !host && broadcast) {
-        if (game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 4) == 0) {
+        if (!game->m_multiplayerSettings.GetPermission(network->m_nOwnSlot, 4)) {
             refuse(kTextNotAllowed, 255);
             return false;
         }

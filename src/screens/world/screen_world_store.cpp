@@ -33,7 +33,7 @@ void CScreenWorld::StartStore(const CObjectSpecifier& first, const CObjectSpecif
     if (game == nullptr) return;
     CMultiplayerSettings& settings = game->m_multiplayerSettings;
     CGameSprite* customer = FindCreatureById(second.m_instanceID);
-    const bool shared = isBag && settings.m_bSharedStoreVisits != 0;
+    const bool shared = isBag && settings.m_nSharedOption != 0;
     bool own = true;
     if (IsApplicationSessionActive()) {
         const bool host = IsApplicationSessionHost();
@@ -43,7 +43,7 @@ void CScreenWorld::StartStore(const CObjectSpecifier& first, const CObjectSpecif
         }
         if (fromDialogue && checkPermission) {
             const int slot = GetApplicationNetwork()->GetSlotOfPlayer(customer->m_ownerPlayerId, true);
-            if (settings.GetPermission(slot, kStorePermission) == 0) return;
+            if (!settings.GetPermission(slot, kStorePermission)) return;
         } else if (fromDialogue && shared) {
             // A bag the players share opens only where the party could open a store.
             int32_t refusal = -1;
@@ -83,7 +83,7 @@ void CScreenWorld::CloseStore() {
     CVelGame* game = Game();
     if (game != nullptr) {
         CMultiplayerSettings& settings = game->m_multiplayerSettings;
-        if (m_bStoreVisitOwn && m_bStoreVisitBag && settings.m_bSharedStoreVisits) SendToRouter(new CMessageEndStore());
+        if (m_bStoreVisitOwn && m_bStoreVisitBag && settings.m_nSharedOption != 0) SendToRouter(new CMessageEndStore());
         if (IsApplicationSessionHost()) FreeStoreVisit(settings);
     }
     // The visit is over: a later close must not tell the others again.

@@ -87,7 +87,7 @@ protected:
         EXPECT_TRUE(c->AddToArea(area, at, 0, 0));
         Game().m_aPartyIds[slot] = Game().m_aPortraitIds[slot] = c->m_id;
         Game().m_nCharacterCount = int16_t(std::max(int(Game().m_nCharacterCount), slot + 1));
-        Game().m_multiplayerSettings.SetCharacterOwner(slot, owner);
+        Game().m_multiplayerSettings.StoreCharacterOwner(slot, owner);
         return c;
     }
     int32_t Region(const char* area, const char* entrance) {

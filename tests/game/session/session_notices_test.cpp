@@ -77,14 +77,14 @@ TEST_F(SessionNoticesTest, ArrivalsAndDeparturesOnTheHostAndOnAClient) {
     OpenSession(false, 2, 1);
     n.m_nHostSlot = 1;
     EXPECT_TRUE(n.AddPlayer(3, "Tamsin", false, true));
-    EXPECT_FALSE(Game().m_bSettingsResend);
+    EXPECT_EQ(Game().m_bPlayerArrived, 0);
     EXPECT_TRUE(n.RemovePlayer(3, false));
     EXPECT_EQ(messages.m_departedPlayers[0], 0);
 
     n.CloseSession();
     OpenSession(true, 1, 2);
     EXPECT_TRUE(n.AddPlayer(3, "Tamsin", false, false));
-    EXPECT_TRUE(Game().m_bSettingsResend) << "the host sends its settings again";
+    EXPECT_EQ(Game().m_bPlayerArrived, 1) << "the host sends its settings again";
     // A player who never connected leaves no departed-player note.
     EXPECT_TRUE(n.RemovePlayer(3, false));
     EXPECT_EQ(messages.m_departedPlayers[0], 0);

@@ -447,11 +447,12 @@ TEST_F(PacketTest, AClientAsksTheHostForAnObjectAndTakesTheLobbyFlagFromTheHostO
 
     Network().m_playerIds[2] = 3;
     Network().m_playerConnected[2] = 1;
-    Receive(3, {0xFF, 'M', 'a', 1});
-    Receive(1, {0xFF, 'M', 'a', 1, 0});
-    EXPECT_EQ(Settings().m_bLobbyFlag, 0);
-    Receive(1, {0xFF, 'M', 'a', 1});
+    // The flag starts at 1, the lobby's.
+    Receive(3, {0xFF, 'M', 'a', 0});
+    Receive(1, {0xFF, 'M', 'a', 0, 0});
     EXPECT_EQ(Settings().m_bLobbyFlag, 1);
+    Receive(1, {0xFF, 'M', 'a', 0});
+    EXPECT_EQ(Settings().m_bLobbyFlag, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/types/byte_writer.h"
 #include "game/party/character_file.h"
+#include "game/session/multiplayer_settings.h"
 #include "net/session_packets.h"
 #include "resources/catalog/archive_index.h"
 #include "resources/catalog/save_set.h"
@@ -918,6 +919,41 @@ int main(int argc, char** argv) {
                                                {16, {1, 0, 0, 0, 5, 0, 0}},
                                                {24, {7}},
                                                {24, {}}}));
+    } else if (target == "settings_packets") {
+        // A role byte, then (selector, length, payload) records. To a client: the settings block as
+        // the settings write it, one from another player, one a byte short, and one with length
+        // bytes past its texts; a version check of another version; chat lines whole and cut. To the
+        // host: each request whole, and cut by a byte.
+        CMultiplayerSettings settings;
+        settings.m_playerList[0] = 1;
+        settings.m_playerList[1] = 2;
+        settings.m_sGameName = "Before the ford";
+        std::vector<uint8_t> block;
+        settings.MarshalToBuffer(block);
+        block[10] = 1;
+        block[30] = 2;
+        std::vector<uint8_t> lengths = block;
+        lengths[191] = lengths[200] = lengths[231] = 255;
+        const std::vector<uint8_t> version{3, 6, 'v', '9', '.', '9', '.', '4', 0, 30, 0, 0, 0, 0};
+        const auto records = PacketRecords;
+        const std::vector<std::pair<uint8_t, std::vector<uint8_t>>> requests = {
+            {1, {2, 0, 0, 0, 3, 0, 0, 0, 1, 0}}, {2, {1, 0, 0, 0, 1}}, {3, {1, 0, 8}}, {4, {3, 0, 0, 0, 6, 0, 0, 0, 1}},
+            {5, {2, 0, 0, 0, 1}}, {6, {1}}, {7, {3}}, {8, {0}}, {9, {5, 0, 0, 0, 9, 0, 0, 0}}, {10, {}},
+            {11, {6, 'P', 'l', 'a', 'y', 'e', 'r'}}};
+        std::vector<uint8_t> host{1}, cut{1};
+        for (const auto& [selector, bytes] : requests) {
+            host.push_back(selector);
+            host.push_back(uint8_t(bytes.size()));
+            host.insert(host.end(), bytes.begin(), bytes.end());
+            if (bytes.empty()) continue;
+            cut.push_back(selector);
+            cut.push_back(uint8_t(bytes.size() - 1));
+            cut.insert(cut.end(), bytes.begin(), bytes.end() - 1);
+        }
+        ok = ok && Put(folder, "block", records(0, {{0, block}, {16, block}, {0, std::vector<uint8_t>(block.begin(), block.end() - 1)}})) &&
+             Put(folder, "lengths", records(0, {{0, lengths}})) && Put(folder, "version", records(0, {{12, version}})) &&
+             Put(folder, "chat", records(0, {{13, {2, 'H', 'i', 2, 'o', 'k'}}, {13, {2, 'H', 9, 'o'}}})) &&
+             Put(folder, "requests", host) && Put(folder, "cut_requests", cut);
     } else if (target == "world_map_packets") {
         // A role byte, then (selector, length, payload) records: a whole travel order from the
         // host, a request with a name that climbs out, an open and a close of the map.

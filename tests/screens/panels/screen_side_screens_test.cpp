@@ -251,6 +251,8 @@ TEST_F(SideScreensTest, TheOptionsMenuLeavesASessionWithThePartyHandedOver) {
     CGameSprite* own = Member(0, m_area);
     CGameSprite* theirs = Member(1, m_area);
     OpenSession(true);
+    // In the game, not back in the lobby.
+    Game().m_multiplayerSettings.m_bLobbyFlag = 0;
     own->m_ownerPlayerId = 1;
     theirs->m_ownerPlayerId = 2;
     theirs->m_ownerObjectId = 77;

@@ -317,7 +317,7 @@ TEST_F(DialogMessagesRunTest, AStoreVisitIsRecordedWhereItIsThisMachinesAndClose
     // records the visit; this machine's close of its own shared bag tells the others.
     OpenSession(true, 1, 2);
     CMultiplayerSettings& settings = Game().m_multiplayerSettings;
-    settings.m_bSharedStoreVisits = 1;
+    settings.m_nSharedOption = 1;
     customer->m_ownerPlayerId = 2;
     start.Run();
     EXPECT_TRUE(store.IsOpen());
