@@ -22,17 +22,17 @@
 
 namespace {
 
-constexpr uint32_t kStateDead = 0x800;
-constexpr uint32_t kStateBerserk = 0x2;
-constexpr uint8_t kStoneColour = 72;
+constexpr uint32_t kMarkerDeadBit = 0x800;
+constexpr uint32_t kMarkerBerserkBit = 0x2;
+constexpr uint8_t kRecolourStone = 72;
 constexpr int32_t kIconHitPointBonus = 4;
 constexpr int32_t kIconStone = 80;
 constexpr int32_t kIconShownSecondParam = 162, kIconShownNoSecondParam = 163;
 constexpr const char* kSpeakWithDead = "Speak_with_Dead";
 
-bool StoredDead(const CGameSprite& target) { return (target.GetStoredStateFlags() & kStateDead) != 0; }
+bool MarkerStoredDead(const CGameSprite& target) { return (target.GetStoredStateFlags() & kMarkerDeadBit) != 0; }
 
-int Consumed(CActiveEffect& effect) {
+int MarkerConsumed(CActiveEffect& effect) {
     effect.m_bDone = 1;
     return 1;
 }
@@ -118,7 +118,7 @@ int CEffectHitPointBonus15::ApplyEffect(CGameSprite* target) {
 int CEffectStatistic144AndState2::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
     target->m_derivedStats->SetStat(144, m_body.m_nParam2);
-    target->m_derivedStats->m_dwStateFlags |= kStateBerserk;
+    target->m_derivedStats->m_dwStateFlags |= kMarkerBerserkBit;
     target->UpdateEnemyInSight();
     return 1;
 }
@@ -153,16 +153,16 @@ int CEffectStatistic189WithIcon::ApplyEffect(CGameSprite* target) {
 
 int CEffectStatistic199Recolour::ApplyEffect(CGameSprite* target) {
     if (target == nullptr) return 1;
-    if (StoredDead(*target)) return Consumed(*this);
+    if (MarkerStoredDead(*target)) return MarkerConsumed(*this);
     target->m_derivedStats->SetStat(199, m_body.m_nParam1);
-    if (m_body.m_nParam1 == 0) return Consumed(*this);
+    if (m_body.m_nParam1 == 0) return MarkerConsumed(*this);
     target->GetStateIconCell(kIconStone);
     CCreatureAnimation* animation = target->m_animation.m_pAnimation.get();
     if (animation == nullptr || !animation->HasFalseColor()) return 1;
     target->m_bColorsChanged = 1;
     for (uint8_t range = 0; range < CGameSprite::kColorCount; ++range) {
-        target->m_derivedStats->m_colorOverrides.AddTail(new CColorOverride{range, kStoneColour});
-        animation->SetColorRange(range, kStoneColour);
+        target->m_derivedStats->m_colorOverrides.AddTail(new CColorOverride{range, kRecolourStone});
+        animation->SetColorRange(range, kRecolourStone);
     }
     return 1;
 }
@@ -267,6 +267,6 @@ CEffectMarker377::~CEffectMarker377() {
 }
 
 int CEffectMarker382::ApplyEffect(CGameSprite* target) {
-    if (target != nullptr && StoredDead(*target)) m_bDone = 1;
+    if (target != nullptr && MarkerStoredDead(*target)) m_bDone = 1;
     return 1;
 }

@@ -24,7 +24,7 @@ namespace {
 
 enum : uint8_t {
     kOverlayEntangle = 1,
-    kStateImages = 3,
+    kOverlayImages = 3,
     kOverlaySanctuary = 4,
     kOverlayMinorGlobe = 5,
     kOverlayShield = 6,
@@ -37,7 +37,7 @@ constexpr int32_t kStatHeld = 58;
 constexpr int32_t kStatIntoxication = 31;
 constexpr int32_t kStatStoneSkins = 88;
 constexpr uint32_t kStateHeld = 0x20;
-constexpr uint32_t kStateDead = 0x800;
+constexpr uint32_t kOverlayDeadBit = 0x800;
 constexpr uint32_t kStateImagesShown = 0x40000000;
 constexpr uint32_t kEffectTextShown = 0x08;
 constexpr uint32_t kShowStringColour = 0xBED7D7;
@@ -49,11 +49,11 @@ constexpr uint8_t kStoneColour = 72;
 constexpr uint8_t kTintKind = 1;
 constexpr uint32_t kSanctuaryShown = 0xFFBD63, kSanctuaryKept = 0xA57200;
 
-bool StoredDead(const CGameSprite& target) { return (target.GetStoredStateFlags() & kStateDead) != 0; }
+bool StoredDead(const CGameSprite& target) { return (target.GetStoredStateFlags() & kOverlayDeadBit) != 0; }
 bool PreviousDead(const CGameSprite& target) {
-    return target.m_tempStats != nullptr && (target.m_tempStats->m_dwStateFlags & kStateDead) != 0;
+    return target.m_tempStats != nullptr && (target.m_tempStats->m_dwStateFlags & kOverlayDeadBit) != 0;
 }
-CCreatureAnimation* AnimationOf(CGameSprite& target) { return target.m_animation.m_pAnimation.get(); }
+CCreatureAnimation* OverlayAnimationOf(CGameSprite& target) { return target.m_animation.m_pAnimation.get(); }
 
 int Consumed(CActiveEffect& effect) {
     effect.m_bDone = 1;
@@ -62,7 +62,7 @@ int Consumed(CActiveEffect& effect) {
 
 // The grey of stone on the seven colour ranges, for an animation coloured through ranges.
 void PaintStone(CGameSprite& target) {
-    CCreatureAnimation* animation = AnimationOf(target);
+    CCreatureAnimation* animation = OverlayAnimationOf(target);
     if (animation == nullptr || !animation->HasFalseColor()) return;
     target.m_bColorsChanged = 1;
     for (uint8_t range = 0; range < CGameSprite::kColorCount; ++range) {
@@ -147,7 +147,7 @@ int CEffectSanctuary::ApplyEffect(CGameSprite* target) {
     }
     // The bright tint shows at once; the darker one is what the rebuilt parts keep.
     target->m_bPartsChanged = 1;
-    CCreatureAnimation* animation = AnimationOf(*target);
+    CCreatureAnimation* animation = OverlayAnimationOf(*target);
     for (const uint8_t range : kAllColorRanges) {
         if (animation != nullptr) animation->SetColorEffect(kTintKind, range, kSanctuaryShown, 1);
         target->m_derivedStats->m_colorEffects.Add(new CColorEffectRecord{kTintKind, range, kSanctuaryKept, 1});
@@ -177,7 +177,7 @@ int CEffectImageCount::ApplyEffect(CGameSprite* target) {
     if (StoredDead(*target)) return Consumed(*this);
     target->m_derivedStats->m_dwStateFlags |= kStateImagesShown;
     if (int32_t(target->m_nMirrorImages) != m_body.m_nParam1)
-        SendOverlay(*target, kStateImages, uint8_t(m_body.m_nParam1));
+        SendOverlay(*target, kOverlayImages, uint8_t(m_body.m_nParam1));
     // The effect lives while images remain: the hits they take lower its first parameter.
     return m_body.m_nParam1 == 0 ? Consumed(*this) : 1;
 }
@@ -192,7 +192,7 @@ int CEffectRemoveSanctuary::ApplyEffect(CGameSprite* target) {
 
 int CEffectFreeAction::ApplyEffect(CGameSprite* target) {
     m_bDone = 1;
-    CCreatureAnimation* animation = target != nullptr ? AnimationOf(*target) : nullptr;
+    CCreatureAnimation* animation = target != nullptr ? OverlayAnimationOf(*target) : nullptr;
     if (animation == nullptr || animation->GetCurrentMoveScale() >= animation->GetMoveScale()) return 1;
     animation->ResetMoveScale();
     EffectRemoveFromBothLists(*target, *this, 126, 1, true);
