@@ -324,6 +324,26 @@ TEST_F(StateOverlays, StoneSkinDiceStartBetweenTheirBoundsAndSaturate) {
     EXPECT_EQ(Stat(c, 88), INT32_MAX);
 }
 
+// Each hit takes an image and leaves the hit points; the count falls to 0 on the creature and in
+// its image effect, which then leaves; the fourth hit hurts.
+TEST_F(StateOverlays, ImagesTakeTheHitsUntilNoneAreLeft) {
+    CGameSprite& c = Made();
+    Give(c, 159, 3);
+    Deliver();
+    ASSERT_EQ(c.m_nMirrorImages, 3);
+    for (int hit = 1; hit <= 4; ++hit) {
+        SCOPED_TRACE(hit);
+        Give(c, 12, 5);
+        Deliver();
+        Recompute(c);
+        Deliver();
+        EXPECT_EQ(c.GetStoredHitPoints(), hit < 4 ? 30 : 25);
+        EXPECT_EQ(c.m_nMirrorImages, hit < 3 ? 3 - hit : 0);
+    }
+    EXPECT_EQ(Count(c, 159), 0);
+    EXPECT_EQ(c.m_derivedStats->m_dwStateFlags & kImagesShown, 0u);
+}
+
 // The string shows on a living creature that is no copy, while the effect text is on.
 TEST_F(StateOverlays, TheShownStringNeedsTheOptionAndAnOriginal) {
     for (const auto& [level, clone, shown] : {std::tuple{0x08u, 0, 1}, {0x00u, 0, 0}, {0x08u, 1, 0}}) {
