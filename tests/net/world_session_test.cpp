@@ -594,21 +594,29 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
         m_app->GetMessageRouter().ProcessMessages();
         ASSERT_EQ(model->m_nMirrorImages, 3);
         ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" images 3") != std::string::npos; })) << WrenHall();
+        // Hit points enough for the fourth hit to leave it standing for the stages after.
         const int16_t points = model->GetStoredHitPoints();
+        model->SetStoredHitPoints(10);
+        model->m_bEffectsChanged = 1;
+        model->RefreshState();
+        const int16_t full = model->GetStoredHitPoints();
+        ASSERT_GT(full, 1);
         const auto hit = [&] {
             CEffectBlock blow;
             InitEffectRecord(blow, 12);
             blow.m_nParam1 = 1;
+            // Tested for landing as a weapon's hit is: the images' test is there.
             model->AddEffect(CActiveEffect::Create(blow, model->m_pos, model->m_id, model->m_pos, -1),
-                             CGameSprite::kTimedEffects, 1, 1);
+                             CGameSprite::kTimedEffects, 0, 1);
             m_app->GetMessageRouter().ProcessMessages();
         };
         for (int n = 0; n < 3; ++n) hit();
-        EXPECT_EQ(model->GetStoredHitPoints(), points);
+        EXPECT_EQ(model->GetStoredHitPoints(), full);
         EXPECT_EQ(model->m_nMirrorImages, 0);
         ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" images") == std::string::npos; })) << WrenHall();
         hit();
-        EXPECT_EQ(model->GetStoredHitPoints(), points - 1);
+        EXPECT_EQ(model->GetStoredHitPoints(), full - 1);
+        model->SetStoredHitPoints(points);
     }
 
     // The speed-fighting rule by id parity, on both machines: each takes the creature on the frame
