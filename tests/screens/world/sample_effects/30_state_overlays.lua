@@ -1,0 +1,130 @@
+-- The overlays, images, skins and holds in play. The first member buys the heartstone amulet and
+-- the clearing draught at the lamplighter's store; the amulet worn gives 15 more hit points and
+-- taken off takes them again. Alone the member goes out through the hall's south door and the exit
+-- into the yard, up to the glass hermit beside the husk, who turns hostile: she casts her three
+-- images and two stone skins on herself, then webs the member and, once the web is gone, holds it.
+-- Webbed and held the member takes no orders; the draught drunk ends the hold at once. Its blows
+-- then take her images one by one, then her skins, before her hit points move. With the hermit
+-- neutral again the member goes back to the hall by the yard's north exit.
+return function(fx)
+    local member, hermit = 0, 'GlassHermit'
+    local state = fx.state
+    local maxBefore
+    local function images() return select(15, fx.creature(hermit)) or -1 end
+    local function hermitHp() return select(3, fx.creature(hermit)) end
+    local function helpless(who) return bit32.band(state(who), 0x20) ~= 0 end
+    -- A click on the ground beside the member, which a member free to move walks to.
+    local function noOrders(what)
+        local from
+        return fx.step(what .. ': the member takes no orders', function(ctx)
+            local x, y = cucumber_member(member)
+            if ctx.wait == 1 then
+                from = {x, y}
+                if cucumber_click_world(x - 96, y + 48) == nil then return 'the ground beside the member is outside the view' end
+            end
+            if ctx.wait == 90 then
+                ctx.note('%s: %d,%d to %d,%d, action %d', what, from[1], from[2], x, y, select(3, cucumber_member(member)))
+                fx.expect(what .. ': the member stays where it was', x == from[1] and y == from[2], true)
+                return true
+            end
+        end, 120)
+    end
+    local fullHp, imagesAtFirstWound, skinsAtFirstWound, sawImages = nil, nil, nil, {}
+    return fx.steps(
+        fx.openStore(),
+        fx.buy('VMHEART1'),
+        fx.buy('VMCURE1'),
+        fx.leaveStore(),
+        fx.call('before the amulet', function() maxBefore = fx.stat(member, 1) end),
+        fx.openInventory(member),
+        fx.equip('VMHEART1', 5),
+        fx.closeInventory(),
+        fx.step('the amulet worn', function(ctx)
+            if ctx.wait < 15 then return end
+            ctx.note('maximum hit points %d with the amulet, %d before', fx.stat(member, 1), maxBefore)
+            fx.expect('maximum hit points with the amulet', fx.stat(member, 1), maxBefore + 15)
+            return true
+        end),
+        fx.openInventory(member),
+        fx.unequip(5),
+        fx.closeInventory(),
+        fx.step('the amulet off', function(ctx)
+            if ctx.wait < 15 then return end
+            fx.expect('maximum hit points without the amulet', fx.stat(member, 1), maxBefore)
+            return true
+        end),
+        fx.partyAI(false),
+        fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
+        fx.walk({{608, 672}, {608, 760}}),
+        fx.call('onto the exit', function() cucumber_click_world(640, 995) end),
+        fx.step('in the yard', function(ctx)
+            if cucumber_area() == 'SMPLYARD' and select(3, cucumber_member(member)) ~= 10 and ctx.wait > 30 then
+                return true
+            end
+        end, 1800),
+        fx.walk({{760, 400}, {960, 560}}),
+        fx.call('the hermit turns hostile', function(ctx)
+            ctx.note('hermit at %d,%d, %d hit points', fx.creature(hermit))
+            fullHp = hermitHp()
+            cucumber_set_allegiance(hermit, 255)
+        end),
+        fx.step('her images and skins', function(ctx)
+            if images() == 3 and fx.stat(hermit, 88) == 2 then
+                ctx.note('three images and two skins')
+                cucumber_screenshot()
+                return true
+            end
+        end, 1200),
+        fx.step('the web on the member', function(ctx)
+            if fx.stat(member, 67) == 1 and helpless(member) then
+                ctx.note('webbed, state %x', state(member))
+                cucumber_screenshot()
+                return true
+            end
+        end, 1200),
+        noOrders('webbed'),
+        fx.step('the web goes and the hold comes', function(ctx)
+            if fx.stat(member, 67) == 0 and fx.stat(member, 58) == 1 and helpless(member) then
+                ctx.note('held without the web, state %x', state(member))
+                return true
+            end
+        end, 1200),
+        noOrders('held'),
+        fx.openInventory(member),
+        fx.use('VMCURE1'),
+        fx.closeInventory(),
+        fx.step('the draught ends the hold', function(ctx)
+            if not helpless(member) and fx.stat(member, 58) == 0 then
+                fx.expect('the hold gone from the member', fx.hasTimed(member, 175), false)
+                return true
+            end
+        end, 120),
+        fx.clickCreature(hermit),
+        fx.step('the blows take her images, then her skins, then her hit points', function(ctx)
+            local n = images()
+            if sawImages[n] == nil then
+                sawImages[n] = true
+                ctx.note('images %d, skins %d, hit points %d', n, fx.stat(hermit, 88), hermitHp())
+            end
+            if hermitHp() < fullHp then
+                imagesAtFirstWound, skinsAtFirstWound = n, fx.stat(hermit, 88)
+                fx.expect('images left at her first wound', imagesAtFirstWound, 0)
+                fx.expect('skins left at her first wound', skinsAtFirstWound, 0)
+                fx.expect('each image seen to go', sawImages[2] and sawImages[1] and sawImages[0], true)
+                return true
+            end
+            -- The member takes up the fight again where she went.
+            if ctx.wait % 200 == 100 and select(4, cucumber_member_stats(member)) ~= 3 then
+                local x, y = fx.creature(hermit)
+                cucumber_click_world(x, y - 12)
+            end
+            if (cucumber_member_stats(member) or 0) <= 0 then return 'the hermit killed the member' end
+        end, 6000),
+        fx.call('the hermit neutral again', function() cucumber_set_allegiance(hermit, 128) end),
+        fx.walk({{640, 200}, {640, 60}}),
+        fx.call('onto the north exit', function() cucumber_click_world(640, 24) end),
+        fx.step('back in the hall', function(ctx)
+            if cucumber_area() ~= 'SMPLYARD' and cucumber_area() ~= nil and ctx.wait > 30 then return true end
+        end, 1800),
+        fx.partyAI(true))
+end
