@@ -344,7 +344,7 @@ bool PutDartPrimer(const std::string& folder) {
 // within 30 feet.
 bool PutOverlayWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
     constexpr uint32_t kDroppable = 0x4;
-    SItemFile draught = Item(9, 3999, 4000, 40, 5, 0, "IVMCURE1");
+    SItemFile draught = Item(9, 3999, 4000, 2, 5, 0, "IVMCURE1");
     draught.m_header.m_dwFlags = kDroppable;
     CItemAbility drink;
     drink.m_nType = 3;
@@ -361,7 +361,7 @@ bool PutOverlayWares(const std::string& folder, std::vector<CStoreStockEntry>& s
         e.m_nTiming = 1;
         draught.m_abilityEffects[0].push_back(e);
     }
-    SItemFile amulet = Item(1, 4001, 4002, 60, 1, 1, "IVMHEAR1");
+    SItemFile amulet = Item(1, 4001, 4002, 3, 1, 1, "IVMHEAR1");
     amulet.m_header.m_dwFlags = kDroppable;
     CEffectBlock heart;
     heart.m_nOpcode = 246;

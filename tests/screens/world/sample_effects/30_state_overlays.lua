@@ -29,6 +29,7 @@ return function(fx)
             end
         end, 120)
     end
+    local keyDown, clickedAt, heldKey = false, nil, nil
     local fullHp, imagesAtFirstWound, skinsAtFirstWound, sawImages = nil, nil, nil, {}
     return fx.steps(
         fx.openStore(),
@@ -55,11 +56,27 @@ return function(fx)
         end),
         fx.partyAI(false),
         fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
-        fx.walk({{608, 672}, {608, 760}}),
-        fx.call('onto the exit', function() cucumber_click_world(640, 995) end),
-        fx.step('in the yard', function(ctx)
-            if cucumber_area() == 'SMPLYARD' and select(3, cucumber_member(member)) ~= 10 and ctx.wait > 30 then
-                return true
+        fx.walk({{608, 672}, {608, 760}, {640, 930}}),
+        fx.step('onto the exit into the yard', function(ctx)
+            if cucumber_area() == 'SMPLYARD' then
+                if keyDown then keyDown = not cucumber_key('down', 'release') end
+                return (ctx.wait > 30 and select(3, cucumber_member(member)) ~= 10) or nil
+            end
+            -- The view scrolled down until the exit strip shows above the action bar, as a player
+            -- brings it into sight; then a click on it.
+            local x, y = cucumber_screen_point(640, 995)
+            local _, screenHeight = Velmora_GetScreenSize()
+            local _, _, _, barHeight = Velmora_GetMenuArea('WORLD_ACTIONBAR_LEFT')
+            if x == nil or y >= screenHeight - (barHeight or 0) - 8 then
+                if not keyDown then keyDown = cucumber_key('down', 'press') end
+                return
+            end
+            if keyDown then keyDown = not cucumber_key('down', 'release') end
+            if ctx.wait % 300 == 2 or clickedAt == nil then
+                clickedAt = ctx.wait
+                cucumber_click_world(640, 995)
+                local mx, my, action = cucumber_member(member)
+                ctx.note('member at %d,%d, action %d, exit on the screen at %d,%d', mx, my, action, x, y)
             end
         end, 1800),
         fx.walk({{760, 400}, {960, 560}}),
@@ -69,6 +86,12 @@ return function(fx)
             cucumber_set_allegiance(hermit, 255)
         end),
         fx.step('her images and skins', function(ctx)
+            if ctx.wait % 200 == 0 then
+                local x, y, hp, st, action = fx.creature(hermit)
+                local mx, my = cucumber_member(member)
+                ctx.note('hermit at %d,%d action %d state %x images %d skins %d timed %s; member at %d,%d', x, y, action,
+                         st, images(), fx.stat(hermit, 88), table.concat(cucumber_timed_opcodes(hermit) or {}, ' '), mx, my)
+            end
             if images() == 3 and fx.stat(hermit, 88) == 2 then
                 ctx.note('three images and two skins')
                 cucumber_screenshot()
@@ -90,16 +113,43 @@ return function(fx)
             end
         end, 1200),
         noOrders('held'),
+        -- Held, the member takes no orders from its inventory either: the draught stays in its pack.
         fx.openInventory(member),
         fx.use('VMCURE1'),
         fx.closeInventory(),
-        fx.step('the draught ends the hold', function(ctx)
-            if not helpless(member) and fx.stat(member, 58) == 0 then
-                fx.expect('the hold gone from the member', fx.hasTimed(member, 175), false)
+        fx.call('the draught not drunk while held', function(ctx)
+            ctx.note('held: draughts %d, state %x', fx.packCount('VMCURE1', member), state(member))
+            fx.expect('draughts kept while held', fx.packCount('VMCURE1', member), 1)
+        end),
+        fx.step('the hold ends', function(ctx)
+            if not helpless(member) and fx.stat(member, 58) == 0 then return true end
+        end, 600),
+        fx.step('at the hermit', function(ctx)
+            local x, y, _, _, _, _, _, _, _, _, id = fx.creature(hermit)
+            -- Brought into the view with the arrow keys first, as a player scrolls to her.
+            local w, h, ox, oy = select(6, cucumber_view())
+            local key = x < ox + 60 and 'left' or x > ox + w - 60 and 'right' or y < oy + 60 and 'up' or
+                            y > oy + h - 140 and 'down' or nil
+            if key ~= nil then
+                if heldKey ~= key then
+                    if heldKey ~= nil then cucumber_key(heldKey, 'release') end
+                    heldKey = key
+                    cucumber_key(key, 'press')
+                end
+                ctx.wait = 0
+                return
+            end
+            if heldKey ~= nil then
+                cucumber_key(heldKey, 'release')
+                heldKey = nil
+            end
+            if ctx.wait % 4 == 1 then cucumber_pointer_world(x, y - 12, 'move') end
+            if ctx.wait == 12 then
+                ctx.note('hover %s, hermit %d', tostring((cucumber_hover())), id)
+                if cucumber_click_world(x, y - 12) == nil then return 'the hermit outside the view' end
                 return true
             end
-        end, 120),
-        fx.clickCreature(hermit),
+        end),
         fx.step('the blows take her images, then her skins, then her hit points', function(ctx)
             local n = images()
             if sawImages[n] == nil then
