@@ -1,7 +1,7 @@
 -- The overlays, images, skins and holds in play. The first member buys the heartstone amulet and
 -- the clearing draught at the lamplighter's store; the amulet worn gives 15 more hit points and
--- taken off takes them again. Alone the member goes out through the hall's south door and the exit
--- into the yard, up to the glass hermit beside the husk, who turns hostile: she casts her three
+-- taken off takes them again. Alone the member goes from the meadow round the hall and by the exit
+-- south of the door into the yard, up to the glass hermit beside the husk, who turns hostile: she casts her three
 -- images and two stone skins on herself, then webs the member and, once the web is gone, holds it.
 -- Webbed and held the member takes no orders; the draught drunk ends the hold at once. Its blows
 -- then take her images one by one, then her skins, before her hit points move. With the hermit
@@ -51,12 +51,15 @@ return function(fx)
         fx.closeInventory(),
         fx.step('the amulet off', function(ctx)
             if ctx.wait < 15 then return end
+            ctx.note('maximum hit points %d without the amulet', fx.stat(member, 1))
             fx.expect('maximum hit points without the amulet', fx.stat(member, 1), maxBefore)
             return true
         end),
         fx.partyAI(false),
         fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
-        fx.walk({{608, 672}, {608, 760}, {640, 930}}),
+        -- From the meadow, where the state flags' stage left the member, round the hall to the
+        -- south door and down to the exit.
+        fx.walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}, {640, 930}}),
         fx.step('onto the exit into the yard', function(ctx)
             if cucumber_area() == 'SMPLYARD' then
                 if keyDown then keyDown = not cucumber_key('down', 'release') end
