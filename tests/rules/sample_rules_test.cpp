@@ -111,10 +111,15 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     SetActiveRuleBook(m_rules.get());
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
-    // Before the last three, the ring, the tome and the coin; the last three: the dusk cloak, the
-    // slumber and the muddling scroll.
-    ASSERT_EQ(store.GetStockEntryCount(), 22);
+    // Before the last five, the ring, the tome and the coin; then the dusk cloak, the slumber and the
+    // muddling scroll; the last two: the clearing draught and the heartstone amulet.
+    ASSERT_EQ(store.GetStockEntryCount(), 24);
     int32_t saleText = 0;
+    for (const auto& [entry, name] : {std::pair{22, "Clearing Draught"}, std::pair{23, "Heartstone Amulet"}}) {
+        CItemInstance ware;
+        ASSERT_TRUE(store.TakeItem(entry, ware, saleText));
+        EXPECT_STREQ(m_rules->FetchText(ware.GetNameStrref()).c_str(), name);
+    }
     CItemInstance ring;
     ASSERT_TRUE(store.TakeItem(16, ring, saleText));
     EXPECT_STREQ(m_rules->FetchText(ring.GetNameStrref()).c_str(), "Ring of the Fair Wind");
