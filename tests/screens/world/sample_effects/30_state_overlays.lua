@@ -1,11 +1,12 @@
 -- The overlays, images, skins and holds in play. The first member buys the heartstone amulet and
 -- the clearing draught at the lamplighter's store; the amulet worn gives 15 more hit points and
 -- taken off takes them again. Alone the member goes from the meadow round the hall and by the exit
--- south of the door into the yard, up to the glass hermit beside the husk, who turns hostile: she casts her three
--- images and two stone skins on herself, then webs the member and, once the web is gone, holds it.
--- Webbed and held the member takes no orders; the draught drunk ends the hold at once. Its blows
--- then take her images one by one, then her skins, before her hit points move. With the hermit
--- neutral again the member goes back to the hall by the yard's north exit.
+-- south of the door into the yard, up to the glass hermit beside the husk, who turns hostile: she
+-- casts her three images and two stone skins on herself, then webs the member and, once the web
+-- is gone, holds it. Webbed and held the member takes no orders, not even from its inventory, so
+-- its draught stays in the pack. Free again, its blows take her images one by one, then her skins,
+-- before her hit points move. With the hermit neutral again the member goes back to the hall by
+-- the yard's north exit.
 return function(fx)
     local member, hermit = 0, 'GlassHermit'
     local state = fx.state
@@ -30,6 +31,42 @@ return function(fx)
         end, 120)
     end
     local keyDown, clickedAt, heldKey = false, nil, nil
+    -- The member walks to each point in turn, the view scrolled by the arrow keys until the point
+    -- shows away from its edges; each point has its own frame limit, scrolling counted in.
+    local function walk(points)
+        local list = {}
+        for n, p in ipairs(points) do
+            local key
+            list[#list + 1] = fx.step('walk to ' .. p[1] .. ',' .. p[2], function(ctx)
+                local w, h, ox, oy = select(6, cucumber_view())
+                local want = p[1] < ox + 60 and 'left' or p[1] > ox + w - 60 and 'right' or p[2] < oy + 60 and 'up' or
+                                 p[2] > oy + h - 140 and 'down' or nil
+                if want ~= key then
+                    if key ~= nil then cucumber_key(key, 'release') end
+                    key = want
+                    if key ~= nil then cucumber_key(key, 'press') end
+                end
+                if key ~= nil then
+                    if ctx.wait > 300 then
+                        cucumber_key(key, 'release')
+                        return string.format('%d,%d never came into the view (view at %d,%d)', p[1], p[2], ox, oy)
+                    end
+                    return
+                end
+                if clickedAt == nil then
+                    clickedAt = ctx.wait
+                    if cucumber_click_world(p[1], p[2]) == nil then return 'point ' .. n .. ' outside the view' end
+                end
+                if ctx.wait > clickedAt + 20 and select(3, cucumber_member(member)) ~= 10 then
+                    local x, y = cucumber_member(member)
+                    ctx.note('walked to %d,%d: at %d,%d', p[1], p[2], x, y)
+                    clickedAt = nil
+                    return true
+                end
+            end, 1500)
+        end
+        return list
+    end
     local fullHp, imagesAtFirstWound, skinsAtFirstWound, sawImages = nil, nil, nil, {}
     return fx.steps(
         fx.openStore(),
@@ -59,7 +96,8 @@ return function(fx)
         fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
         -- From the meadow, where the state flags' stage left the member, round the hall to the
         -- south door and down to the exit.
-        fx.walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}, {640, 930}}),
+        walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}, {640, 930}}),
+        fx.call('to the exit', function() clickedAt = nil end),
         fx.step('onto the exit into the yard', function(ctx)
             if cucumber_area() == 'SMPLYARD' then
                 if keyDown then keyDown = not cucumber_key('down', 'release') end
@@ -82,7 +120,7 @@ return function(fx)
                 ctx.note('member at %d,%d, action %d, exit on the screen at %d,%d', mx, my, action, x, y)
             end
         end, 1800),
-        fx.walk({{760, 400}, {960, 560}}),
+        walk({{760, 400}, {960, 560}}),
         fx.call('the hermit turns hostile', function(ctx)
             ctx.note('hermit at %d,%d, %d hit points', fx.creature(hermit))
             fullHp = hermitHp()
@@ -174,7 +212,7 @@ return function(fx)
             if (cucumber_member_stats(member) or 0) <= 0 then return 'the hermit killed the member' end
         end, 6000),
         fx.call('the hermit neutral again', function() cucumber_set_allegiance(hermit, 128) end),
-        fx.walk({{640, 200}, {640, 60}}),
+        walk({{640, 200}, {640, 60}}),
         fx.call('onto the north exit', function() cucumber_click_world(640, 24) end),
         fx.step('back in the hall', function(ctx)
             if cucumber_area() ~= 'SMPLYARD' and cucumber_area() ~= nil and ctx.wait > 30 then return true end
