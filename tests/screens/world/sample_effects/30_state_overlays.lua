@@ -63,7 +63,7 @@ return function(fx)
                     clickedAt = nil
                     return true
                 end
-            end, 1500)
+            end, 1500)[1]
         end
         return list
     end
