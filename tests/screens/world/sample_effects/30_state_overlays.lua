@@ -96,7 +96,7 @@ return function(fx)
         fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
         -- From the meadow, where the state flags' stage left the member, round the hall to the
         -- south door and down to the exit.
-        walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}, {640, 930}}),
+        walk({{180, 250}, {180, 500}, {200, 760}, {608, 760}}),
         fx.call('to the exit', function() clickedAt = nil end),
         fx.step('onto the exit into the yard', function(ctx)
             if cucumber_area() == 'SMPLYARD' then
