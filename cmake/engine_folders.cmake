@@ -6,7 +6,7 @@ set(ENGINE_FOLDERS
 
 # In a unity build the engine compiles ENGINE_UNITY_BATCH files of one folder, in their listed order,
 # as one unit: a folder's files share their headers, and an edit rebuilds only its own batch.
-set(ENGINE_UNITY_BATCH 16 CACHE STRING "How many engine files of one folder a unity build compiles together")
+set(ENGINE_UNITY_BATCH 8 CACHE STRING "How many engine files of one folder a unity build compiles together")
 
 # engine_sources(<file>...): adds files of the calling folder to the engine library.
 function(engine_sources)

@@ -127,10 +127,8 @@ bool CDisplayMode::TakeScreenshot() {
                          &pixels[size_t(bottom) * rowBytes]);
 
     std::vector<uint8_t> encoded;
-    // One filter for every row, the row above subtracted: trying all five costs more than it saves,
-    // and the predictor of filter 4 (three comparisons a byte) was a tenth of a sample run's time,
-    // while frames deflate no larger with this one.
-    stbi_write_force_png_filter = 2;
+    // One filter for every row: trying all five on each row costs more than it saves in size.
+    stbi_write_force_png_filter = 4;
     // The fastest deflate: the picture is taken inside a frame, and its size matters less.
     stbi_write_png_compression_level = 1;
     if (stbi_write_png_to_func(AppendStb, &encoded, w, h, 4, pixels.get(), int(rowBytes)) == 0) return false;
