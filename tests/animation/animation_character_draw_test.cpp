@@ -48,13 +48,13 @@ constexpr int kWeaponIndex = 28 + 2;
 // The shadow: 16 x 3 across the foot, in a palette colour of its own per file: west, east (E) and
 // east under "Sprite Mirror" (X).
 constexpr int kShadowW = 16, kShadowH = 3, kShadowCx = 8, kShadowCy = 2;
-constexpr int kShadowIndex = 200;
-uint32_t ShadowColour(int index) { return Rgba(20 + (index - kShadowIndex) * 60, 40, 90); }
+constexpr int kCharacterShadowIndex = 200;
+uint32_t ShadowColour(int index) { return Rgba(20 + (index - kCharacterShadowIndex) * 60, 40, 90); }
 
 std::vector<uint8_t> Cell(int cycles, int w, int h, int cx, int cy, int (*index)(int, int, int)) {
     CCellAnimationSource s;
     s.m_palette.assign(1024, 0);
-    for (int i = kShadowIndex; i < kShadowIndex + 3; ++i) {
+    for (int i = kCharacterShadowIndex; i < kCharacterShadowIndex + 3; ++i) {
         const uint32_t c = ShadowColour(i);
         s.m_palette[size_t(i) * 4] = uint8_t(test::B(c));
         s.m_palette[size_t(i) * 4 + 1] = uint8_t(test::G(c));
@@ -109,9 +109,9 @@ protected:
         ASSERT_FALSE(error) << error.message();
         const auto body = [](int c, int x, int y) { return BodyIndex(c, x, y); };
         const auto weapon = [](int, int, int) { return kWeaponIndex; };
-        const auto shadow = [](int, int, int) { return kShadowIndex; };
-        const auto shadowEast = [](int, int, int) { return kShadowIndex + 1; };
-        const auto shadowMirrored = [](int, int, int) { return kShadowIndex + 2; };
+        const auto shadow = [](int, int, int) { return kCharacterShadowIndex; };
+        const auto shadowEast = [](int, int, int) { return kCharacterShadowIndex + 1; };
+        const auto shadowMirrored = [](int, int, int) { return kCharacterShadowIndex + 2; };
         Put("override/CHMB1G1.bam", Cell(18, kBodyW, kBodyH, kBodyCx, kBodyCy, body));
         Put("override/WQLSWG1.bam", Cell(18, kWeaponW, kWeaponW, kWeaponCx, kWeaponCy, weapon));
         Put("override/UKRV1G1.bam", Cell(16, kBodyW, kBodyH, kBodyCx, kBodyCy, body));
@@ -270,7 +270,7 @@ TEST_F(CharacterDrawing, TheOldTypesShadowLiesUnderItsBody) {
                     body += Near(got, row1[size_t(index - 16)]);
                 } else {
                     // Facing 12 is an east facing: the E file, or the X file under the mirror.
-                    shadow += Near(got, ShadowColour(kShadowIndex + 1 + mirror));
+                    shadow += Near(got, ShadowColour(kCharacterShadowIndex + 1 + mirror));
                 }
             }
         EXPECT_EQ(body, kBodyW * kShadowH);

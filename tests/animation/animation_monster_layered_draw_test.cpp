@@ -31,7 +31,7 @@ constexpr uint16_t kDrawNoValues[6] = {};
 
 // The body: 10 x 12, its foot at (5, 11); range 0 (entries 4 to 15) above, range 1 below, the
 // pattern shifted by the cycle (and by 6 more in the east file), the top right corner left out.
-constexpr int kBodyW = 10, kBodyH = 12, kBodyCx = 5, kBodyCy = 11;
+constexpr int kLayeredBodyW = 10, kLayeredBodyH = 12, kLayeredBodyCx = 5, kLayeredBodyCy = 11;
 int LayeredBodyIndex(int cycle, int x, int y) {
     if (x >= 7 && y < 3) return 0;
     return y < 6 ? 4 + (x + cycle) % 12 : 16 + (x + y + cycle) % 12;
@@ -91,8 +91,8 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing, error);
         ASSERT_FALSE(error) << error.message();
         // MGNL (id 0x8000) holds the club "S1" in its files MGNLSG1 and MGNLSG1E.
-        Put("override/MGNLG1.bam", LayeredCell(48, kBodyW, kBodyH, kBodyCx, kBodyCy, 0, false));
-        Put("override/MGNLG1E.bam", LayeredCell(48, kBodyW, kBodyH, kBodyCx, kBodyCy, 6, false));
+        Put("override/MGNLG1.bam", LayeredCell(48, kLayeredBodyW, kLayeredBodyH, kLayeredBodyCx, kLayeredBodyCy, 0, false));
+        Put("override/MGNLG1E.bam", LayeredCell(48, kLayeredBodyW, kLayeredBodyH, kLayeredBodyCx, kLayeredBodyCy, 6, false));
         Put("override/MGNLSG1.bam", LayeredCell(48, kClubW, kClubW, kClubCx, kClubCy, 0, true));
         Put("override/MGNLSG1E.bam", LayeredCell(48, kClubW, kClubW, kClubCx, kClubCy, 0, true));
         ASSERT_TRUE(Start());
@@ -179,9 +179,9 @@ TEST_F(LayeredMonsterDrawing, CyclesMirroringAndTheClubsSideByFacing) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 auto layerX = [&](int cx) { return c.mirrored ? kFoot.x + cx - 1 - x : x - kFoot.x + cx; };
-                const int bx = layerX(kBodyCx), by = y - kFoot.y + kBodyCy;
+                const int bx = layerX(kLayeredBodyCx), by = y - kFoot.y + kLayeredBodyCy;
                 const int wx = layerX(kClubCx), wy = y - kFoot.y + kClubCy;
-                const int bodyIndex = bx >= 0 && bx < kBodyW && by >= 0 && by < kBodyH
+                const int bodyIndex = bx >= 0 && bx < kLayeredBodyW && by >= 0 && by < kLayeredBodyH
                                           ? LayeredBodyIndex(c.cycle + (c.east ? 6 : 0), bx, by)
                                           : 0;
                 const bool onClub = wx >= 0 && wx < kClubW && wy >= 0 && wy < kClubW;

@@ -70,7 +70,7 @@ bool ReadUsedAbility(const CItemInstance& item, int index, SUsedAbility& out) {
     return true;
 }
 
-void SendSelfEffect(CGameSprite& user, uint16_t opcode) {
+void SendUserEffect(CGameSprite& user, uint16_t opcode) {
     CEffectBlock record;
     InitEffectRecord(record, opcode);
     record.m_nTiming = 1;
@@ -285,8 +285,8 @@ int16_t CGameSprite::UseItemStep(CGameEntity* target, bool atPoint) {
     const bool atOther = atPoint || target != this;
     if (g_nEngineMode != 3) {
         if ((GetActiveStats().m_dwStateFlags & kStateInvisible) != 0 && atOther)
-            SendSelfEffect(*this, kOpcodeEndInvisibilityUse);
-        if (GetActiveStats().GetStat(kStatSanctuary) != 0) SendSelfEffect(*this, kOpcodeEndSanctuary);
+            SendUserEffect(*this, kOpcodeEndInvisibilityUse);
+        if (GetActiveStats().GetStat(kStatSanctuary) != 0) SendUserEffect(*this, kOpcodeEndSanctuary);
     }
     // The slot may have changed while the user walked.
     item = FindUsedItem(!atPoint);
@@ -298,7 +298,7 @@ int16_t CGameSprite::UseItemStep(CGameEntity* target, bool atPoint) {
             return -1;
         }
         if ((m_derivedStats->m_dwStateFlags & kStateInvisible) != 0 && atOther)
-            SendSelfEffect(*this, kOpcodeEndInvisibilityUse);
+            SendUserEffect(*this, kOpcodeEndInvisibilityUse);
     }
     if (m_derivedStats->TestStateBit(kStateBitMiscast) && (item->GetFlags() & kItemMayMiscast) != 0) {
         PlayFizzle();

@@ -45,7 +45,7 @@ constexpr const char* kCasesSlotTable =
 constexpr int kCasesWeaponSlot = 0, kCasesSecondWeaponSlot = 1, kCasesFistSlot = 2, kCasesPackSlot = 3;
 
 // The pattern of one object by id, and one that no object of the tests matches.
-CObjectSpecifier IdOf(const CGameEntity& object) { return CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, object.m_id); }
+CObjectSpecifier CaseIdOf(const CGameEntity& object) { return CObjectSpecifier(0, 0, 0, 0, 0, 0, 0, object.m_id); }
 CObjectSpecifier Nobody() { return CObjectSpecifier(77, 0, 0, 0, 0, 0, 0, -1); }
 
 std::string CasesText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -267,7 +267,7 @@ TEST_F(ExecutorCasesTest, Opcode23GoesToTheTargetCreatureAndNothingWithoutOne) {
         CTracedSprite& c = Made(100, 100);
         CTracedSprite& other = Made(140, 100, 255, "MARSHFOE");
         Router().DeleteQueuedMessages();
-        const CObjectSpecifier target = k.target ? IdOf(other) : Nobody();
+        const CObjectSpecifier target = k.target ? CaseIdOf(other) : Nobody();
         EXPECT_EQ(Run(c, At(k.id, target, k.p1)), -1) << k.id;
         const auto sent = EffectsSent();
         ASSERT_EQ(sent.size(), k.target ? 1u : 0u) << k.id << " " << k.p1;
@@ -310,7 +310,7 @@ TEST_F(ExecutorCasesTest, TheMoraleActionsSetTheTargetsMoraleOnceAndLeaveNoEffec
             other.m_bEffectsChanged = 1;
             other.RefreshState();
             Router().DeleteQueuedMessages();
-            EXPECT_EQ(Run(c, At(id, IdOf(other), 3)), -1);
+            EXPECT_EQ(Run(c, At(id, CaseIdOf(other), 3)), -1);
             Router().ProcessMessages();
             other.m_bEffectsChanged = 1;
             other.RefreshState();
@@ -333,7 +333,7 @@ TEST_F(ExecutorCasesTest, ValuesForEveryMachineTravelInTheMessagesOfTheIndex) {
     EXPECT_EQ(c.m_byte179, 0x7F);
     EXPECT_TRUE(Sent(kCasesSetInteractionFlag, c.m_id).empty()) << "set here already: only other machines hear of it";
 
-    EXPECT_EQ(Run(c, At(322, IdOf(other), 90)), -1);
+    EXPECT_EQ(Run(c, At(322, CaseIdOf(other), 90)), -1);
     EXPECT_EQ(Sent(kCasesExpireEffects, other.m_id), (std::vector<std::vector<uint8_t>>{I32(90)}));
     EXPECT_EQ(Run(c, At(322, Nobody(), 90)), -1) << "no target creature";
     EXPECT_EQ(Sent(kCasesExpireEffects, other.m_id).size(), 1u);
@@ -525,7 +525,7 @@ TEST_F(ExecutorCasesTest, JumpsSequencesAndSounds) {
     // 358 jumps onto the target object's point; -2 without one.
     EXPECT_EQ(Run(c, At(358, Nobody())), -2);
     EXPECT_TRUE(c.m_pos.EqualsXY(100, 100));
-    EXPECT_EQ(Run(c, At(358, IdOf(other))), -1);
+    EXPECT_EQ(Run(c, At(358, CaseIdOf(other))), -1);
     EXPECT_TRUE(c.m_pos.EqualsXY(300, 240));
     other.JumpToPosition(CPosition{140, 100});
 
@@ -540,7 +540,7 @@ TEST_F(ExecutorCasesTest, JumpsSequencesAndSounds) {
 
     // 453 waits for the target's sequence: running while it shows, done once another replaced it.
     EXPECT_EQ(Run(c, At(453, Nobody(), 3)), -1);
-    c.SetCurrentAction(At(453, IdOf(other), 3));
+    c.SetCurrentAction(At(453, CaseIdOf(other), 3));
     EXPECT_EQ(c.ExecuteAction(), 1);
     EXPECT_EQ(other.m_bWaitingForSequence, 1);
     EXPECT_EQ(other.m_nAwaitedSequence, other.m_sequence);

@@ -21,7 +21,7 @@
 namespace {
 
 // Group, first line, count.
-constexpr int kGroups[][3] = {{1, 0, 1}, {21, 2, 3}, {22, 6, 2}, {23, 9, 2}, {5, 12, 2}, {8, 14, 3}};
+constexpr int kVoiceGroups[][3] = {{1, 0, 1}, {21, 2, 3}, {22, 6, 2}, {23, 9, 2}, {5, 12, 2}, {8, 14, 3}};
 
 class VoiceLinesTest : public test::SpriteTest {
 protected:
@@ -41,7 +41,7 @@ protected:
         Tone("VLMID", 1.5);
         CRuleBook& rules = Game().GetRuleBook();
         for (int g = 0; g < CRuleBook::kSpeechPairCount; ++g) rules.m_nSpeechFirst[g] = rules.m_nSpeechSecond[g] = 0;
-        for (const auto& g : kGroups) {
+        for (const auto& g : kVoiceGroups) {
             rules.m_nSpeechFirst[g[0]] = g[1];
             rules.m_nSpeechSecond[g[0]] = g[2];
         }

@@ -42,7 +42,7 @@ constexpr uint16_t kTypeMace = 17;
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 std::string Text(const CTextString& t) { return std::string(t.c_str(), size_t(t.GetLength())); }
 
-CItemAbility Ability(uint8_t type, uint16_t range, uint16_t damageType, uint8_t launcherKind = 0) {
+CItemAbility TriggerAbility(uint8_t type, uint16_t range, uint16_t damageType, uint8_t launcherKind = 0) {
     CItemAbility a;
     a.m_nType = type;
     a.m_nRange = range;
@@ -73,22 +73,22 @@ protected:
                 "2DA V1.0\n-1\n GROUP SLOT LENGTH ALTINDEX KEY\n"
                 "HEAD 0 0 1 0 0\nBELT 2 1 1 1 1\nOTHER 8 2 1 2 2\nWEAPONS 14 3 4 3 3\nQUIVER 10 7 2 7 7\n"
                 "QUICK 11 9 2 9 9\nPACK 12 11 3 11 11\nOVERRIDE 13 14 1 14 14\nFISTS 9 15 2 15 -1\n");
-        Item("VMBLADE", kTypeBlade, {Ability(1, 1, 3)});
-        Item("VMMACE", kTypeMace, {Ability(1, 1, 2)});
+        Item("VMBLADE", kTypeBlade, {TriggerAbility(1, 1, 3)});
+        Item("VMMACE", kTypeMace, {TriggerAbility(1, 1, 2)});
         Item("VMSHIELD", 12, {});
-        Item("VMBOW", 15, {Ability(4, 20, 0)});
-        Item("VMBOLTS", 5, {Ability(2, 4, 1, 1)});
-        Item("VMKNIFE", 16, {Ability(2, 8, 1)});
-        Item("VMSTUCK", kTypeBlade, {Ability(1, 1, 3)}, 0x10);
-        CItemAbility charged = Ability(1, 1, 3);
+        Item("VMBOW", 15, {TriggerAbility(4, 20, 0)});
+        Item("VMBOLTS", 5, {TriggerAbility(2, 4, 1, 1)});
+        Item("VMKNIFE", 16, {TriggerAbility(2, 8, 1)});
+        Item("VMSTUCK", kTypeBlade, {TriggerAbility(1, 1, 3)}, 0x10);
+        CItemAbility charged = TriggerAbility(1, 1, 3);
         charged.m_nChargeDepletion = 3;
         charged.m_nCharges = 2;
         Item("VMWAND", 35, {charged});
         CItemAbility counted = charged;
         counted.m_nCharges = 0;
         Item("VMROD", 35, {counted});
-        Item("VMSPEAR", 29, {Ability(2, 6, 1)}, 0x2);
-        Item("VMGREAT", kTypeBlade, {Ability(1, 1, 3)}, 0x2000);
+        Item("VMSPEAR", 29, {TriggerAbility(2, 6, 1)}, 0x2);
+        Item("VMGREAT", kTypeBlade, {TriggerAbility(1, 1, 3)}, 0x2000);
         Spell("VMWI101", 1, 1);
         Spell("VMPR901", 2, 9);
         Spell("VMIN201", 4, 2);

@@ -15,7 +15,7 @@
 namespace test {
 namespace {
 
-constexpr uint32_t kGround = Rgba(0, 0, 0);
+constexpr uint32_t kMapGround = Rgba(0, 0, 0);
 constexpr uint32_t kParchment = Rgba(200, 180, 120);
 
 TEST_F(RenderTest, TheAreaMapPictureIsCentredAndShadedWhereTheAreaIsNotExplored) {
@@ -49,18 +49,18 @@ TEST_F(RenderTest, TheAreaMapPictureIsCentredAndShadedWhereTheAreaIsNotExplored)
     map.m_picture.SetResourceName(CResourceName("DRAWMAP"));
     map.m_bHasPicture = 1;
 
-    FillRect(0, 0, kWidth, kHeight, kGround);
+    FillRect(0, 0, kWidth, kHeight, kMapGround);
     map.DrawAreaMap(CRectangle{0, 0, 60, 50});
     const auto frame = ReadFrame();
     // Centred: (10, 10) to (50, 40).
-    EXPECT_EQ(At(frame, 9, 20), kGround);
+    EXPECT_EQ(At(frame, 9, 20), kMapGround);
     EXPECT_EQ(At(frame, 12, 20), kParchment) << "an explored cell in the picture's colours";
     const uint32_t shaded = At(frame, 45, 20);
     EXPECT_NE(shaded, kParchment) << "a cell not explored is shaded";
-    EXPECT_NE(shaded, kGround);
+    EXPECT_NE(shaded, kMapGround);
     EXPECT_LT(R(shaded), R(kParchment));
-    EXPECT_EQ(At(frame, 51, 20), kGround);
-    EXPECT_EQ(At(frame, 30, 41), kGround);
+    EXPECT_EQ(At(frame, 51, 20), kMapGround);
+    EXPECT_EQ(At(frame, 30, 41), kMapGround);
 }
 
 }  // namespace

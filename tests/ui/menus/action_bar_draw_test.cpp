@@ -51,7 +51,7 @@ void PutCells(const char* name, int frames, int size, bool hollow = false) {
     ASSERT_TRUE(LoadLocal(*r, WriteCellAnimation(source)));
 }
 
-bool Near(uint32_t got, uint32_t want, int scale = 255) {
+bool NearScaled(uint32_t got, uint32_t want, int scale = 255) {
     return std::abs(R(got) - R(want) * scale / 255) <= 3 && std::abs(G(got) - G(want) * scale / 255) <= 3 &&
            std::abs(B(got) - B(want) * scale / 255) <= 3;
 }
@@ -112,7 +112,7 @@ TEST_F(ActionBarDraw, ArtButtonsShowTheirFrameByActiveAndPressedAndADisabledOneI
         int scale;
     } cases[] = {{0, 4, 255}, {8, 5, 255}, {16, 6, 255}, {24, 7, 255}, {32, 4, 60}, {48, 32, 255}, {56, 33, 255}};
     for (const auto& c : cases)
-        EXPECT_TRUE(Near(At(frame, c.x + 4, 4), FrameColour(c.artFrame), c.scale))
+        EXPECT_TRUE(NearScaled(At(frame, c.x + 4, 4), FrameColour(c.artFrame), c.scale))
             << c.x << ": " << std::hex << At(frame, c.x + 4, 4);
     EXPECT_EQ(At(frame, 44, 4), kBarGround);
     EXPECT_EQ(At(frame, 4, 12), kBarGround);
@@ -133,10 +133,10 @@ TEST_F(ActionBarDraw, AHighlightedButtonOfEngineModeThreeIsOutlinedUnlessActive)
     const uint32_t green = Rgba(0, 255, 0);
     for (const auto& [x, y] : {std::pair{2, 2}, std::pair{21, 2}, std::pair{2, 21}, std::pair{21, 21}, std::pair{12, 2}})
         EXPECT_EQ(At(frame, x, y), green) << x << "," << y;
-    EXPECT_TRUE(Near(At(frame, 12, 12), FrameColour(0))) << "the frame inside: " << std::hex << At(frame, 12, 12);
+    EXPECT_TRUE(NearScaled(At(frame, 12, 12), FrameColour(0))) << "the frame inside: " << std::hex << At(frame, 12, 12);
     EXPECT_EQ(At(frame, 1, 1), kBarGround);
     EXPECT_EQ(At(frame, 30, 30), kBarGround) << "an active button has no outline";
-    EXPECT_TRUE(Near(At(frame, 31, 31), FrameColour(0)));
+    EXPECT_TRUE(NearScaled(At(frame, 31, 31), FrameColour(0)));
 }
 
 }  // namespace

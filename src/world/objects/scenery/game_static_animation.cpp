@@ -32,7 +32,7 @@ CResourceName ReadName(const CStaticAnimationRecord& record, size_t offset) {
     return CResourceName(std::string(record.GetText(offset, 8)).c_str());
 }
 
-uint32_t GameTime() {
+uint32_t ScheduleGameTime() {
     const CVelGame* game = Game();
     return game != nullptr ? game->GetGameTime() : 0;
 }
@@ -127,13 +127,13 @@ CGameStaticAnimation* CGameStaticAnimation::Create(CGameArea* area, const CStati
     return animation;
 }
 
-bool CGameStaticAnimation::InScheduleHour() const { return ScheduleHas(m_record.GetField(kScheduleOffset, 4), GameTime()); }
+bool CGameStaticAnimation::InScheduleHour() const { return ScheduleHas(m_record.GetField(kScheduleOffset, 4), ScheduleGameTime()); }
 
 bool CGameStaticAnimation::OnSkipPhase() const {
     const uint32_t skip = m_record.GetField(kSkipOffset, 1);
     if (skip == 0) return true;
     const uint32_t period = skip * 15;
-    return GameTime() % period == uint32_t(m_id) % period;
+    return ScheduleGameTime() % period == uint32_t(m_id) % period;
 }
 
 bool CGameStaticAnimation::RollsLoopChance() const { return RollPercent() < int(m_record.GetField(kLoopChanceOffset, 1)); }

@@ -35,7 +35,7 @@ namespace {
 
 std::pair<int, int> Xy(const CPosition& p) { return {p.x, p.y}; }
 
-std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string SpawnBytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 constexpr uint16_t kMonster = 0x7F01;
 constexpr uint16_t kOtherMonster = 0x7F02;
@@ -62,16 +62,16 @@ protected:
         SCreatureFile wisp;
         wisp.HitPoints(8, 8).Animation(kMonster).Identity(255, 0, 0, 2, 0, 1, 0);
         wisp.m_header.SetScriptName("SpawnedOne");
-        Install("override/SPWISP.cre", Bytes(WriteCreatureFileImage(wisp)));
+        Install("override/SPWISP.cre", SpawnBytes(WriteCreatureFileImage(wisp)));
         SCreatureFile fallen = wisp;
         fallen.HitPoints(0, 8).StateFlags(CGameSprite::kStateDead);
         fallen.m_header.SetScriptName("   ");
-        Install("override/SPFALLEN.cre", Bytes(WriteCreatureFileImage(fallen)));
+        Install("override/SPFALLEN.cre", SpawnBytes(WriteCreatureFileImage(fallen)));
         Install("override/SPBROKEN.cre", "CRE V1.0 not a creature");
         SCreatureFile companion = wisp;
         companion.m_header.SetScriptName("Companion5");
-        Install("override/SMPLCMP5.cre", Bytes(WriteCreatureFileImage(companion)));
-        Install("override/TESTFX.bam", Bytes(OneFrameCells()));
+        Install("override/SMPLCMP5.cre", SpawnBytes(WriteCreatureFileImage(companion)));
+        Install("override/TESTFX.bam", SpawnBytes(OneFrameCells()));
         m_oldMaker = SetAnimationTypeMaker(EAnimationType::kMonster, [](uint16_t id, const uint8_t*, uint16_t) {
             auto* animation = new PlainAnimation(id);
             animation->m_nPersonalSpace = 3;
