@@ -1,0 +1,116 @@
+-- The protection lists in play. The first member buys the turning and unbinding scrolls and the
+-- reed ring at the lamplighter's store, reads the turning scroll at once and puts the unbinding
+-- scroll in a quick item slot. In the meadow the fen witch turns on it: she hardens her skin to
+-- copper, then casts three bolts at it. The first two fly back at her (her hit points fall, the
+-- turning cell stands at the member facing her), the turning ends with them, the third hits the
+-- member. Read at her, the unbinding scroll strips her copper skin: the tint and the armour go at
+-- once. With the reed ring on, her bog spray leaves the member's hit points as they were.
+return function(fx)
+    local member, witch = 0, 'FenWitch'
+    local function hp(who) return who == member and cucumber_member_stats(member) or select(3, fx.creature(witch)) end
+    local witchFalls, lastWitchHp, memberHpBefore, turningSeen = 0, nil, nil, false
+    local witchArmour
+    local function turningCell()
+        local mx, my = cucumber_member(member)
+        for _, cell in ipairs(cucumber_visual_cells() or {}) do
+            if cell[1] == 'SPSTURNI' and mx ~= nil and math.abs(cell[2] - mx) <= 4 and math.abs(cell[3] - my) <= 4 then
+                return cell
+            end
+        end
+    end
+    return fx.steps(
+        fx.openStore(),
+        fx.buy('VMTURNSC'),
+        fx.buy('VMUNBIND'),
+        fx.buy('VMREEDRG'),
+        fx.leaveStore(),
+        fx.partyAI(false),
+        fx.openInventory(member),
+        fx.equip('VMUNBIND', 17),
+        fx.use('VMTURNSC'),
+        fx.closeInventory(),
+        fx.step('the turning about the member', function(ctx)
+            if fx.hasTimed(member, 200) then
+                ctx.note('turning read, timed %s', table.concat(cucumber_timed_opcodes(member) or {}, ' '))
+                return true
+            end
+        end, 300),
+        -- The witch, held out of the fights until now, turns on the member and hardens her skin.
+        fx.call('the witch turns hostile', function() cucumber_set_allegiance(witch, 255) end),
+        fx.step('the copper skin', function(ctx)
+            if fx.hasTimed(witch, 8) and ctx.wait > 30 then
+                witchArmour = fx.stat(witch, 2)
+                ctx.note('copper skin, armour %d', witchArmour)
+                return true
+            end
+        end, 1500),
+        fx.call('three bolts', function()
+            lastWitchHp, memberHpBefore = hp(witch), hp(member)
+            cucumber_global('WITCH_BOLTS', 3)
+        end),
+        fx.step('two bolts turned back at the witch', function(ctx)
+            local now = hp(witch)
+            if now ~= nil and now < lastWitchHp then
+                witchFalls = witchFalls + 1
+                ctx.note('bolt %d turned: the witch from %d to %d', witchFalls, lastWitchHp, now)
+            end
+            lastWitchHp = now or lastWitchHp
+            if not turningSeen and turningCell() ~= nil then
+                turningSeen = true
+                cucumber_screenshot()
+            end
+            fx.expect('the member untouched by a turned bolt', hp(member), memberHpBefore)
+            if witchFalls >= 2 then return true end
+            if hp(member) < memberHpBefore then return 'a bolt hit the member while the turning held' end
+        end, 3000),
+        fx.step('the turning ends with its two levels', function(ctx)
+            if not fx.hasTimed(member, 200) then
+                fx.expect('the turning cell at the member', turningSeen, true)
+                return true
+            end
+        end, 300),
+        fx.step('the third bolt hits the member', function(ctx)
+            if bit32.band(fx.state(witch), 0x800) ~= 0 then
+                ctx.note('the witch fell to her own bolts before the third')
+                return true
+            end
+            if hp(member) < memberHpBefore then
+                ctx.note('the member hit: %d to %d', memberHpBefore, hp(member))
+                return true
+            end
+        end, 3000),
+
+        -- The unbinding scroll at the witch strips the copper skin.
+        fx.barShowing(117),
+        fx.barButton(Velmora_FetchString(4866)),
+        fx.step('the scroll waits for a target', function(ctx)
+            return select(2, cucumber_action_bar(0)) == 2 or nil
+        end, 120),
+        fx.clickCreature(witch),
+        fx.step('the copper skin stripped', function(ctx)
+            if not fx.hasTimed(witch, 8) and not fx.hasTimed(witch, 0) then
+                ctx.note('unbound: armour %d from %d', fx.stat(witch, 2), witchArmour)
+                fx.expect('her armour back', fx.stat(witch, 2), witchArmour + 3)
+                cucumber_screenshot()
+                return true
+            end
+        end, 900),
+
+        -- The reed ring keeps the bog spray off.
+        fx.openInventory(member),
+        fx.equip('VMREEDRG', 3),
+        fx.closeInventory(),
+        fx.call('the spray', function()
+            memberHpBefore = hp(member)
+            cucumber_global('WITCH_SPRAYS', 1)
+        end),
+        fx.step('the spray drunk by the ring', function(ctx)
+            fx.expect('the member untouched by the spray', hp(member), memberHpBefore)
+            if cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
+        end, 1200),
+        fx.call('the witch held out again', function() cucumber_set_allegiance(witch, 128) end),
+        fx.openInventory(member),
+        fx.unequip(3),
+        fx.closeInventory(),
+        fx.partyAI(true))
+end
