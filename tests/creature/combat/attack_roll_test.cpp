@@ -190,7 +190,7 @@ TEST_F(AttackRollTest, KindEntriesCountAgainstTheCreaturesTheyName) {
     const SCase cases[] = {
         {4, 1, "+Special Target:3 ", "+Protections:0 "},
         {1, 1, "+Special Target:0 ", "+Protections:0 "},
-        {1, 4, "+Special Target:0 ", "+Protections:2 "},
+        {1, 4, "+Special Target:0 ", "+Protections:-2 "},
     };
     for (const SCase& c : cases) {
         m_target->m_objectSpecifier.m_race = c.targetRace;
