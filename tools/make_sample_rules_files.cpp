@@ -446,7 +446,8 @@ constexpr int32_t kBrassSchool = 4;
 // next two first-level spells back at their caster for a minute (the spell VMTURN, read); a reed
 // ring whose wearer the witch's bog spray never touches; an unbinding scroll, read at a creature,
 // that strips the strongest spell of the copper skin's school from it; a quiet draught that keeps
-// the bog spray off a party member for a minute and says so once.
+// the bog spray off a party member for a minute and says so once. Each costs a coin: the party has
+// spent most of its gold by then.
 bool PutProtectionListWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
     constexpr uint32_t kDroppable = 0x4, kUseOnSelf = 0x4000;
     const auto effect = [](uint16_t opcode, uint8_t targetType, int32_t param1, int32_t param2, uint16_t timing,
@@ -479,7 +480,7 @@ bool PutProtectionListWares(const std::string& folder, std::vector<CStoreStockEn
     bool ok = Put(folder + "/VMTURN.spl", WriteSpellFile(turn));
 
     const auto usedOnce = [&](int32_t name, int32_t description, const char* icon, CEffectBlock e) {
-        SItemFile item = Item(0, name, description, 8, 1, 0, icon);
+        SItemFile item = Item(0, name, description, 1, 1, 0, icon);
         item.m_header.m_dwFlags = kDroppable | kUseOnSelf;
         CItemAbility use;
         use.m_nType = 3;
@@ -500,11 +501,11 @@ bool PutProtectionListWares(const std::string& folder, std::vector<CStoreStockEn
     SItemFile quiet = usedOnce(4868, 4869, "IVMTOME1", effect(324, 1, 1, kPartyMemberRow, 0, 60, "VMCONE"));
     quiet.m_header.m_nItemType = 9;
 
-    SItemFile ring = Item(10, 4864, 4865, 12, 1, 0, "IVMLUCK1");
+    SItemFile ring = Item(10, 4864, 4865, 1, 1, 0, "IVMLUCK1");
     ring.m_header.m_dwFlags = kDroppable;
     ring.m_headerEffects = {effect(206, 1, 4873, 0, 2, 0, "VMCONE")};
 
-    SItemFile unbind = Item(11, 4866, 4867, 6, 1, 0, "IVMMUDL1");
+    SItemFile unbind = Item(11, 4866, 4867, 1, 1, 0, "IVMMUDL1");
     unbind.m_header.m_dwFlags = kDroppable;
     CItemAbility read;
     read.m_nType = 3;
