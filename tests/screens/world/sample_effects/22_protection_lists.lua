@@ -1,10 +1,11 @@
 -- The protection lists in play. The first member buys the turning and unbinding scrolls and the
--- reed ring at the lamplighter's store, reads the turning scroll at once and puts the unbinding
--- scroll in a quick item slot. In the meadow the fen witch turns on it: she hardens her skin to
--- copper, then casts three bolts at it. The first two fly back at her (her hit points fall, the
--- turning cell stands at the member facing her), the turning ends with them, the third hits the
--- member. Read at her, the unbinding scroll strips her copper skin: the tint and the armour go at
--- once. With the reed ring on, her bog spray leaves the member's hit points as they were.
+-- reed ring at the lamplighter's store, reads the turning scroll at once, puts the unbinding scroll
+-- in a quick item slot and walks alone to the meadow. There the fen witch turns on it: she hardens
+-- her skin to copper, then casts three bolts at it. The first two fly back at her (her hit points
+-- fall, the turning cell stands at the member facing her), the turning ends with them, the third
+-- hits the member. Read at her, the unbinding scroll strips her copper skin: the tint and the
+-- armour go at once. With the reed ring on, her bog spray leaves the member's hit points as they
+-- were.
 return function(fx)
     local member, witch = 0, 'FenWitch'
     local function hp(who) return who == member and cucumber_member_stats(member) or select(3, fx.creature(witch)) end
@@ -35,6 +36,11 @@ return function(fx)
                 return true
             end
         end, 300),
+        -- Alone, out through the hall's south door and round the hall to the meadow, as the state
+        -- flags' stage went.
+        fx.call('the first member alone', function() Velmora_OnPortraitLClick(member) end),
+        fx.walk({{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}),
+        fx.scrollUp(),
         -- The witch, held out of the fights until now, turns on the member and hardens her skin.
         fx.call('the witch turns hostile', function() cucumber_set_allegiance(witch, 255) end),
         fx.step('the copper skin', function(ctx)
