@@ -5,12 +5,12 @@
 -- fall, the turning cell stands at the member facing her), the turning ends with them, the third
 -- hits the member. Read at her, the unbinding scroll strips her copper skin: the tint and the
 -- armour go at once. With the reed ring on, her bog spray leaves the member's hit points as they
--- were.
+-- were, and with the quiet draught drunk again.
 return function(fx)
     local member, witch = 0, 'FenWitch'
     local function hp(who) return who == member and cucumber_member_stats(member) or select(3, fx.creature(witch)) end
     local witchFalls, lastWitchHp, memberHpBefore, turningSeen = 0, nil, nil, false
-    local witchArmour
+    local witchArmour, sprayCast
     local function turningCell()
         local mx, my = cucumber_member(member)
         for _, cell in ipairs(cucumber_visual_cells() or {}) do
@@ -24,6 +24,7 @@ return function(fx)
         fx.buy('VMTURNSC'),
         fx.buy('VMUNBIND'),
         fx.buy('VMREEDRG'),
+        fx.buy('VMQUIETP'),
         fx.leaveStore(),
         fx.partyAI(false),
         fx.openInventory(member),
@@ -42,7 +43,11 @@ return function(fx)
         fx.walk({{608, 672}, {608, 760}, {200, 760}, {180, 500}, {180, 250}, {300, 110}}),
         fx.scrollUp(),
         -- The witch, held out of the fights until now, turns on the member and hardens her skin.
-        fx.call('the witch turns hostile', function() cucumber_set_allegiance(witch, 255) end),
+        -- Her own copper skin wore off long ago: her script puts it on again.
+        fx.call('the witch turns hostile', function()
+            cucumber_set_allegiance(witch, 255)
+            cucumber_global('WITCH_BRASS', 1)
+        end),
         fx.step('the copper skin', function(ctx)
             if fx.hasTimed(witch, 8) and ctx.wait > 30 then
                 witchArmour = fx.stat(witch, 2)
@@ -107,16 +112,28 @@ return function(fx)
         fx.equip('VMREEDRG', 3),
         fx.closeInventory(),
         fx.call('the spray', function()
-            memberHpBefore = hp(member)
+            memberHpBefore, sprayCast = hp(member), false
             cucumber_global('WITCH_SPRAYS', 1)
         end),
         fx.step('the spray drunk by the ring', function(ctx)
+            sprayCast = sprayCast or select(5, fx.creature(witch)) == 31
             fx.expect('the member untouched by the spray', hp(member), memberHpBefore)
-            if cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
+            if sprayCast and cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
         end, 1200),
-        fx.call('the witch held out again', function() cucumber_set_allegiance(witch, 128) end),
+        -- Without the ring, the quiet draught keeps the next spray off.
         fx.openInventory(member),
         fx.unequip(3),
+        fx.use('VMQUIETP'),
         fx.closeInventory(),
+        fx.call('the second spray', function()
+            memberHpBefore, sprayCast = hp(member), false
+            cucumber_global('WITCH_SPRAYS', 1)
+        end),
+        fx.step('the spray quieted by the draught', function(ctx)
+            sprayCast = sprayCast or select(5, fx.creature(witch)) == 31
+            fx.expect('the member untouched by the quieted spray', hp(member), memberHpBefore)
+            if sprayCast and cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
+        end, 1200),
+        fx.call('the witch held out again', function() cucumber_set_allegiance(witch, 128) end),
         fx.partyAI(true))
 end
