@@ -114,11 +114,20 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     CShop store;
     store.LoadFromResource(CResourceName("STORE01"));
     // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding,
-    // then the dusk cloak, the slumber and the muddling scroll.
-    ASSERT_EQ(store.GetStockEntryCount(), 25);
+    // then the dusk cloak, the slumber and the muddling scroll; then the turning scroll, the reed
+    // ring, the unbinding scroll and the quiet draught.
+    ASSERT_EQ(store.GetStockEntryCount(), 29);
     int32_t saleText = 0;
     for (const auto& [name, text] : {std::pair{"VMWARDAM", "Amulet of the Steady Hand"}, std::pair{"VMHOOD1", "Lantern Hood"},
                                      std::pair{"VMWARBND", "War Band"}}) {
+        const int index = store.FindItemIndex(CResourceName(name), false, false);
+        ASSERT_NE(index, CShop::kNotFound) << name;
+        CItemInstance ware;
+        ASSERT_TRUE(store.TakeItem(index, ware, saleText)) << name;
+        EXPECT_STREQ(m_rules->FetchText(ware.GetNameStrref()).c_str(), text);
+    }
+    for (const auto& [name, text] : {std::pair{"VMTURNSC", "Scroll of Turning"}, std::pair{"VMREEDRG", "Reed Ring"},
+                                     std::pair{"VMUNBIND", "Scroll of Unbinding"}, std::pair{"VMQUIETP", "Quiet Draught"}}) {
         const int index = store.FindItemIndex(CResourceName(name), false, false);
         ASSERT_NE(index, CShop::kNotFound) << name;
         CItemInstance ware;
