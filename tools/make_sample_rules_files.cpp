@@ -494,7 +494,8 @@ bool PutProtectionListWares(const std::string& folder, std::vector<CStoreStockEn
         item.m_abilityEffects = {{e}};
         return item;
     };
-    SItemFile turnScroll = usedOnce(4862, 4863, "IVMSLPS1", turning);
+    // Read, the scroll casts the spell on its reader at once, at the first level.
+    SItemFile turnScroll = usedOnce(4862, 4863, "IVMSLPS1", effect(146, 1, 1, 2, 1, 0, "VMTURN"));
     turnScroll.m_header.m_nItemType = 11;
     // The draught's row of SPLPROT: the drinker is a party member.
     constexpr int32_t kPartyMemberRow = 0;

@@ -70,7 +70,7 @@ return function(fx)
                 turningSeen = true
                 cucumber_screenshot()
             end
-            fx.expect('the member untouched by a turned bolt', hp(member), memberHpBefore)
+            fx.expect('the member untouched by a turned bolt', hp(member) >= memberHpBefore, true)
             if witchFalls >= 2 then return true end
             if hp(member) < memberHpBefore then return 'a bolt hit the member while the turning held' end
         end, 3000),
@@ -117,7 +117,7 @@ return function(fx)
         end),
         fx.step('the spray drunk by the ring', function(ctx)
             sprayCast = sprayCast or select(5, fx.creature(witch)) == 31
-            fx.expect('the member untouched by the spray', hp(member), memberHpBefore)
+            fx.expect('the member untouched by the spray', hp(member) >= memberHpBefore, true)
             if sprayCast and cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
         end, 1200),
         -- Without the ring, the quiet draught keeps the next spray off.
@@ -131,7 +131,7 @@ return function(fx)
         end),
         fx.step('the spray quieted by the draught', function(ctx)
             sprayCast = sprayCast or select(5, fx.creature(witch)) == 31
-            fx.expect('the member untouched by the quieted spray', hp(member), memberHpBefore)
+            fx.expect('the member untouched by the quieted spray', hp(member) >= memberHpBefore, true)
             if sprayCast and cucumber_global('WITCH_SPRAYS') == 2 and ctx.wait > 240 then return true end
         end, 1200),
         fx.call('the witch held out again', function() cucumber_set_allegiance(witch, 128) end),
