@@ -1,16 +1,32 @@
--- The protection lists in play. The first member buys the turning and unbinding scrolls and the
--- reed ring at the lamplighter's store, reads the turning scroll at once, puts the unbinding scroll
--- in a quick item slot and walks alone to the meadow. There the fen witch turns on it: she hardens
--- her skin to copper, then casts three bolts at it. The first two fly back at her (her hit points
--- fall, the turning cell stands at the member facing her), the turning ends with them, the third
--- hits the member. Read at her, the unbinding scroll strips her copper skin: the tint and the
--- armour go at once. With the reed ring on, her bog spray leaves the member's hit points as they
--- were, and with the quiet draught drunk again.
+-- The protection lists in play. The first member buys the turning and unbinding scrolls, the reed
+-- ring and the quiet draught at the lamplighter's store, reads the turning scroll at once, puts the
+-- unbinding scroll in a quick item slot and walks alone to the meadow. There the fen witch turns on
+-- it: her copper skin comes over her, then she casts three bolts at it. The first two fly back at
+-- her (her hit points fall, the turning cell stands at the member facing her), the turning ends
+-- with them, the third hits the member. Read at her, the unbinding scroll strips her copper skin:
+-- the armour and the tint go at once (her body darker in a screenshot). With the reed ring on, her
+-- bog spray leaves the member's hit points as they were, and so it does again with the quiet
+-- draught drunk.
 return function(fx)
     local member, witch = 0, 'FenWitch'
     local function hp(who) return who == member and cucumber_member_stats(member) or select(3, fx.creature(witch)) end
     local witchFalls, lastWitchHp, memberHpBefore, turningSeen = 0, nil, nil, false
-    local witchArmour, sprayCast
+    local witchArmour, baseArmour, sprayCast, tintedShine
+    -- The brightness of the witch's body in a screenshot (the view standing still meanwhile): a
+    -- step that takes the shot, then reads the square over her middle.
+    local function shootWitch(what, done)
+        return fx.step(what, function(ctx)
+            if ctx.wait == 1 then fx.drawNext() end
+            if ctx.wait < 6 then return end
+            local x, y = fx.creature(witch)
+            local px, py = cucumber_screen_point(x, y - 28)
+            if px == nil then return 'the witch outside the view' end
+            local shine = cucumber_shot_brightness(px, py, 5)
+            if shine == nil then return end
+            done(ctx, shine)
+            return true
+        end)
+    end
     local function turningCell()
         local mx, my = cucumber_member(member)
         for _, cell in ipairs(cucumber_visual_cells() or {}) do
@@ -45,6 +61,7 @@ return function(fx)
         -- The witch, held out of the fights until now, turns on the member and hardens her skin.
         -- Her own copper skin wore off long ago: her script puts it on again.
         fx.call('the witch turns hostile', function()
+            baseArmour = fx.stat(witch, 2)
             cucumber_set_allegiance(witch, 255)
             cucumber_global('WITCH_BRASS', 1)
         end),
@@ -91,7 +108,13 @@ return function(fx)
             end
         end, 3000),
 
-        -- The unbinding scroll at the witch strips the copper skin.
+        -- The unbinding scroll at the witch strips the copper skin, put on afresh so that its 30
+        -- seconds cannot run out first.
+        fx.call('the copper skin again', function() cucumber_global('WITCH_BRASS', 1) end),
+        fx.step('the copper skin on', function(ctx)
+            return (fx.hasTimed(witch, 8) and ctx.wait > 30) or nil
+        end, 600),
+        shootWitch('the copper skin seen', function(ctx, shine) tintedShine = shine end),
         fx.barShowing(117),
         fx.barButton(Velmora_FetchString(4866)),
         fx.step('the scroll waits for a target', function(ctx)
@@ -100,13 +123,16 @@ return function(fx)
         fx.clickCreature(witch),
         fx.step('the copper skin stripped', function(ctx)
             if not fx.hasTimed(witch, 8) and not fx.hasTimed(witch, 0) then
-                ctx.note('unbound: armour %d from %d', fx.stat(witch, 2), witchArmour)
-                fx.expect('her armour back', fx.stat(witch, 2), witchArmour + 3)
-                cucumber_screenshot()
+                ctx.note('unbound %d frames after the click: armour %d, %d with the skin', ctx.wait, fx.stat(witch, 2),
+                         witchArmour)
+                fx.expect('her armour back', fx.stat(witch, 2), baseArmour)
                 return true
             end
-        end, 900),
-
+        end, 300),
+        shootWitch('the copper skin gone from sight', function(ctx, shine)
+            ctx.note('her brightness %.0f with the copper skin, %.0f without', tintedShine, shine)
+            fx.expect('the copper tint gone from her body', shine < tintedShine, true)
+        end),
         -- The reed ring keeps the bog spray off.
         fx.openInventory(member),
         fx.equip('VMREEDRG', 3),
