@@ -48,7 +48,8 @@ void AddKindEntry(CStatSpecifierList<CSpecifierValueRecord>& list, const CEffect
 }
 
 // 178 and 179: a zero third parameter takes special first, and keeps it.
-int AddBonusEntry(CActiveEffect& effect, CGameSprite* target, CStatSpecifierList<CSpecifierValueRecord> CCreatureStats::*list) {
+using CKindList = CStatSpecifierList<CSpecifierValueRecord>;
+int AddBonusEntry(CActiveEffect& effect, CGameSprite* target, CKindList CCreatureStats::*list) {
     if (target == nullptr) return 1;
     CEffectBody& b = effect.m_body;
     if (b.m_nSpecial != 0 && b.m_nParam3 == 0) b.m_nParam3 = b.m_nSpecial;
@@ -128,7 +129,7 @@ int32_t RemovalLine(const CTextTable& table, int32_t key) {
 
 enum class ERemoval { kUpToPower, kStrongest };
 
-int RemoveByGroup(CActiveEffect& effect, CGameSprite* target, bool secondary, ERemoval how) {
+int RemoveByKey(CActiveEffect& effect, CGameSprite* target, bool secondary, ERemoval how) {
     effect.m_bRerun = 1;
     effect.m_bDone = 1;
     if (target == nullptr) return 1;
@@ -269,20 +270,22 @@ int CEffectProtectionFromKind::ApplyEffect(CGameSprite* target) {
     return 1;
 }
 
-int CEffectSchoolDeflection::ApplyEffect(CGameSprite* target) { return FilePoolEntry(*this, target, 0, kIconDeflecting); }
+int CEffectSchoolDeflection::ApplyEffect(CGameSprite* target) {
+    return FilePoolEntry(*this, target, 0, kIconDeflecting);
+}
 int CEffectTypeDeflection::ApplyEffect(CGameSprite* target) { return FilePoolEntry(*this, target, 1, kIconDeflecting); }
 int CEffectSchoolTurning::ApplyEffect(CGameSprite* target) { return FilePoolEntry(*this, target, 2, kIconProtected); }
 int CEffectTypeTurning::ApplyEffect(CGameSprite* target) { return FilePoolEntry(*this, target, 3, kIconProtected); }
 
 int CEffectRemoveSchoolUpToPower::ApplyEffect(CGameSprite* target) {
-    return RemoveByGroup(*this, target, false, ERemoval::kUpToPower);
+    return RemoveByKey(*this, target, false, ERemoval::kUpToPower);
 }
 int CEffectRemoveTypeUpToPower::ApplyEffect(CGameSprite* target) {
-    return RemoveByGroup(*this, target, true, ERemoval::kUpToPower);
+    return RemoveByKey(*this, target, true, ERemoval::kUpToPower);
 }
 int CEffectRemoveStrongestOfSchool::ApplyEffect(CGameSprite* target) {
-    return RemoveByGroup(*this, target, false, ERemoval::kStrongest);
+    return RemoveByKey(*this, target, false, ERemoval::kStrongest);
 }
 int CEffectRemoveStrongestOfType::ApplyEffect(CGameSprite* target) {
-    return RemoveByGroup(*this, target, true, ERemoval::kStrongest);
+    return RemoveByKey(*this, target, true, ERemoval::kStrongest);
 }

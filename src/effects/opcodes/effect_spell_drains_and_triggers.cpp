@@ -121,7 +121,8 @@ int CEffectRestoreSpell::ApplyEffect(CGameSprite* target) {
     const int top = std::min(m_body.m_nParam1, wizard ? 9 : 7);
     const int32_t cls = target->GetObjectSpecifier().GetClass();
     for (int level = top; level >= 1; --level) {
-        CPointerList& list = wizard ? target->m_memorizedWizardSpells[level - 1] : target->m_memorizedPriestSpells[level - 1];
+        CPointerList& list =
+            wizard ? target->m_memorizedWizardSpells[level - 1] : target->m_memorizedPriestSpells[level - 1];
         CCreatureMemorizedSpell* used = nullptr;
         for (CPointerList::Position p = list.GetHeadPosition(); p && used == nullptr;) {
             auto* copy = static_cast<CCreatureMemorizedSpell*>(list.GetNext(p));
@@ -133,8 +134,8 @@ int CEffectRestoreSpell::ApplyEffect(CGameSprite* target) {
         } else if (!wizard && cls == kClassShaman) {
             target->RestoreMemorizedPriestSpell(level, CResourceName(), true);
         } else {
-            const CSpellLevelEntry& count =
-                wizard ? target->m_derivedStats->m_spellTable9[level - 1] : target->m_derivedStats->m_spellTable7[level - 1];
+            const CCreatureStats& derived = *target->m_derivedStats;
+            const CSpellLevelEntry& count = wizard ? derived.m_spellTable9[level - 1] : derived.m_spellTable7[level - 1];
             if (count.m_nValue > 0) used->m_flags |= CCreatureMemorizedSpell::kReady;
             CUsableAbilityRef ability;
             ability.m_kind = CUsableAbilityRef::kKindSpell;
