@@ -31,7 +31,7 @@ benchmarks=(
   "tile_pass|tile pass / direct quads|ratio printed, no aim set"
   "sight_map|viewer move time /|ratio printed, no aim set"
   "creature_render|creature render / direct cell draw|ratio printed, no aim set"
-  "refresh|staggered refresh time /|ratio printed, no aim set"
+  "refresh|staggered refresh time /|every protection-list opcode /|ratios printed, no aim set"
   "statistic_effects|recompute of 60 statistic effects /|ratio printed, no aim set"
   "upper_statistic_effects|recompute of 40 statistic and flag effects of 130-383 /|ratio printed, no aim set"
   "derived_values|rebuild with the derived values|ratio printed, no aim set"

@@ -515,6 +515,102 @@ bool PutStateFlagWares(const std::string& folder, std::vector<CStoreStockEntry>&
     return ok;
 }
 
+// The school of the fen witch's copper skin, which the unbinding scroll names; MSCHOOL's row of it
+// holds the line the removal shows.
+constexpr int32_t kBrassSchool = 4;
+
+// The protection lists' wares, sold after the state flags' wares: a turning scroll that sends the
+// next two first-level spells back at their caster for a minute (the spell VMTURN, read); a reed
+// ring whose wearer the witch's bog spray never touches; an unbinding scroll, read at a creature,
+// that strips the strongest spell of the copper skin's school from it; a quiet draught that keeps
+// the bog spray off a party member for a minute and says so once. Each costs a coin: the party has
+// spent most of its gold by then.
+bool PutProtectionListWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
+    constexpr uint32_t kDroppable = 0x4, kUseOnSelf = 0x4000;
+    const auto effect = [](uint16_t opcode, uint8_t targetType, int32_t param1, int32_t param2, uint16_t timing,
+                           int32_t seconds, const char* resource) {
+        CEffectBlock e;
+        e.m_nOpcode = opcode;
+        e.m_nTargetType = targetType;
+        e.m_nParam1 = param1;
+        e.m_nParam2 = param2;
+        e.m_nTiming = timing;
+        e.m_nDuration = seconds;
+        e.m_resource = CResourceName(resource);
+        return e;
+    };
+    // Two levels of first-level spells turned, for a minute.
+    const CEffectBlock turning = effect(200, 1, 2, 1, 0, 60, "");
+    SSpellFile turn;
+    turn.m_header.m_nName = 4860;
+    turn.m_header.m_nDescription = 4861;
+    turn.m_header.m_nSpellType = 1;
+    turn.m_header.m_nLevel = 1;
+    CSpellAbility self;
+    self.m_nType = 4;
+    self.m_nTargetType = 5;
+    self.m_nRange = 1;
+    self.m_nMinLevel = 1;
+    self.m_nCastingTime = 1;
+    turn.m_abilities = {self};
+    turn.m_abilityEffects = {{turning}};
+    bool ok = Put(folder + "/VMTURN.spl", WriteSpellFile(turn));
+
+    const auto usedOnce = [&](int32_t name, int32_t description, const char* icon, CEffectBlock e) {
+        SItemFile item = Item(0, name, description, 1, 1, 0, icon);
+        item.m_header.m_dwFlags = kDroppable | kUseOnSelf;
+        CItemAbility use;
+        use.m_nType = 3;
+        use.m_nLocation = 3;
+        use.m_nTargetType = 5;
+        use.m_nCharges = 1;
+        use.m_nChargeDepletion = 1;
+        use.m_nEffectCount = 1;
+        use.m_useIcon = CResourceName(icon);
+        item.m_abilities = {use};
+        item.m_abilityEffects = {{e}};
+        return item;
+    };
+    // Read, the scroll casts the spell on its reader at once, at the first level.
+    SItemFile turnScroll = usedOnce(4862, 4863, "IVMSLPS1", effect(146, 1, 1, 2, 1, 0, "VMTURN"));
+    turnScroll.m_header.m_nItemType = 11;
+    // The draught's row of SPLPROT: the drinker is a party member.
+    constexpr int32_t kPartyMemberRow = 0;
+    SItemFile quiet = usedOnce(4868, 4869, "IVMTOME1", effect(324, 1, 1, kPartyMemberRow, 0, 60, "VMCONE"));
+    quiet.m_header.m_nItemType = 9;
+
+    SItemFile ring = Item(10, 4864, 4865, 1, 1, 0, "IVMLUCK1");
+    ring.m_header.m_dwFlags = kDroppable;
+    ring.m_headerEffects = {effect(206, 1, 4873, 0, 2, 0, "VMCONE")};
+
+    SItemFile unbind = Item(11, 4866, 4867, 1, 1, 0, "IVMMUDL1");
+    unbind.m_header.m_dwFlags = kDroppable;
+    CItemAbility read;
+    read.m_nType = 3;
+    read.m_nLocation = 3;
+    read.m_nTargetType = 1;
+    read.m_nRange = 30;
+    read.m_nCharges = 1;
+    read.m_nChargeDepletion = 1;
+    read.m_nProjectile = 1;
+    read.m_nEffectCount = 1;
+    read.m_useIcon = CResourceName("IVMMUDL1");
+    unbind.m_abilities = {read};
+    unbind.m_abilityEffects = {{effect(229, 2, 3, kBrassSchool, 1, 0, "")}};
+
+    ok = ok && Put(folder + "/VMTURNSC.itm", WriteItemFile(turnScroll)) && Put(folder + "/VMREEDRG.itm", WriteItemFile(ring)) &&
+         Put(folder + "/VMUNBIND.itm", WriteItemFile(unbind)) && Put(folder + "/VMQUIETP.itm", WriteItemFile(quiet));
+    for (const char* name : {"VMTURNSC", "VMREEDRG", "VMUNBIND", "VMQUIETP"}) {
+        CStoreStockEntry e;
+        e.m_name = CResourceName(name);
+        e.m_nCount = 2;
+        e.m_nUsage[0] = 1;
+        e.m_dwFlags = 1;  // identified
+        stock.push_back(e);
+    }
+    return ok;
+}
+
 // The keeper's glade token, which she hands the party's first member with her first greeting.
 bool PutGladeToken(const std::string& folder) {
     SItemFile token = Item(0, 1120, 1121, 1, 1, 0, "IBOXKEY");
@@ -1342,6 +1438,9 @@ int main(int argc, char** argv) {
     brass.m_abilities = {atCaster(2)};
     brass.m_abilityEffects = {{onCaster(0, 3, 0, kBrass), onCaster(16, 0, 0, kBrass),
                                onCaster(8, int32_t(SampleArea::kBrassHideCopper << 8), 255, kBrass)}};
+    // A spell of a school, first level: what the unbinding scroll strips.
+    brass.m_header.m_nSchool = uint8_t(kBrassSchool);
+    for (CEffectBlock& e : brass.m_abilityEffects[0]) e.m_nPower = 1;
     ok = ok && Put(folder + "/VMBRASS.spl", WriteSpellFile(brass));
     // The same spell in the priests' own numbering, the third first-level prayer a new cleric
     // knows, offered on a party member's action bar.
@@ -1417,6 +1516,8 @@ int main(int argc, char** argv) {
     ok = ok && PutSpellVisualSpells(folder, store.m_stock);
     // The overlays' family: the clearing draught and the heartstone amulet; the hermit's spells.
     ok = ok && PutOverlayWares(folder, store.m_stock);
+    // The protection lists' family: the turning and unbinding scrolls, the reed ring, the quiet draught.
+    ok = ok && PutProtectionListWares(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};
     store.m_drinks = {{CResourceName(""), 312, 2, 20}};
     OpenHallStore(store);

@@ -4,6 +4,7 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_services.h"
+#include "effects/opcodes/effect_spell_drains_and_triggers.h"
 #include "game/object_id_table.h"
 #include "messages/world/message_launch_projectile.h"
 #include "projectiles/missile.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr uint32_t kDeflectedTextColour = 0xBED7D7;
-constexpr uint16_t kOpcodeRestoreSpell = 261;
 
 // The turning visual at the creature, facing the caster it sent the effects back to.
 void ShowTurning(CGameSprite& creature, const CPosition& caster) {
@@ -111,8 +111,7 @@ void CDeflectedEffectList::Process(CGameSprite& creature) {
             }
         }
         if (record->m_bTrap != 0) {
-            auto* restore = new CActiveEffect();
-            restore->m_body.m_nOpcode = kOpcodeRestoreSpell;
+            auto* restore = new CEffectRestoreSpell();
             restore->m_body.m_nParam1 = record->m_nPower;
             restore->m_nSourceId = creature.m_id;
             restore->m_nOriginTargetId = creature.m_id;

@@ -107,9 +107,10 @@ int CActiveEffect::CheckProtections(CGameSprite& target) {
             ValueListContains(stats.m_lists13[1], b.m_nSecondaryType) ||
             (b.m_nSourceType == 1 && ResRefListContains(stats.m_resourceLists[1], b.m_sourceResource, false)))
             return BlockInto(target, -1, 0, 0, -1, 0, 0);
-        // The counted reflections drain the counted immunities' opcodes.
-        if (IntListContains(stats.m_pairLists[2], b.m_nSchool)) return BlockInto(target, power, 223, 0, -1, 0, 0);
-        if (IntListContains(stats.m_pairLists[3], b.m_nSecondaryType)) return BlockInto(target, power, 226, 0, -1, 0, 0);
+        // The turning pools pay for what they turn: draining the absorbing pools' opcodes instead
+        // would turn spells for ever, and at another protection's cost.
+        if (IntListContains(stats.m_pairLists[2], b.m_nSchool)) return BlockInto(target, power, 227, 0, -1, 0, 0);
+        if (IntListContains(stats.m_pairLists[3], b.m_nSecondaryType)) return BlockInto(target, power, 228, 0, -1, 0, 0);
         if (levels && CountedLevelSet(stats.m_nRecord20c, level)) return BlockInto(target, power, 259, 1, -1, 0, 1);
         if (levels && CountedLevelSet(stats.m_nRecord20b, level))
             return BlockInto(target, power, 201, 1, kDeflectedText, 0, 0);

@@ -82,7 +82,7 @@ int32_t SpecifierValueListLookup(const CStatSpecifierList<CSpecifierValueRecord>
                                  const CObjectSpecifier& specifier) {
     for (CPointerList::Position p = list.GetHeadPosition(); p;) {
         const CSpecifierValueRecord* r = list.Next(p);
-        if (r->m_specifier.MatchesObjectType(specifier)) return r->m_nValue;
+        if (specifier.MatchesObjectType(r->m_specifier)) return r->m_nValue;
     }
     return 0;
 }

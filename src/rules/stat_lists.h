@@ -167,7 +167,7 @@ using CStatAttackEntryList = CStatTypedList<CAttackPropertyRecord>;
 template <typename T>
 class CStatSpecifierList : public CStatTypedList<T> {
 public:
-    // True when the test of SpecifierValueListLookup succeeds for any element.
+    // True when the object fits any element as the pattern, as SpecifierValueListLookup tests.
     bool AnyMatches(const CObjectSpecifier& specifier) const
         requires std::same_as<T, CObjectSpecifier>;
     // Same count, and each pair of elements has equal type values and instance ids.
@@ -182,7 +182,7 @@ bool CStatSpecifierList<T>::AnyMatches(const CObjectSpecifier& specifier) const
     requires std::same_as<T, CObjectSpecifier>
 {
     for (CPointerList::Position p = this->GetHeadPosition(); p;)
-        if (this->Next(p)->MatchesObjectType(specifier)) return true;
+        if (specifier.MatchesObjectType(*this->Next(p))) return true;
     return false;
 }
 
@@ -237,8 +237,8 @@ bool FindKeyedEntry(const CStatRecordList<CKeyedEffectRecord>& list, int32_t key
                     std::unique_ptr<CActiveEffect>& effect);
 // A pair whose first value is v.
 bool IntListContains(const CStatRecordList<CStatPair>& list, int32_t v);
-// The value of the first record whose specifier, as the object, fits the given specifier as the
-// pattern; 0 when none.
+// The value of the first record whose specifier, as the pattern, fits the given specifier as the
+// object (an empty entry fits every object); 0 when none.
 int32_t SpecifierValueListLookup(const CStatSpecifierList<CSpecifierValueRecord>& list,
                                  const CObjectSpecifier& specifier);
 // An effect of the list equals the given one, or carries a match flag and agrees with it on what

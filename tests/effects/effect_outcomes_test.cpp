@@ -268,8 +268,8 @@ TEST_F(EffectOutcomes, ProtectionsTurnEffectsAwayInTheirOrder) {
     };
     const Case cases[] = {
         {"counted level reflection", [](CCreatureStats& s) { s.m_nRecord20a[4] = 1; }, 200, 0, -1, 0, 0},
-        {"counted school reflection drains 223", [](CCreatureStats& s) { s.m_pairLists[2].Add(new CStatPair{4, 1}); }, 223, 0, -1, 0, 0},
-        {"counted secondary-type reflection drains 226", [](CCreatureStats& s) { s.m_pairLists[3].Add(new CStatPair{2, 1}); }, 226, 0, -1, 0, 0},
+        {"counted school reflection drains its own 227", [](CCreatureStats& s) { s.m_pairLists[2].Add(new CStatPair{4, 1}); }, 227, 0, -1, 0, 0},
+        {"counted secondary-type reflection drains its own 228", [](CCreatureStats& s) { s.m_pairLists[3].Add(new CStatPair{2, 1}); }, 228, 0, -1, 0, 0},
         {"counted level trap", [](CCreatureStats& s) { s.m_nRecord20c[4] = 1; }, 259, 1, -1, 0, 1},
         {"counted level immunity", [](CCreatureStats& s) { s.m_nRecord20b[4] = 1; }, 201, 1, 0xF00082, 0, 0},
         {"protected school, message only", [](CCreatureStats& s) { AddValue(s.m_lists13[2], 4); }, 201, 1, 0xF00082, 1, 0},

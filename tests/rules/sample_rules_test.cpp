@@ -115,13 +115,22 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     store.LoadFromResource(CResourceName("STORE01"));
     // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding,
     // then the dusk cloak, the slumber and the muddling scroll;
-    // the scrolls of the eight spell visuals; the clearing draught and the heartstone amulet.
-    ASSERT_EQ(store.GetStockEntryCount(), 35);
+    // the scrolls of the eight spell visuals; the clearing draught and the heartstone amulet; the
+    // turning scroll, the reed ring, the unbinding scroll and the quiet draught.
+    ASSERT_EQ(store.GetStockEntryCount(), 39);
     int32_t saleText = 0;
     for (const auto& [name, text] : {std::pair{"VMWARDAM", "Amulet of the Steady Hand"}, std::pair{"VMHOOD1", "Lantern Hood"},
                                      std::pair{"VMWARBND", "War Band"},
                                      std::pair{"VMSCBEAM", "Scroll of Searing Beam"},
                                      std::pair{"VMCURE1", "Clearing Draught"}, std::pair{"VMHEART1", "Heartstone Amulet"}}) {
+        const int index = store.FindItemIndex(CResourceName(name), false, false);
+        ASSERT_NE(index, CShop::kNotFound) << name;
+        CItemInstance ware;
+        ASSERT_TRUE(store.TakeItem(index, ware, saleText)) << name;
+        EXPECT_STREQ(m_rules->FetchText(ware.GetNameStrref()).c_str(), text);
+    }
+    for (const auto& [name, text] : {std::pair{"VMTURNSC", "Scroll of Turning"}, std::pair{"VMREEDRG", "Reed Ring"},
+                                     std::pair{"VMUNBIND", "Scroll of Unbinding"}, std::pair{"VMQUIETP", "Quiet Draught"}}) {
         const int index = store.FindItemIndex(CResourceName(name), false, false);
         ASSERT_NE(index, CShop::kNotFound) << name;
         CItemInstance ware;

@@ -122,24 +122,24 @@ TEST(StatLists, AttackPropertiesMergeIntoTheQuery) {
 }
 
 TEST(StatLists, SpecifierListsAndLookups) {
+    // The entry is the pattern and the creature the object: a creature's EA, General and Class
+    // are set where the entry's are 0.
     CStatSpecifierList<CSpecifierValueRecord> bonuses;
     auto* orcs = new CSpecifierValueRecord();
     orcs->m_specifier.m_race = 9;
     orcs->m_nValue = 3;
     bonuses.Add(orcs);
     auto* mages = new CSpecifierValueRecord();
-    mages->m_specifier.m_class = 7;
+    mages->m_specifier.m_class = 202;  // any mage
     mages->m_nValue = 5;
     bonuses.Add(mages);
 
-    CObjectSpecifier pattern;
-    pattern.m_race = 9;
-    EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 3);
-    pattern = CObjectSpecifier();
-    pattern.m_class = 202;  // any mage: fits the fighter/mage record
-    EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 5);
-    pattern.m_class = 3;
-    EXPECT_EQ(SpecifierValueListLookup(bonuses, pattern), 0);
+    const auto creature = [](uint8_t race, uint8_t cls) { return CObjectSpecifier(2, 1, race, cls, 0, 1, 0x11, -1); };
+    EXPECT_EQ(SpecifierValueListLookup(bonuses, creature(9, 2)), 3);
+    EXPECT_EQ(SpecifierValueListLookup(bonuses, creature(1, 7)), 5) << "a fighter/mage is a mage";
+    EXPECT_EQ(SpecifierValueListLookup(bonuses, creature(1, 3)), 0);
+    bonuses.Add(new CSpecifierValueRecord{CObjectSpecifier(), 8});
+    EXPECT_EQ(SpecifierValueListLookup(bonuses, creature(1, 3)), 8) << "the empty entry fits every object";
 
     CObjectSpecifierList a, b;
     auto specifier = [](uint8_t ea, uint8_t race, int32_t id) {
@@ -158,13 +158,15 @@ TEST(StatLists, SpecifierListsAndLookups) {
     b.At(b.GetTailPosition())->m_instanceID = 8;
     EXPECT_FALSE(CObjectSpecifierList::Equals(a, b));
 
-    CObjectSpecifier enemy;
-    enemy.m_EA = 2;
-    EXPECT_TRUE(a.AnyMatches(enemy));
-    enemy.m_EA = 30;  // the group of every EA up to 30
-    EXPECT_TRUE(a.AnyMatches(enemy));
-    enemy.m_EA = 3;
-    EXPECT_FALSE(a.AnyMatches(enemy));
+    // As opcode 100 files them: the protection names a kind, the attacker is a whole creature.
+    CObjectSpecifierList protections;
+    protections.Add(specifier(30, 0, -1));  // every EA up to 30
+    EXPECT_TRUE(protections.AnyMatches(creature(9, 2)));
+    CObjectSpecifier enemy = creature(9, 2);
+    enemy.m_EA = 255;
+    EXPECT_FALSE(protections.AnyMatches(enemy));
+    protections.Add(specifier(0, 9, -1));
+    EXPECT_TRUE(protections.AnyMatches(enemy)) << "an entry of race 9 fits a creature of race 9";
 }
 
 TEST(StatLists, ResourceAndKeyedRecordsHandOutClones) {

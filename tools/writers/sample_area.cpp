@@ -664,7 +664,11 @@ SCreatureFile FenWitch() {
     std::copy(std::begin(witchColors), std::end(witchColors), stats.m_colors);
     witch.KnownSpell("VMBRASS", 0, CCreatureSpellSlots::kPriest)
         .KnownSpell("VMCONE", 0, CCreatureSpellSlots::kPriest)
-        .Memorization(CCreatureSpellSlots::kPriest, 0, 2, {"VMBRASS", "VMCONE"});
+        // A second spray for a second try (the protection lists' stage sprays twice).
+        .Memorization(CCreatureSpellSlots::kPriest, 0, 3, {"VMBRASS", "VMCONE", "VMCONE"})
+        // The bolts her script casts while "WITCH_BOLTS" counts down.
+        .KnownSpell("VMBOLT", 0, CCreatureSpellSlots::kWizard)
+        .Memorization(CCreatureSpellSlots::kWizard, 0, 3, {"VMBOLT", "VMBOLT", "VMBOLT"});
     witch.Item(20, "TONIC01").SelectedWeapon(0, 0);
     witch.Scripts("VMFENW", nullptr, nullptr, nullptr, nullptr);
     return witch;

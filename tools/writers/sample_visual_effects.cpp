@@ -176,6 +176,16 @@ double WebStrands(double dx, double dy, int frame) {
     return std::max(spoke, ring) * 0.9;
 }
 
+// The turning: a bright arc that swings out toward the caster a spell goes back to, one sequence
+// per direction (0 south, counting clockwise through west, as the creatures face) over eight frames.
+double Turn(double dx, double dy, int sequence, int frame) {
+    const double facing = 3.14159265358979 / 2.0 + sequence * (2.0 * 3.14159265358979 / 16.0);
+    const double r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx) - facing;
+    const double arc = std::pow(std::max(0.0, std::cos(a)), 6.0);
+    const double edge = 10.0 + 1.5 * frame;
+    return arc * std::exp(-(r - edge) * (r - edge) / 8.0) * (1.0 - frame / 10.0);
+}
+
 }  // namespace
 
 bool PutSampleVisualEffects(const std::string& folder) {
@@ -221,6 +231,16 @@ bool PutSampleVisualEffects(const std::string& folder) {
     glowAt.m_nType = CVEFComponent::kTypeCell, glowAt.m_name = CResourceName("VMBOLTG");
     sparkAt.m_nType = CVEFComponent::kTypeCell, sparkAt.m_nStartTick = 8, sparkAt.m_name = CResourceName("VMBOLTI");
     hum.m_nType = 0, hum.m_nStartTick = 2, hum.m_nRepeat = 12, hum.m_name = CResourceName("VMHUM");
+    // The turning cell a protection shows as it sends spells back, turned toward their caster.
+    CVVCRecord turning;
+    turning.m_main = CResourceName("VMTURNI");
+    turning.m_dwSequenceFlags = CVVCRecord::kVisible;
+    turning.m_nFrameRate = 15;
+    turning.m_nDirectionCount = 16;
+    turning.m_nFirstSequence = 1;
+    turning.m_nZOffset = 20;
+    ok = ok && Write(at + "VMTURNI.bam", Cells(Ramp(200, 240, 255), 48, 16, 8, Turn)) &&
+         Write(at + "SPSTURNI.vvc", WriteVVCFile(turning));
     return ok && Write(at + "VMBOLTG.vvc", WriteVVCFile(glow)) && Write(at + "VMBOLTI.vvc", WriteVVCFile(spark)) &&
            Write(at + "VMBOLTV.vef", WriteVEFFile({glowAt, sparkAt}, {hum}));
 }

@@ -162,6 +162,47 @@ TEST_F(AttackRollTest, TheBreakdownNamesEveryTermInOrder) {
         << "engine mode 3 has no attack of opportunity";
 }
 
+// The kind entries the protection lists file: the attacker's opcode-178 bonus {Race 4} counts
+// against a target of race 4 and not against one of race 1, the target's opcode-219 protection
+// {Race 4} against an attacker of race 4; both as a recompute files them.
+TEST_F(AttackRollTest, KindEntriesCountAgainstTheCreaturesTheyName) {
+    Game().m_options.m_bExtraFeedback = 1;
+    Game().m_nInterfaceState = 0;
+    const auto carry = [](CGameSprite& c, uint16_t opcode, int32_t param3) {
+        CEffectBlock r;
+        InitEffectRecord(r, opcode);
+        r.m_nParam1 = 4;
+        r.m_nParam2 = 4;  // race
+        r.m_nDuration = 600;
+        CActiveEffect* e = CActiveEffect::Create(r, CPosition{-1, -1}, -1, CPosition{-1, -1}, -1);
+        e->m_body.m_nParam3 = param3;
+        c.m_timedEffects.AddTail(e);
+        c.m_bEffectsChanged = 1;
+        c.RefreshState();
+    };
+    carry(*m_attacker, 178, 3);
+    carry(*m_target, 219, 0);
+    struct SCase {
+        uint8_t targetRace, attackerRace;
+        const char* special;
+        const char* protections;
+    };
+    const SCase cases[] = {
+        {4, 1, "+Special Target:3 ", "+Protections:0 "},
+        {1, 1, "+Special Target:0 ", "+Protections:0 "},
+        {1, 4, "+Special Target:0 ", "+Protections:-2 "},
+    };
+    for (const SCase& c : cases) {
+        m_target->m_objectSpecifier.m_race = c.targetRace;
+        m_attacker->m_objectSpecifier.m_race = c.attackerRace;
+        int critical = 0;
+        Roll(10, critical);
+        const std::string line = m_attacker->m_lastToHitBreakdown.c_str();
+        EXPECT_NE(line.find(c.special), std::string::npos) << line;
+        EXPECT_NE(line.find(c.protections), std::string::npos) << line;
+    }
+}
+
 TEST_F(AttackRollTest, DamageFollowsDiceModifiersAndTheMinimum) {
     struct Case {
         const char* name;
