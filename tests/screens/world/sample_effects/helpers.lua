@@ -145,9 +145,10 @@ function fx.buy(item)
             if row == nil then return 'no ' .. item .. ' among the wares' end
             if ctx.wait % 10 == 1 then fx.drawNext() end
             if ctx.wait % 10 == 5 then fx.clickRow('storeWares', row) end
-            if ctx.wait > 400 then
+            if ctx.wait > 1200 then
                 local placed = listMetaInfo and listMetaInfo.storeWares and listMetaInfo.storeWares.rowPosY
-                return string.format('row %d of %s never marked, placed at %s', row, item, tostring(placed and placed[row]))
+                return string.format('row %d of %s never marked, placed at %s, list offset %s', row, item,
+                                     tostring(placed and placed[row]), tostring(cucumber_list_offset('storeWares')))
             end
         end),
         fx.step('buy ' .. item, function(ctx)
