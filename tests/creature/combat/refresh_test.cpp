@@ -222,9 +222,7 @@ TEST_F(RefreshTest, MarkersWhoseCauseIsGoneAreClearedForEveryone) {
     };
     for (const Case& c : cases) {
         std::fill(std::begin(m_creature->m_aStateMarkers), std::end(m_creature->m_aStateMarkers), 0);
-        // Kind 3, the image count, has its own store.
-        m_creature->m_nMirrorImages = c.kind == 3 ? uint8_t(c.marker) : 0;
-        if (c.kind != 3) m_creature->m_aStateMarkers[c.kind] = c.marker;
+        m_creature->m_aStateMarkers[c.kind] = c.marker;
         CCreatureStats stats;
         c.cause(stats);
         m_creature->ClearOutlivedMarkers(stats, true);
