@@ -475,24 +475,6 @@ bool PutItemIcons(const std::string& folder) {
            Put(folder + "/IFIST.bam", ItemIcon(kGrey, FistShape)) && Put(folder + "/SMCHSTI.bam", ItemIcon(orange, chest));
 }
 
-// The overlays' wares: the clearing draught (a flask with a wide neck and a band) and the
-// heartstone amulet (a heart-shaped stone on a loop of chain).
-bool PutOverlayWareIcons(const std::string& folder) {
-    const uint8_t blue = kMarks + 1, red = kMarks + 6;
-    const auto draught = [](int x, int y) {
-        const bool flask = InDisc(x, y, 16, 20, 9) && !(y >= 18 && y <= 19);
-        const bool neck = x >= 12 && x <= 19 && y >= 4 && y <= 12;
-        return flask || neck;
-    };
-    const auto amulet = [](int x, int y) {
-        const int dx = x - 16, dy = y - 8, r2 = dx * dx + dy * dy;
-        const bool chain = r2 >= 6 * 6 && r2 <= 7 * 7 && y <= 14 && (x + y) % 3 != 0;
-        const bool heart = InDisc(x, y, 12, 19, 5) || InDisc(x, y, 20, 19, 5) || (y >= 19 && y <= 29 && std::abs(x - 16) <= (29 - y));
-        return chain || heart;
-    };
-    return Put(folder + "/IVMCURE1.bam", ItemIcon(blue, draught)) && Put(folder + "/IVMHEAR1.bam", ItemIcon(red, amulet));
-}
-
 // The state flags' wares: the dusk cloak (a hooded cloak whose hem fades into gaps), the slumber
 // scroll (a sheet with a closed eye) and the muddling scroll (a sheet with a spiral).
 bool PutStateFlagIcons(const std::string& folder) {
@@ -1666,8 +1648,6 @@ int main(int argc, char** argv) {
              Put(folder + "/pal" + std::to_string(n) + "c.bmp", PaletteGradient(n - 12, true));
     // The state flags' family's wares.
     ok = ok && PutStateFlagIcons(folder);
-    // The overlays' family's wares.
-    ok = ok && PutOverlayWareIcons(folder);
     ok = ok && PutSatchelIcons(folder);
     ok = ok && PutShieldIcon(folder);
     ok = ok && PutFortuneIcons(folder);

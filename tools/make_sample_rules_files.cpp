@@ -374,83 +374,6 @@ bool PutDartPrimer(const std::string& folder) {
     return Put(folder + "/VMDARTPR.itm", WriteItemFile(primer));
 }
 
-// The overlays' family. The lamplighter sells a clearing draught that ends a hold, fear and drink
-// at once (opcodes 162, 161 and 164) and a heartstone amulet that, worn, gives 15 hit points
-// (opcode 246). The glass hermit of the yard casts four priest spells: her images (159) and stone
-// skins (218) on herself, a web (157) and a hold of every kind (175, kind 4, value 0) at an enemy
-// within 30 feet.
-bool PutOverlayWares(const std::string& folder, std::vector<CStoreStockEntry>& stock) {
-    constexpr uint32_t kDroppable = 0x4;
-    SItemFile draught = Item(9, 3999, 4000, 2, 5, 0, "IVMCURE1");
-    draught.m_header.m_dwFlags = kDroppable;
-    CItemAbility drink;
-    drink.m_nType = 3;
-    drink.m_nLocation = 3;
-    drink.m_nTargetType = 5;
-    drink.m_nCharges = 1;
-    drink.m_nChargeDepletion = 1;
-    draught.m_abilities = {drink};
-    draught.m_abilityEffects = {{}};
-    for (const uint16_t cure : {162, 161, 164}) {
-        CEffectBlock e;
-        e.m_nOpcode = cure;
-        e.m_nTargetType = 1;
-        e.m_nTiming = 1;
-        draught.m_abilityEffects[0].push_back(e);
-    }
-    SItemFile amulet = Item(1, 4001, 4002, 3, 1, 1, "IVMHEAR1");
-    amulet.m_header.m_dwFlags = kDroppable;
-    CEffectBlock heart;
-    heart.m_nOpcode = 246;
-    heart.m_nTargetType = 1;
-    heart.m_nTiming = 2;
-    amulet.m_headerEffects = {heart};
-    bool ok = Put(folder + "/VMCURE1.itm", WriteItemFile(draught)) && Put(folder + "/VMHEART1.itm", WriteItemFile(amulet));
-    for (const char* name : {"VMCURE1", "VMHEART1"}) {
-        CStoreStockEntry e;
-        e.m_name = CResourceName(name);
-        e.m_nCount = 2;
-        e.m_nUsage[0] = 1;
-        e.m_dwFlags = 1;  // identified
-        stock.push_back(e);
-    }
-
-    const auto spell = [](int32_t name, int32_t description, bool atSelf, CEffectBlock effect) {
-        SSpellFile s;
-        s.m_header.m_nName = name;
-        s.m_header.m_nDescription = description;
-        s.m_header.m_nSpellType = 2;
-        s.m_header.m_nLevel = 1;
-        CSpellAbility cast;
-        // At herself, or at a creature within 30 feet, as the bolt is cast.
-        cast.m_nType = atSelf ? 4 : 2;
-        cast.m_nTargetType = atSelf ? 5 : 1;
-        cast.m_nTargetCount = atSelf ? 0 : 1;
-        cast.m_nRange = atSelf ? 1 : 30;
-        cast.m_nMinLevel = 1;
-        cast.m_nCastingTime = 1;
-        effect.m_nTargetType = atSelf ? 1 : 2;
-        effect.m_nTiming = 0;
-        s.m_abilities = {cast};
-        s.m_abilityEffects = {{effect}};
-        return s;
-    };
-    const auto effect = [](uint16_t opcode, int32_t param1, int32_t param2, int32_t seconds) {
-        CEffectBlock e;
-        e.m_nOpcode = opcode;
-        e.m_nParam1 = param1;
-        e.m_nParam2 = param2;
-        e.m_nDuration = seconds;
-        return e;
-    };
-    using namespace SampleYard;
-    ok = ok && Put(folder + "/VMIMAGE.spl", WriteSpellFile(spell(3991, 3992, true, effect(159, kHermitImages, 0, kHermitImageSeconds))));
-    ok = ok && Put(folder + "/VMSKIN.spl", WriteSpellFile(spell(3993, 3994, true, effect(218, kHermitSkins, 0, kHermitSkinSeconds))));
-    ok = ok && Put(folder + "/VMWEB1.spl", WriteSpellFile(spell(3995, 3996, false, effect(157, 0, 0, kHermitWebSeconds))));
-    ok = ok && Put(folder + "/VMHOLD1.spl", WriteSpellFile(spell(3997, 3998, false, effect(175, 0, 4, kHermitHoldSeconds))));
-    return ok;
-}
-
 // A stone that talks, in the hall chest: the inventory's Use button, labelled from its "itemDial"
 // row, starts its conversation (the row's dialogue), a line and the carrier's answer that ends it.
 bool PutWhisperingStone(const std::string& folder) {
@@ -1514,8 +1437,6 @@ int main(int argc, char** argv) {
     ok = ok && PutStateFlagWares(folder, store.m_stock);
     // The spell visuals' family: the scrolls of its eight spells.
     ok = ok && PutSpellVisualSpells(folder, store.m_stock);
-    // The overlays' family: the clearing draught and the heartstone amulet; the hermit's spells.
-    ok = ok && PutOverlayWares(folder, store.m_stock);
     // The protection lists' family: the turning and unbinding scrolls, the reed ring, the quiet draught.
     ok = ok && PutProtectionListWares(folder, store.m_stock);
     store.m_purchased = {19, 5, 9, 32};

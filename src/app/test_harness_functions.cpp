@@ -431,7 +431,7 @@ int HarnessView(lua_State* L) {
 // points, active state word, current action id, sequence and the sequence its animation was last
 // asked for, its facing, the cells its animation draws now for its body and its weapon (empty texts
 // where it reports none), its object id, the ticks it still waits to talk with the object of the id
-// that follows, its allegiance and the images it shows; nothing when there is none.
+// that follows, and its allegiance; nothing when there is none.
 int HarnessCreature(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     auto* creature = static_cast<CGameSprite*>(NamedObject(VisibleArea(), name, ObjectKind::kCreature));
@@ -455,8 +455,7 @@ int HarnessCreature(lua_State* L) {
     lua_pushinteger(L, creature->m_nHoldCountdown);
     lua_pushinteger(L, creature->m_nHoldObjectId);
     lua_pushinteger(L, creature->m_objectSpecifier.m_EA);
-    lua_pushinteger(L, creature->m_nMirrorImages);
-    return 15;
+    return 14;
 }
 
 // cucumber_figure(name or slot): where a player points at the named creature of the visible area,

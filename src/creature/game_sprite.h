@@ -280,8 +280,8 @@ public:
     static constexpr int kMaxEffectReruns = 8;
     static constexpr int kStateMarkerKinds = 14;
     // The visual state fields CMessageSpriteStateChange sets, by its kind: the look-ahead flag
-    // (0), the overlay flags (1, 4-8), the shared effect byte (2, 9), state bytes 10 and 11, and
-    // the 16-bit state values 12 and 13. Kind 3, the image count, is m_nMirrorImages, not [3].
+    // (0), the overlay flags (1, 4-8), the shared effect byte (2, 9), state bytes 3, 10 and 11,
+    // and the 16-bit state values 12 and 13.
     int32_t m_aStateMarkers[kStateMarkerKinds] = {};
     int16_t m_nPendingRefreshes = 0;
     // Forces the heavy part until the first full refresh.

@@ -293,13 +293,11 @@ void CEffectLevelDrain::OnAddExtra(CGameSprite* target) {
     m_body.m_nParam4 = int32_t(experience);
 }
 
-// A footprint marked with the overridden personal space is marked again with the animation's own:
-// the override flag still stands until the next recompute, so it is not asked.
+// A footprint marked with the overridden personal space is marked again with the animation's.
 void CEffectAnimationOverride::OnRemove(CGameSprite* target) {
     if (target == nullptr || m_body.m_nParam2 != 4 || !target->m_bFootprintSet) return;
-    target->ClearSearchMapFootprint(uint8_t(m_body.m_nParam1));
-    CCreatureAnimation* animation = target->m_animation.m_pAnimation.get();
-    target->SetSearchMapFootprint(animation != nullptr ? animation->GetPersonalSpace() : 0);
+    target->ClearSearchMapFootprint(m_body.m_nParam1);
+    target->SetSearchMapFootprint(CCreatureAnimation::GetAnimationSizeValue(target->m_animation));
 }
 
 void CEffectAreaBackground::OnRemove(CGameSprite* target) {

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Independent encoder of two creature-state messages, written from their wire table: each payload
 is the target reference (owner player id, remote object id; 4 bytes each) and then
-- subtype 0x43 (the visual state field, route 2): the kind and the value, one byte each (kind 3
-  the image count, 4 sanctuary, 5 minor globe, 7 web);
+- subtype 0x43 (the visual state field, route 2): the kind and the value, one byte each;
 - subtype 0x38 (stone or its end, route 3): the value, one byte (1 stone, other values its end).
 
 Prints one line per vector: its name, the subtype and the payload (after the three envelope bytes)
@@ -21,11 +20,6 @@ def vectors(target):
     return [
         ('overlay_on', 0x43, target + struct.pack('<BB', 5, 1)),
         ('overlay_off', 0x43, target + struct.pack('<BB', 5, 0)),
-        ('web_on', 0x43, target + struct.pack('<BB', 7, 1)),
-        ('web_off', 0x43, target + struct.pack('<BB', 7, 0)),
-        ('sanctuary_on', 0x43, target + struct.pack('<BB', 4, 1)),
-        ('sanctuary_off', 0x43, target + struct.pack('<BB', 4, 0)),
-        ('images', 0x43, target + struct.pack('<BB', 3, 3)),
         ('stone', 0x38, target + struct.pack('<B', 1)),
         ('stone_ends', 0x38, target + struct.pack('<B', 0)),
     ]

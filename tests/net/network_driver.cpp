@@ -44,8 +44,7 @@
 // The hall's creatures are reported as "@ HALL resource@x,y/owner:remote animation colours ..." (the
 // animation id in hexadecimal, the seven colour bytes in decimal, then " busy" for one that is not
 // free for a conversation, " overlays N" for one that carries N attached visual effects, " stone"
-// for one turned to stone, " invisible" for one whose active block is invisible, " images N" for
-// one that shows N images and " overlay K"
+// for one turned to stone, " invisible" for one whose active block is invisible and " overlay K"
 // for each of its own overlays shown, by the state kind),
 // then " cell NAME" for each visual-effect cell standing there, whenever they change, and the hall's map notes as "@ NOTES
 // x,y:reference:text ..." whenever they change. "buy" opens the store on the store screen for the
@@ -466,7 +465,6 @@ void CDriver::ReportHall() {
                     text += " overlays " + std::to_string(overlays->m_lActiveCells.GetCount());
                 if (((c->GetActiveStats().m_dwStateFlags | c->GetStoredStateFlags()) & kStateStone) != 0) text += " stone";
                 if ((c->GetActiveStats().m_dwStateFlags & kStateInvisible) != 0) text += " invisible";
-                if (c->m_nMirrorImages != 0) text += " images " + std::to_string(c->m_nMirrorImages);
                 text += Overlays(*c);
             }
     // The visual-effect cells standing in the hall, by their main animation.

@@ -567,58 +567,6 @@ TEST_F(FixedPortWorldSession, TheOtherMachineFollowsTheHostsHallStoresScreensAnd
     ASSERT_EQ(std::sscanf(flesh.c_str(), "%*d,%*d,%*d,%*d %d", &lit), 1) << m_wren->Output();
     EXPECT_GT(lit, 1000) << flesh << ", with its globe: " << globed;
 
-    // Web and sanctuary (opcodes 157 and 153, the creature's own overlays) show on Wren's copy by
-    // their switch, and go there once the host's refresh finds their statistics 0.
-    for (const auto& row : {std::pair{157, " overlay 7"}, std::pair{153, " overlay 4"}}) {
-        const int opcode = row.first;
-        const std::string kind = row.second;
-        SCOPED_TRACE(opcode);
-        GiveEffect(model, uint16_t(opcode));
-        ASSERT_TRUE(Until([&] { return WrenEntry(model).find(kind) != std::string::npos; })) << WrenHall();
-        model->m_timedEffects.RemoveMatching(model, opcode, nullptr, -1, CResourceName());
-        model->m_bEffectsChanged = 1;
-        model->RefreshState();
-        m_app->GetMessageRouter().ProcessMessages();
-        ASSERT_TRUE(Until([&] { return WrenEntry(model).find(kind) == std::string::npos; })) << WrenHall();
-    }
-
-    // Three images (opcode 159) take three hits on the host and leave its hit points; Wren's copy
-    // shows them and loses them with each hit; the fourth hit hurts.
-    {
-        CEffectBlock images;
-        InitEffectRecord(images, 159);
-        images.m_nParam1 = 3;
-        images.m_nDuration = 600;
-        model->AddEffect(CActiveEffect::Create(images, model->m_pos, model->m_id, model->m_pos, -1),
-                         CGameSprite::kTimedEffects, 1, 1);
-        m_app->GetMessageRouter().ProcessMessages();
-        ASSERT_EQ(model->m_nMirrorImages, 3);
-        ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" images 3") != std::string::npos; })) << WrenHall();
-        // Hit points enough for the fourth hit to leave it standing for the stages after.
-        const int16_t points = model->GetStoredHitPoints();
-        model->SetStoredHitPoints(10);
-        model->m_bEffectsChanged = 1;
-        model->RefreshState();
-        const int16_t full = model->GetStoredHitPoints();
-        ASSERT_GT(full, 1);
-        const auto hit = [&] {
-            CEffectBlock blow;
-            InitEffectRecord(blow, 12);
-            blow.m_nParam1 = 1;
-            // Tested for landing as a weapon's hit is: the images' test is there.
-            model->AddEffect(CActiveEffect::Create(blow, model->m_pos, model->m_id, model->m_pos, -1),
-                             CGameSprite::kTimedEffects, 0, 1);
-            m_app->GetMessageRouter().ProcessMessages();
-        };
-        for (int n = 0; n < 3; ++n) hit();
-        EXPECT_EQ(model->GetStoredHitPoints(), full);
-        EXPECT_EQ(model->m_nMirrorImages, 0);
-        ASSERT_TRUE(Until([&] { return WrenEntry(model).find(" images") == std::string::npos; })) << WrenHall();
-        hit();
-        EXPECT_EQ(model->GetStoredHitPoints(), full - 1);
-        model->SetStoredHitPoints(points);
-    }
-
     // The speed-fighting rule by id parity, on both machines: each takes the creature on the frame
     // whose parity is that of its own id for it, once in two frames, and every frame when its
     // control byte is set.

@@ -115,14 +115,13 @@ TEST_F(SampleRulesTest, TheSampleStoreSellsItsItems) {
     store.LoadFromResource(CResourceName("STORE01"));
     // After the ring, the tome and the coin (16-18): the amulet, the hood and the band of warding,
     // then the dusk cloak, the slumber and the muddling scroll;
-    // the scrolls of the eight spell visuals; the clearing draught and the heartstone amulet; the
-    // turning scroll, the reed ring, the unbinding scroll and the quiet draught.
-    ASSERT_EQ(store.GetStockEntryCount(), 39);
+    // the scrolls of the eight spell visuals; the turning scroll, the reed ring, the unbinding
+    // scroll and the quiet draught.
+    ASSERT_EQ(store.GetStockEntryCount(), 37);
     int32_t saleText = 0;
     for (const auto& [name, text] : {std::pair{"VMWARDAM", "Amulet of the Steady Hand"}, std::pair{"VMHOOD1", "Lantern Hood"},
                                      std::pair{"VMWARBND", "War Band"},
-                                     std::pair{"VMSCBEAM", "Scroll of Searing Beam"},
-                                     std::pair{"VMCURE1", "Clearing Draught"}, std::pair{"VMHEART1", "Heartstone Amulet"}}) {
+                                     std::pair{"VMSCBEAM", "Scroll of Searing Beam"}}) {
         const int index = store.FindItemIndex(CResourceName(name), false, false);
         ASSERT_NE(index, CShop::kNotFound) << name;
         CItemInstance ware;

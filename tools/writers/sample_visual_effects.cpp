@@ -101,81 +101,6 @@ double Dust(double dx, double dy, int, int frame) {
     return r2 < 1.0 ? (1.0 - r2) * grain * (1.0 - frame / 9.0) : 0.0;
 }
 
-// The creatures' own spell overlays, drawn about a figure standing at the frame's foot point: 64
-// wide, 96 high, the centre 16 above the bottom, looping over eight frames.
-template <typename Shape>
-std::vector<uint8_t> Overlay(std::vector<uint8_t> palette, Shape shape) {
-    constexpr int kWide = 64, kHigh = 96, kFoot = 80, kFrames = 8;
-    CCellAnimationSource s;
-    s.m_palette = std::move(palette);
-    std::vector<uint16_t> cycle;
-    for (int frame = 0; frame < kFrames; ++frame) {
-        CCellFrameSource f;
-        f.m_nWidth = kWide;
-        f.m_nHeight = kHigh;
-        f.m_nCenterX = kWide / 2;
-        f.m_nCenterY = kFoot;
-        f.m_pixels.assign(size_t(kWide * kHigh), 0);
-        for (int y = 0; y < kHigh; ++y)
-            for (int x = 0; x < kWide; ++x) {
-                // From the figure's middle, 32 above its foot; up is negative.
-                const double v = shape(x + 0.5 - kWide / 2.0, y + 0.5 - (kFoot - 32), frame);
-                f.m_pixels[size_t(y * kWide + x)] = v <= 0.02 ? 0 : uint8_t(2 + std::min(v, 1.0) * 253.0);
-            }
-        cycle.push_back(uint16_t(s.m_frames.size()));
-        s.m_frames.push_back(f);
-    }
-    s.m_cycles.push_back(cycle);
-    return WriteCellAnimation(s);
-}
-
-// Sanctuary: a tall ring of light that turns about the figure.
-double SanctuaryRing(double dx, double dy, int frame) {
-    const double r = std::sqrt(dx * dx / (26.0 * 26.0) + dy * dy / (42.0 * 42.0));
-    const double a = std::atan2(dy, dx) + frame * 0.4;
-    return std::exp(-(r - 1.0) * (r - 1.0) * 80.0) * (0.55 + 0.45 * std::cos(4.0 * a));
-}
-
-// Entangle: vines that wind up from the ground about the legs.
-double EntangleStrands(double dx, double dy, int frame) {
-    if (dy < -10.0) return 0.0;
-    double v = 0.0;
-    for (int strand = 0; strand < 4; ++strand) {
-        const double x = (strand - 1.5) * 12.0 + 5.0 * std::sin(dy * 0.25 + frame * 0.8 + strand);
-        v = std::max(v, std::exp(-(dx - x) * (dx - x) / 3.0));
-    }
-    return v * std::min(1.0, (dy + 12.0) / 12.0);
-}
-
-// Minor globe: a shell of light whose brightness pulses.
-double GlobeShell(double dx, double dy, int frame) {
-    const double r = std::sqrt(dx * dx + dy * dy);
-    return std::exp(-(r - 28.0) * (r - 28.0) / 8.0) * (0.7 + 0.3 * std::sin(frame * 0.8)) + 0.12 * (r < 28.0);
-}
-
-// Shield: an arc of force before the figure that shimmers.
-double ShieldArc(double dx, double dy, int frame) {
-    const double r = std::sqrt(dx * dx + dy * dy);
-    if (dy < -30.0 || dy > 24.0 || dx < 4.0) return 0.0;
-    return std::exp(-(r - 24.0) * (r - 24.0) / 6.0) * (0.6 + 0.4 * std::cos(dy * 0.3 + frame * 0.8));
-}
-
-// Grease: a dark slick about the feet that glistens.
-double GreaseSlick(double dx, double dy, int frame) {
-    const double e = dx * dx / (30.0 * 30.0) + (dy - 30.0) * (dy - 30.0) / (7.0 * 7.0);
-    if (e >= 1.0) return 0.0;
-    return 0.35 + 0.3 * std::max(0.0, std::sin(dx * 0.4 - frame * 0.8));
-}
-
-// Web: spokes and rings of strands over the whole figure.
-double WebStrands(double dx, double dy, int frame) {
-    const double r = std::sqrt(dx * dx + dy * dy), a = std::atan2(dy, dx);
-    if (r > 34.0) return 0.0;
-    const double spoke = std::pow(std::max(0.0, std::cos(4.0 * a)), 60.0);
-    const double ring = std::exp(-std::pow(std::fmod(r + frame * 0.5, 9.0) - 4.5, 2.0) / 0.6);
-    return std::max(spoke, ring) * 0.9;
-}
-
 // The turning: a bright arc that swings out toward the caster a spell goes back to, one sequence
 // per direction (0 south, counting clockwise through west, as the creatures face) over eight frames.
 double Turn(double dx, double dy, int sequence, int frame) {
@@ -198,13 +123,6 @@ bool PutSampleVisualEffects(const std::string& folder) {
               Write(at + "SPDIMNDR.bam", Cells(Ramp(235, 215, 255), 64, 1, 10, Shimmer));
     // The dust a door raises when it is forced open in the lever's scene.
     ok = ok && Write(at + "VMDUST.bam", Cells(Ramp(170, 150, 120), 48, 1, 8, Dust));
-    // The creatures' own overlays, under the names a creature draws them by.
-    ok = ok && Write(at + "Sanctry.bam", Overlay(Ramp(255, 215, 110), SanctuaryRing)) &&
-         Write(at + "SPEntaCI.bam", Overlay(Ramp(70, 170, 60), EntangleStrands)) &&
-         Write(at + "MinorGlb.bam", Overlay(Ramp(190, 120, 255), GlobeShell)) &&
-         Write(at + "SpShield.bam", Overlay(Ramp(90, 160, 255), ShieldArc)) &&
-         Write(at + "GreaseD.bam", Overlay(Ramp(120, 90, 40), GreaseSlick)) &&
-         Write(at + "WebEntD.bam", Overlay(Ramp(225, 225, 215), WebStrands));
     // The glow: rising, one pass steady, fading, with its shadow and a light spot, a start and an
     // end sound.
     CVVCRecord glow;

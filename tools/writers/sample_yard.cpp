@@ -13,7 +13,6 @@
 #include "writers/image_writers.h"
 #include "writers/sample_area.h"
 #include "writers/sample_colossus_cells.h"
-#include "writers/sample_creature_look.h"
 #include "writers/sample_monster_cells.h"
 #include "writers/tile_map_writer.h"
 
@@ -157,9 +156,6 @@ std::vector<uint8_t> AreaFile() {
     SAreaActor& husk = b.AddActor("SMPLHUSK", kHuskX, kHuskY, Husk(), 10);
     husk.m_record.SetName("RattlingHusk");
     husk.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
-    SAreaActor& hermit = b.AddActor("SMPLHERM", kHermitX, kHermitY, Hermit(), 10);
-    hermit.m_record.SetName(kHermitScriptName);
-    hermit.m_record.m_dwFlags = CAreaActorRecord::kFlagUseName;
     SampleArea::GiveHoverCursors(b);
     return b.Write();
 }
@@ -182,29 +178,6 @@ SCreatureFile Husk() {
     const uint8_t colors[7] = {100, 100, 0, 0, 0, 0, 0};
     std::copy(std::begin(colors), std::end(colors), stats.m_colors);
     return husk;
-}
-
-SCreatureFile Hermit() {
-    SCreatureFile hermit;
-    hermit.Name(kHermitName).HitPoints(24, 24).Animation(SampleCreatureLook::kAnimationId).Level(3, 10);
-    hermit.Identity(128, 1, 1, 3, 0, 2, 0x22);
-    CCreatureBaseStats& stats = hermit.m_header.m_storedStats;
-    stats.m_nItemSlotCount = 38;
-    stats.m_nEffectVersion = 1;
-    stats.m_nFacingTestValue = 4;
-    stats.m_nXPValue = 60;
-    stats.m_nNumberOfAttacks = 1;
-    stats.m_nTHAC0 = 19;
-    stats.m_nNaturalArmorClass = stats.m_nArmorClass = 9;
-    hermit.m_header.SetScriptName(kHermitScriptName);
-    // Clear glass-blue rows of the gradient bitmap.
-    const uint8_t colors[7] = {30, 60, 60, 90, 30, 60, 90};
-    std::copy(std::begin(colors), std::end(colors), stats.m_colors);
-    const char* spells[] = {"VMIMAGE", "VMSKIN", "VMWEB1", "VMHOLD1"};
-    for (const char* spell : spells) hermit.KnownSpell(spell, 0, CCreatureSpellSlots::kPriest);
-    hermit.Memorization(CCreatureSpellSlots::kPriest, 0, 4, {spells[0], spells[1], spells[2], spells[3]});
-    hermit.Scripts("VMHERMIT", nullptr, nullptr, nullptr, nullptr);
-    return hermit;
 }
 
 SCreatureFile Colossus() {

@@ -61,17 +61,6 @@ inline constexpr int kHuskX = 1056, kHuskY = 608;
 inline constexpr uint32_t kHuskName = 3901;
 SCreatureFile Husk();
 
-// The glass hermit (SMPLHERM, "Glass Hermit"), a caster of ours in the sample's walking look and
-// glassy colours, neutral beside the husk. Once she sees an enemy her script VMHERMIT casts on
-// herself her images (VMIMAGE, three for 60 seconds) and her stone skins (VMSKIN, two), then at
-// the enemy a web (VMWEB1, 8 seconds) and, once it is gone, a hold (VMHOLD1, 12 seconds).
-inline constexpr int kHermitX = 1136, kHermitY = 624;
-inline constexpr uint32_t kHermitName = 3990;
-inline constexpr const char* kHermitScriptName = "GlassHermit";
-inline constexpr int32_t kHermitImages = 3, kHermitImageSeconds = 60, kHermitSkins = 2, kHermitSkinSeconds = 60;
-inline constexpr int32_t kHermitWebSeconds = 8, kHermitHoldSeconds = 12;
-SCreatureFile Hermit();
-
 // The mire colossus (SMPLMIRE, "Mire Colossus"), a hostile hulk of mud in a multi-part look
 // (tools/writers/sample_colossus_cells.h) that waylays travellers at the ford, north-east of the
 // road's entrance. It fights with the gnawer's script (VMGNAW) and its fists (MIREFIST).

@@ -12,18 +12,10 @@ void CMessageSetUpdateMask::Run() {
     if (CGameSprite* creature = FindCreatureById(m_targetId)) creature->m_updateMask = m_nMask;
 }
 
-namespace {
-constexpr uint8_t kImageCountKind = 3;
-}  // namespace
-
 void CMessageSpriteStateChange::Run() {
     CGameSprite* creature = FindCreatureById(m_targetId);
     if (creature == nullptr || m_nKind >= CGameSprite::kStateMarkerKinds) return;
-    // The image count has one store, the one the damage's hit test and the render read.
-    if (m_nKind == kImageCountKind)
-        creature->m_nMirrorImages = m_nValue;
-    else
-        creature->m_aStateMarkers[m_nKind] = m_nValue;
+    creature->m_aStateMarkers[m_nKind] = m_nValue;
     if (uint8_t* overlay = creature->OverlayVisualOfKind(m_nKind)) *overlay = m_nValue != 0 ? 1 : 0;
     const uint32_t bit = m_nKind == 2 ? 0x10 : m_nKind == 9 ? 0x400000 : 0;
     if (bit == 0) return;

@@ -350,8 +350,7 @@ void CGameSprite::ClearOutlivedMarkers(const CCreatureStats& stats, bool mode3) 
     const auto clear = [&](int kind, bool causeGone, bool markerSet, int32_t value) {
         if (causeGone && markerSet) SendToRouter(new CMessageSpriteStateChange(uint8_t(kind), uint8_t(value), m_id, m_id));
     };
-    // Kind 3 is the image count, kept where the hit test and the render read it.
-    const auto set = [&](int kind) { return kind == 3 ? m_nMirrorImages != 0 : m_aStateMarkers[kind] != 0; };
+    const auto set = [&](int kind) { return m_aStateMarkers[kind] != 0; };
     clear(0, !(state & 0x20000000), set(0), 0);
     clear(3, !(state & 0x40000000), set(3), 0);
     clear(2, !(state & kStateInvisible) && (mode3 || !(state & 0x400000)) && stats.GetStat(140) != 1, set(2), 0);

@@ -16,7 +16,6 @@
 #include "creature/game_sprite.h"
 #include "effects/active_effect.h"
 #include "effects/effect_block.h"
-#include "effects/effect_list.h"
 #include "game/object_id_table.h"
 #include "game/vel_game.h"
 #include "media/gl_fixture.h"
@@ -25,7 +24,6 @@
 #include "media/image/color_palette.h"
 #include "media/video/display_mode.h"
 #include "media/video/render.h"
-#include "messages/message_router.h"
 #include "rules/creature_stats.h"
 #include "screens/world/screen_world.h"
 #include "world/area/game_area.h"
@@ -466,29 +464,6 @@ TEST_F(SpriteRenderTest, OnlyTheFirstStateVisualIsDrawnAndGreaseBesides) {
             EXPECT_EQ(shown(frame, priority[i]), i == first) << "first " << first << ", visual " << priority[i];
         EXPECT_TRUE(shown(frame, 4)) << first;
     }
-}
-
-// A web (opcode 157) switches its overlay on by its message and is drawn around the creature; once
-// the effect is gone the refresh finds statistic 67 at 0 and switches it off again.
-TEST_F(SpriteRenderTest, AWebEffectsOverlayIsDrawnUntilTheRefreshFindsItGone) {
-    constexpr int kWeb = 5;
-    auto shown = [&](const std::vector<uint32_t>& frame) {
-        return (At(frame, kFootX, kFootY + 1 - (14 + 3 * kWeb)) & 0xFFFFFF) != 0;
-    };
-    EXPECT_FALSE(shown(Draw()));
-    CEffectBlock web;
-    InitEffectRecord(web, 157);
-    web.m_nDuration = 600;
-    C().AddEffect(CActiveEffect::Create(web, C().m_pos, -1, C().m_pos, -1), CGameSprite::kTimedEffects, 1, 1);
-    m_app->GetMessageRouter().ProcessMessages();
-    EXPECT_EQ(C().m_derivedStats->GetStat(67), 1);
-    EXPECT_TRUE(shown(Draw()));
-    C().m_timedEffects.RemoveMatching(&C(), 157, nullptr, -1, CResourceName());
-    C().m_bEffectsChanged = 1;
-    C().RefreshState();
-    m_app->GetMessageRouter().ProcessMessages();
-    EXPECT_EQ(C().m_bWebVisual, 0);
-    EXPECT_FALSE(shown(Draw()));
 }
 
 TEST_F(SpriteRenderTest, ThePathLineJoinsTheCellCentres) {

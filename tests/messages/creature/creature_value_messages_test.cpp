@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "animation/creature_animation.h"
@@ -622,15 +621,14 @@ TEST_F(CreatureValueMessagesTest, StoneAndOverlaysReachTheOtherMachinesCopy) {
     CGameSprite& ours = Ours();
     CGameSprite& theirs = Theirs();
     std::map<std::string, test::SMessageVector> vectors = test::LoadMessageVectors("state_effect_message_vectors.py");
-    ASSERT_EQ(vectors.size(), 9u);
+    ASSERT_EQ(vectors.size(), 4u);
     const int32_t o = ours.m_id;
     const std::vector<uint8_t> own = {1, 0, 0, 0, uint8_t(o), uint8_t(o >> 8), uint8_t(o >> 16), uint8_t(o >> 24)};
     // The packets of the subtype the creature's effect sent to the other player.
-    const auto sentOf = [&](uint16_t opcode, uint8_t subType, int32_t param1 = 0) {
+    const auto sentOf = [&](uint16_t opcode, uint8_t subType) {
         for (CPlayerMessageQueue& queue : Network().m_queues) queue.m_outgoing.clear();
         CEffectBlock record;
         InitEffectRecord(record, opcode);
-        record.m_nParam1 = param1;
         ours.AddEffect(CActiveEffect::Create(record, ours.m_pos, o, ours.m_pos, -1), CGameSprite::kTimedEffects, 1, 1);
         Router().ProcessMessages();
         std::vector<std::vector<uint8_t>> found;
@@ -645,17 +643,9 @@ TEST_F(CreatureValueMessagesTest, StoneAndOverlaysReachTheOtherMachinesCopy) {
         std::copy(own.begin(), own.end(), expected.begin() + 3);
         EXPECT_EQ(sentOf(uint16_t(opcode), CMessageApplyStateEffect::kSubType), std::vector<std::vector<uint8_t>>{expected});
     }
-    for (const auto& [opcode, name] : {std::pair{155, "overlay_on"}, std::pair{157, "web_on"},
-                                       std::pair{153, "sanctuary_on"}, std::pair{159, "images"}}) {
-        SCOPED_TRACE(name);
-        std::vector<uint8_t> overlay = test::MessagePacket(vectors[name]);
-        std::copy(own.begin(), own.end(), overlay.begin() + 3);
-        // The first packet is the effect's; the previous effect's overlay going off may follow.
-        const std::vector<std::vector<uint8_t>> sent =
-            sentOf(uint16_t(opcode), CMessageSpriteStateChange::kSubType, opcode == 159 ? 3 : 0);
-        ASSERT_FALSE(sent.empty());
-        EXPECT_EQ(sent.front(), overlay);
-    }
+    std::vector<uint8_t> overlay = test::MessagePacket(vectors["overlay_on"]);
+    std::copy(own.begin(), own.end(), overlay.begin() + 3);
+    EXPECT_EQ(sentOf(155, CMessageSpriteStateChange::kSubType), std::vector<std::vector<uint8_t>>{overlay});
 
     // The copy: the overlay on and off, stone and its end, each from its packet.
     Receive(test::MessagePacket(vectors["overlay_on"]));
@@ -663,17 +653,6 @@ TEST_F(CreatureValueMessagesTest, StoneAndOverlaysReachTheOtherMachinesCopy) {
     EXPECT_EQ(theirs.m_bMinorGlobeVisual, 1);
     Receive(test::MessagePacket(vectors["overlay_off"]));
     EXPECT_EQ(theirs.m_bMinorGlobeVisual, 0);
-    // Web, sanctuary and the image count on the copy.
-    for (const auto& [on, off, visual] : {std::tuple{"web_on", "web_off", &theirs.m_bWebVisual},
-                                          std::tuple{"sanctuary_on", "sanctuary_off", &theirs.m_bSanctuaryVisual}}) {
-        SCOPED_TRACE(on);
-        Receive(test::MessagePacket(vectors[on]));
-        EXPECT_EQ(*visual, 1);
-        Receive(test::MessagePacket(vectors[off]));
-        EXPECT_EQ(*visual, 0);
-    }
-    Receive(test::MessagePacket(vectors["images"]));
-    EXPECT_EQ(theirs.m_nMirrorImages, 3);
     Receive(test::MessagePacket(vectors["stone"]));
     EXPECT_NE(theirs.GetStoredStateFlags() & 0x80, 0u);
     EXPECT_EQ(theirs.m_timedEffects.GetCount(), 0) << "applied once, never listed";

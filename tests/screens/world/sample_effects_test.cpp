@@ -67,7 +67,7 @@ local frames, phase, wait, runner = 0, 'start', 0, nil
 function tick_cucumber()
     frames = frames + 1
     if phase == 'done' then return end
-    if frames > 90000 then
+    if frames > 40000 then
         print('EFFECTS: gave up in ' .. phase .. (runner and (' at ' .. runner.where()) or ''))
         phase = 'done'
         return Velmora_ShutdownGame()
@@ -114,8 +114,7 @@ TEST_P(SampleEffects, EveryStageOfTheFolderReportsOk) {
     ASSERT_FALSE(stages.empty());
     test::SampleRun run;
     ASSERT_TRUE(run.Start(Harness(stages)));
-    // Every family's stage in one run: ten minutes at most on a loaded machine.
-    const int status = run.Wait(600000);
+    const int status = run.Wait();
     const std::string& out = run.Output();
     // The stages' own lines, for the log of a run that passes too.
     std::istringstream lines(out);
