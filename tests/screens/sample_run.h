@@ -20,8 +20,9 @@ public:
     // from the start screen's new game (true once the character is accepted; a press that cannot
     // be made prints a "CHARGEN: gave up" line and nothing more is pressed).
     bool Start(const std::string& harness, const std::vector<std::string>& extra = {});
-    // The wait status of the run, which may last up to four minutes on a loaded machine.
-    int Wait() { return m_child.Wait(240000); }
+    // The wait status of the run, which may last up to four minutes on a loaded machine; a run of
+    // many stages may be given longer, below the five minutes ctest gives a test.
+    int Wait(int milliseconds = 240000) { return m_child.Wait(milliseconds); }
     const std::string& Output() const { return m_child.Output(); }
     const TempDir& Home() const { return m_home; }
     // The engine's screenshots, oldest first.

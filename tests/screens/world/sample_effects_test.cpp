@@ -114,7 +114,8 @@ TEST_P(SampleEffects, EveryStageOfTheFolderReportsOk) {
     ASSERT_FALSE(stages.empty());
     test::SampleRun run;
     ASSERT_TRUE(run.Start(Harness(stages)));
-    const int status = run.Wait();
+    // A decade of several stages runs longer than one sample run.
+    const int status = run.Wait(290000);
     const std::string& out = run.Output();
     // The stages' own lines, for the log of a run that passes too.
     std::istringstream lines(out);
