@@ -29,7 +29,7 @@ public:
     void OnChildArrived() override { m_bBoltArrived = 1; }
     // 39, 40: the objects a bolt may leap to.
     void GetTargetSpecifier(CObjectSpecifier& out) const override { out = m_filter; }
-    void SetTargetSpecifier(const CObjectSpecifier& spec) override { m_filter = spec; }
+    void SetTargetSpecifier(const CObjectSpecifier& specifier) override { m_filter = specifier; }
 
     // ---- members, in the order of the design ----
     int16_t m_nRemaining = 0;
